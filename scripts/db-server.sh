@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# A private MariaDB server with its data in a folder of its own, listening on 127.0.0.1 only.
+#
+#   db-server.sh start [DIR] [--test]   start (creating it on first use); prints the port
+#   db-server.sh stop  [DIR]            stop it (the data stays)
+#   db-server.sh port  [DIR]            print the port of a running server
+#
+# DIR defaults to .mirel-db in the project. The account test_brovan gets the password
+# MIREL_DB_PASSWORD (default 907135); with --test it may also create and drop databases.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+cmd="${1:-}"; shift || true
+DIR="$ROOT/.mirel-db"
+TEST_MODE=0
+for a in "$@"; do
+    case "$a" in
+        --test) TEST_MODE=1 ;;
+        *) DIR="$a" ;;
+    esac
+done
+mkdir -p "$DIR"
+DIR="$(cd "$DIR" && pwd)"
+DATA="$DIR/data"
+SOCK="$DIR/mysqld.sock"
+PIDFILE="$DIR/mysqld.pid"
+ME="$(id -un)"
+
+find_bin() {
+    local b
+    for b in "$@"; do
+        command -v "$b" 2>/dev/null && return 0
+        [ -x "/usr/sbin/$b" ] && { echo "/usr/sbin/$b"; return 0; }
+        [ -x "/usr/bin/$b" ] && { echo "/usr/bin/$b"; return 0; }
+    done
+    die "none of $* is installed (run scripts/install-deps.sh)"
+}
+
+sql() { "$(find_bin mariadb mysql)" --no-defaults -S "$SOCK" -u root "$@"; }
+
+running() {
+    [ -f "$PIDFILE" ] && kill -0 "$(cat "$PIDFILE")" 2>/dev/null && [ -S "$SOCK" ]
+}
+
+sql_quote() { printf '%s' "$1" | sed -e "s/\\\\/\\\\\\\\/g" -e "s/'/''/g"; }
+
+create_schema() {
+    local pw; pw="$(sql_quote "${MIREL_DB_PASSWORD:-907135}")"
+    local grant="GRANT ALL PRIVILEGES ON brovan_man.* TO"
+    [ "$TEST_MODE" -eq 1 ] && grant="GRANT ALL PRIVILEGES ON *.* TO"
+    sql <<SQL
+CREATE DATABASE IF NOT EXISTS brovan_man CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci;
+CREATE USER IF NOT EXISTS 'test_brovan'@'127.0.0.1';
+CREATE USER IF NOT EXISTS 'test_brovan'@'localhost';
+ALTER USER 'test_brovan'@'127.0.0.1' IDENTIFIED BY '$pw';
+ALTER USER 'test_brovan'@'localhost' IDENTIFIED BY '$pw';
+$grant 'test_brovan'@'127.0.0.1';
+$grant 'test_brovan'@'localhost';
+CREATE TABLE IF NOT EXISTS brovan_man.citas (
+    idx     INT NOT NULL AUTO_INCREMENT PRIMARY KEY,
+    dstart  DATE,
+    start   INT,
+    endi    INT,
+    subject VARCHAR(100),
+    texto   TEXT,
+    KEY by_day (dstart, start)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+SQL
+}
+
+start() {
+    if running; then
+        create_schema
+        cat "$DIR/port"
+        return 0
+    fi
+    local fresh=0
+    if [ ! -d "$DATA/mysql" ]; then
+        fresh=1
+        rm -rf "$DATA"
+        "$(find_bin mariadb-install-db mysql_install_db)" --no-defaults --datadir="$DATA" --user="$ME" \
+            --auth-root-authentication-method=socket --auth-root-socket-user="$ME" \
+            --skip-test-db >"$DIR/install.log" 2>&1 || { cat "$DIR/install.log" >&2; die "mariadb-install-db failed"; }
+    fi
+    local port
+    port="$(cat "$DIR/port" 2>/dev/null || true)"
+    if [ -z "$port" ] || (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+        port="${MIREL_PRIVATE_DB_PORT:-$(free_port)}"
+    fi
+    echo "$port" >"$DIR/port"
+    "$(find_bin mariadbd mysqld)" --no-defaults --datadir="$DATA" --socket="$SOCK" --pid-file="$PIDFILE" \
+        --port="$port" --bind-address=127.0.0.1 --user="$ME" --log-error="$DIR/error.log" \
+        --character-set-server=utf8mb4 --collation-server=utf8mb4_unicode_ci \
+        --innodb-buffer-pool-size=128M --innodb-log-file-size=48M --skip-name-resolve \
+        --max-connections=500 >/dev/null 2>&1 &
+    disown || true
+    local i
+    for i in $(seq 1 150); do
+        if [ -S "$SOCK" ] && sql -e "SELECT 1" >/dev/null 2>&1; then
+            create_schema
+            [ "$fresh" -eq 1 ] && [ -x "$ROOT/scripts/seed-sample.sh" ] && [ "$TEST_MODE" -eq 0 ] &&
+                "$ROOT/scripts/seed-sample.sh" "$SOCK"
+            echo "$port"
+            return 0
+        fi
+        sleep 0.2
+    done
+    tail -20 "$DIR/error.log" >&2 || true
+    die "the database server did not start"
+}
+
+stop() {
+    if running; then
+        local pid; pid="$(cat "$PIDFILE")"
+        kill "$pid"
+        local i
+        for i in $(seq 1 150); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
+    fi
+    rm -f "$PIDFILE"
+}
+
+case "$cmd" in
+    start) start ;;
+    stop) stop ;;
+    port) running && cat "$DIR/port" || die "no server is running in $DIR" ;;
+    *) sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
+esac
