@@ -1,0 +1,1 @@
+int toolkitAnchor = 0;
