@@ -1,1 +1,0 @@
-int toolkitAnchor = 0;
