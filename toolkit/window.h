@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -47,5 +48,5 @@ protected:
 
 private:
     TBrushRef brush_;
-    QWidget* client_ = nullptr;  // a child widget: Qt's parent owns and outlives it
+    QPointer<QWidget> client_;  // cleared by Qt when the client goes
 };
