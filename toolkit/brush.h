@@ -2,6 +2,7 @@
 
 #include <QBrush>
 #include <memory>
+#include <utility>
 
 #include "toolkit/color.h"
 
@@ -10,6 +11,8 @@
 class TBrush {
 public:
     explicit TBrush(int nColor) : nColor_(nColor), brush_(toQColor(nColor)) {}
+    // A patterned or gradient brush; nColor is its main colour.
+    TBrush(int nColor, QBrush brush) : nColor_(nColor), brush_(std::move(brush)) {}
 
     int nColor() const { return nColor_; }
     const QBrush& qbrush() const { return brush_; }

@@ -1,0 +1,82 @@
+#include "toolkit/font.h"
+
+#include <QCoreApplication>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+const TFontInfo& DefaultGuiFontInfo() {
+    static const TFontInfo info = [] {
+        const QFont f = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+        const QFontMetrics m(f);
+        return TFontInfo{QFontInfo(f).family(), m.averageCharWidth(), m.height()};
+    }();
+    return info;
+}
+
+namespace {
+TFontRef& defaultFontSlot() {
+    static TFontRef font;
+    return font;
+}
+void dropDefaultFont() {
+    defaultFontSlot().reset();
+}
+}  // namespace
+
+TFontRef TFont::Default() {
+    TFontRef& slot = defaultFontSlot();
+    if (!slot) {
+        const TFontInfo& info = DefaultGuiFontInfo();
+        slot = New(info.cFace, info.nWidth, info.nHeight);
+        // Fonts must go before the application does.
+        qAddPostRoutine(dropDefaultFont);
+    }
+    return slot;
+}
+
+TFont::TFont(const QString& cFace, int nWidth, int nHeight, bool lBold, int nEscapement,
+             int nOrientation)
+    : cFace_(cFace),
+      nWidth_(nWidth),
+      nHeight_(nHeight),
+      lBold_(lBold),
+      nEscapement_(nEscapement),
+      nOrientation_(nOrientation),
+      font_(cFace.isEmpty() ? DefaultGuiFontInfo().cFace : cFace),
+      metrics_(font_) {
+    font_.setBold(lBold);
+    font_.setStyleStrategy(QFont::PreferDefault);
+    if (nHeight < 0) {
+        font_.setPixelSize(-nHeight);
+    } else {
+        const int want = nHeight > 0 ? nHeight : DefaultGuiFontInfo().nHeight;
+        // The size asked for is the line height; find the em size that gives it.
+        int px = std::max(1, want);
+        font_.setPixelSize(px);
+        for (int i = 0; i < 3; ++i) {
+            const int got = QFontMetrics(font_).height();
+            if (got == want || got <= 0) break;
+            const int next = std::max(1, int(std::lround(double(px) * want / got)));
+            if (next == px) {
+                px = std::max(1, got > want ? px - 1 : px + 1);
+            } else {
+                px = next;
+            }
+            font_.setPixelSize(px);
+        }
+        if (QFontMetrics(font_).height() > want && px > 1) font_.setPixelSize(px - 1);
+    }
+    if (nWidth > 0) {
+        const int natural = QFontMetrics(font_).averageCharWidth();
+        // Only a clear difference is worth stretching the face for.
+        if (natural > 0 && std::abs(natural - nWidth) * 100 > 15 * nWidth)
+            font_.setStretch(std::clamp(100 * nWidth / natural, 1, 4000));
+    }
+    metrics_ = QFontMetrics(font_);
+    lineHeight_ = metrics_.height();
+    ascent_ = metrics_.ascent();
+    avgWidth_ = metrics_.averageCharWidth();
+}
