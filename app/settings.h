@@ -1,0 +1,23 @@
+#pragma once
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+// The connection values that are not fixed, read once at start from the
+// environment. The password is never written to a log or shown.
+struct Settings {
+    std::string cHost = "127.0.0.1";
+    unsigned nPort = 3306;
+    std::string cPassword = "907135";
+
+    // Reads MIREL_DB_HOST, MIREL_DB_PORT and MIREL_DB_PASSWORD; an unset or
+    // empty variable keeps the default. Throws BadSetting for a port that is
+    // not a number from 1 to 65535.
+    static Settings FromEnvironment(
+        const std::function<const char*(const char*)>& getEnv = nullptr);
+};
+
+struct BadSetting : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
