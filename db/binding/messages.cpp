@@ -1,0 +1,101 @@
+#include <map>
+#include <string>
+
+#include "db/binding/field_desc.h"
+#include "db/error.h"
+
+namespace {
+
+struct Message {
+    int code;
+    const char* en;
+    const char* es;
+};
+
+constexpr Message kMessages[] = {
+    {9000, "Empty Data Base name", "No se ha asignado Base de Datos"},
+    {9001, "Invalid structure size", "Tamano invalido de la estructura"},
+    {9002, "Invalid NOTNULL value", "Asignacion a valor NOTNUL invalido"},
+    {9003, "Invalid Primary Key", "Llave Primaria invalida"},
+    {9004, "Invalid UNIQUE Key", "LLave Unica invalida"},
+    {9005, "Invalid Autoincrement", "Autoincremtable invalido"},
+    {9006, "Empty Statement", "No se envio sentencia"},
+    {9007, "Empty values", "No se enviaron valores a la sentencia"},
+    {9008, "Empty Table", "No se envio nombre de la tabla"},
+    {9009, "No Match Columns-Values", "No concuerda Campos con Valores"},
+    {9010, "Invalid Field", "Campo Invalido"},
+    {9011, "Invalid Field Number", "Numero de campo Invalido"},
+    {9012, "Invalid Field name", "Nombre del campo Invalido"},
+    {9013, "Invalid FIELDGET", "Nombre del campo Invalido en FIELDGET"},
+    {9014, "Invalid Result handle", "Manejador de la consulta Invalido"},
+    {9015, "Fail loading buffer with Multilple tables",
+     "Imposible cargar Buffer vacio con multiples tablas"},
+    {9016, "Fail saving with Multilple tables", "Imposible actualizar con multiples tablas"},
+    {9017, "", ""},
+    {9018, "No Data Base seleccted in Backup",
+     "No se ha seleccionado Base de Datos para el respaldo"},
+    {9019, "Missing TBROVANQRY object", "Erropr en objeto TBROVANQRY"},
+    {9020, "Invalid backup File", "Fichero de Respaldo Invalido"},
+    {9021, "No tables selected in backup", "No hay tablas seleccionadas para el Respaldo"},
+    {9022, "Fail deleting with Multilple tables", "Iposible borrar con multiples tablas"},
+    {9023, "", ""},
+    {9024, "Inavlis Array MultiQuery", "Array Multisentencia Invalido"},
+    {9025, "MultiQuery Faulire", "Fallo ejecutando Array de multiples sentencia"},
+    {9026, "Invalid Field Type", "Tipo de campo Invalido"},
+    {9027, "Invalid Field Name", "Nombre de campo Invalido"},
+    {9028, "Excel not instaled", "Excel no instalado"},
+    {9029, "Fail exporting to excel", "Error exportando a Excel"},
+    {9030, "Invalid extention file HTML", "Invalida extencion HTML"},
+    {9031, "Word not instaled", "Word no Instalado"},
+    {9032, "Fail exporting to Word", "Error exportando a Word"},
+    {9033, "No tables selected to export", "No hay tablas seleccionadas para exportar"},
+    {9034, "Invalid Export File", "Error usando en el archivo de exportancion"},
+    {9035, "Host not defined", "No se ha definido HOST"},
+    {9036, "Invalid Host", "HOST Invalido"},
+    {9037, "can not create Backup File", "No se pudo crear archivo de respaldo"},
+    {9038, "Can Not open Backup File", "No se puedo abrir archivo de respaldo"},
+    {9039, "Insufficient Memory", "Memoria insuficiente"},
+    {9040, "Table no exist", "Tabla no existe"},
+    {9041, "Empty Alias", "No se icluyo Alias"},
+    {9042, "No Match DBF fields with table Fields", "No concuerda las columnas con la DBF"},
+    {9045, "Invalid parametres in Call Method", "Parametro invalido en Metodo Call"},
+};
+
+std::string& language() {
+    static std::string lang = "EN";
+    return lang;
+}
+
+// The table of the current language, made again only when the language changes.
+const std::map<int, std::string>& table() {
+    static std::map<int, std::string> loaded;
+    static std::string loadedFor;
+    if (loadedFor != language() || loaded.empty()) {
+        loaded.clear();
+        bool es = language() == "ES";
+        for (const Message& m : kMessages) loaded[m.code] = es ? m.es : m.en;
+        loadedFor = language();
+    }
+    return loaded;
+}
+
+}  // namespace
+
+std::string BRV_SETLANGUAGE(const std::string& cLanguage) {
+    std::string previous = language();
+    std::string upper = cLanguage;
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    language() = upper == "ES" ? "ES" : "EN";
+    return previous;
+}
+
+std::string BRV_GETLANGUAGE() {
+    return language();
+}
+
+std::string BRV_GETERROTEXT(int nCode) {
+    const auto& t = table();
+    auto it = t.find(nCode);
+    return it == t.end() ? std::string() : it->second;
+}

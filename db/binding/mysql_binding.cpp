@@ -1,0 +1,222 @@
+#include "db/binding/mysql_binding.h"
+
+#include <mariadb_ctype.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "db/error.h"
+
+namespace {
+
+// A connection argument that holds no connection: the program's argument error.
+bool noConnection(const ConnectionHandle& h, const char* operation) {
+    if (h) return false;
+    raiseError({"BASE", 2020, 2, "Argument error", operation});
+    return true;
+}
+
+std::vector<std::string> firstColumn(MYSQL_RES* res) {
+    std::vector<std::string> names;
+    if (!res) return names;
+    names.reserve(mysql_num_rows(res));
+    while (MYSQL_ROW row = mysql_fetch_row(res)) {
+        unsigned long* len = mysql_fetch_lengths(res);
+        names.emplace_back(row[0] ? std::string(row[0], len[0]) : std::string());
+    }
+    mysql_free_result(res);
+    return names;
+}
+
+const char* orNull(const std::string& s) {
+    return s.empty() ? nullptr : s.c_str();
+}
+
+}  // namespace
+
+ConnectionHandle MYSQLCONNECT(const std::string& cHost, const std::string& cUser,
+                              const std::string& cPassword, int nPort, unsigned long nFlags,
+                              const std::string& cDatabase, const DecodeCallback& decode) {
+    MYSQL* mysql = mysql_init(nullptr);
+    if (!mysql) return nullptr;
+    auto handle = std::make_shared<Connection>(mysql);
+    auto apply = [&](const std::string& s) { return decode ? decode(s) : s; };
+    std::string database = apply(cDatabase);
+    std::string password = apply(cPassword);
+    std::string user = apply(cUser);
+    std::string host = apply(cHost);
+    mysql_options(mysql, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    mysql_real_connect(mysql, orNull(host), user.c_str(), password.c_str(), orNull(database),
+                       static_cast<unsigned>(nPort), nullptr, nFlags);
+    return handle;
+}
+
+int MYSQLQUERY(const ConnectionHandle& h, std::string_view cSql) {
+    if (noConnection(h, "MYSQLQUERY")) return 1;
+    return mysql_real_query(h->get(), cSql.data(), cSql.size());
+}
+
+ResultHandle MYSQLSTORERESULT(const ConnectionHandle& h) {
+    if (noConnection(h, "MYSQLSTORERESULT")) return nullptr;
+    MYSQL_RES* res = mysql_store_result(h->get());
+    return res ? std::make_shared<Result>(res) : nullptr;
+}
+
+unsigned MYSQLFIELDCOUNT(const ConnectionHandle& h) {
+    if (noConnection(h, "MYSQLFIELDCOUNT")) return 0;
+    return mysql_field_count(h->get());
+}
+
+unsigned long long MYSQLNUMROWS(const ResultHandle& hRes) {
+    return hRes ? mysql_num_rows(hRes->get()) : 0;
+}
+
+std::vector<FieldDesc> MYSQLRESULTSTRUCTURE(const ResultHandle& hRes, bool lCaseSensitive,
+                                            bool lLogical) {
+    std::vector<FieldDesc> out;
+    if (!hRes) return out;
+    MYSQL_RES* res = hRes->get();
+    unsigned n = mysql_num_fields(res);
+    out.reserve(n);
+    mysql_field_seek(res, 0);
+    for (unsigned i = 0; i < n; ++i) {
+        MYSQL_FIELD* f = mysql_fetch_field(res);
+        if (!f) break;
+        FieldDesc d;
+        d.name = lowerAscii(f->name ? f->name : "");
+        d.table = f->table ? f->table : "";
+        if (!lCaseSensitive) d.table = lowerAscii(d.table);
+        d.def = f->def ? std::string(f->def, f->def_length) : std::string();
+        d.type = static_cast<int>(f->type);
+        d.length = f->length;
+        d.maxLength = f->max_length;
+        d.flags = f->flags;
+        d.decimals = f->decimals;
+        d.kind = fieldKind(d.type, lLogical);
+        const MARIADB_CHARSET_INFO* cs = mariadb_get_charset_by_nr(f->charsetnr);
+        d.charMaxLen = cs && cs->char_maxlen > 0 ? cs->char_maxlen : 1;
+        out.push_back(std::move(d));
+    }
+    return out;
+}
+
+void MYSQLDATASEEK(const ResultHandle& hRes, unsigned long long nRow) {
+    if (hRes) hRes->seek(nRow);
+}
+
+RawRow fetchRawRow(const ResultHandle& hRes) {
+    RawRow r;
+    if (!hRes) return r;
+    MYSQL_RES* res = hRes->get();
+    r.count = mysql_num_fields(res);
+    r.row = mysql_fetch_row(res);
+    if (r.row) r.lengths = mysql_fetch_lengths(res);
+    return r;
+}
+
+ValueArray MYSQLFETCHROW(const ResultHandle& hRes, std::optional<unsigned> nColumns) {
+    unsigned n = nColumns ? *nColumns : (hRes ? mysql_num_fields(hRes->get()) : 0);
+    ValueArray row(n);
+    RawRow raw = fetchRawRow(hRes);
+    if (!raw.row) return row;
+    for (unsigned i = 0; i < n && i < raw.count; ++i) row[i] = Value(std::string(raw.at(i)));
+    return row;
+}
+
+ResultHandle MYSQLLISTFIELDS(const ConnectionHandle& h, const std::string& cTable,
+                             const std::string& cPattern) {
+    if (noConnection(h, "MYSQLLISTFIELDS")) return nullptr;
+    MYSQL_RES* res = mysql_list_fields(h->get(), cTable.c_str(), orNull(cPattern));
+    return res ? std::make_shared<Result>(res) : nullptr;
+}
+
+std::vector<std::string> MYSQLLISTDBS(const ConnectionHandle& h, const std::string& cPattern) {
+    if (!h) return {};
+    return firstColumn(mysql_list_dbs(h->get(), orNull(cPattern)));
+}
+
+std::vector<std::string> MYSQLLISTTBLS(const ConnectionHandle& h, const std::string& cPattern) {
+    if (!h) return {};
+    return firstColumn(mysql_list_tables(h->get(), orNull(cPattern)));
+}
+
+int MYSQLSELECTDB(const ConnectionHandle& h, const std::string& cDatabase) {
+    if (noConnection(h, "MYSQLSELECTDB")) return 1;
+    return mysql_select_db(h->get(), cDatabase.c_str());
+}
+
+unsigned MYSQLGETERRNO(const ConnectionHandle& h) {
+    if (noConnection(h, "MYSQLGETERRNO")) return 0;
+    return mysql_errno(h->get());
+}
+
+std::string MYSQLERROR(const ConnectionHandle& h) {
+    if (noConnection(h, "MYSQLERROR")) return {};
+    return mysql_error(h->get());
+}
+
+int MYSQLPING(const ConnectionHandle& h) {
+    if (noConnection(h, "MYSQLPING")) return 1;
+    return mysql_ping(h->get());
+}
+
+int MYSQLCOMMIT(const ConnectionHandle& h) {
+    if (noConnection(h, "MYSQLCOMMIT")) return 1;
+    return mysql_commit(h->get());
+}
+
+int MYSQLROLLBACK(const ConnectionHandle& h) {
+    if (noConnection(h, "MYSQLROLLBACK")) return 1;
+    return mysql_rollback(h->get());
+}
+
+int MYSQL_NEXT_RESULT(const ConnectionHandle& h) {
+    if (noConnection(h, "MYSQL_NEXT_RESULT")) return 1;
+    return mysql_next_result(h->get());
+}
+
+bool _SETMULTISTATEMENT(const ConnectionHandle& h, int nOn) {
+    if (noConnection(h, "_SETMULTISTATEMENT")) return false;
+    return mysql_set_server_option(h->get(), nOn ? MYSQL_OPTION_MULTI_STATEMENTS_ON
+                                                 : MYSQL_OPTION_MULTI_STATEMENTS_OFF) != 0;
+}
+
+std::string MYSERVERINFO(const ConnectionHandle& h) {
+    if (noConnection(h, "MYSERVERINFO")) return {};
+    const char* s = mysql_get_server_info(h->get());
+    return s ? s : "";
+}
+
+std::string MYCLIENTINFO() {
+    return mysql_get_client_info();
+}
+
+std::string MYSQLESCAPE(std::string_view cText, const ConnectionHandle& h) {
+    if (cText.empty()) return std::string(cText);
+    if (noConnection(h, "MYSQLESCAPE")) return {};
+    std::string out(cText.size() * 2 + 1, '\0');
+    unsigned long n = mysql_real_escape_string(h->get(), out.data(), cText.data(), cText.size());
+    if (n == static_cast<unsigned long>(-1)) return {};
+    out.resize(n);
+    return out;
+}
+
+std::string VAL2ESCAPE(std::string_view cText) {
+    if (cText.empty()) return std::string(cText);
+    std::string out(cText.size() * 2 + 1, '\0');
+    unsigned long n = mysql_escape_string(out.data(), cText.data(), cText.size());
+    out.resize(n);
+    return out;
+}
+
+unsigned MYAND(long long a, long long b) {
+    return static_cast<unsigned>(static_cast<unsigned long long>(a) &
+                                 static_cast<unsigned long long>(b) & 0xFFFFFFFFull);
+}
+
+std::string B_READFILE(const std::string& cFile) {
+    if (cFile.empty()) return {};
+    std::ifstream in(cFile, std::ios::binary);
+    if (!in) return {};
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+// The functions over the MySQL client library. The library's classes call these, never the
+// client library itself. A connection argument without a connection raises the argument
+// error (BASE/2020) through the process-wide error handler, then gives the failure result.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/binding/field_desc.h"
+#include "db/binding/handles.h"
+#include "db/value.h"
+
+using DecodeCallback = std::function<std::string(const std::string&)>;
+
+// Opens a connection (utf8mb4, set through the client library so that escaping knows it).
+// The handle comes back also when the connect failed; no handle only when the client
+// library could not make a connection object. decode is applied to database, password,
+// user and host, in this order, before connecting.
+ConnectionHandle MYSQLCONNECT(const std::string& cHost, const std::string& cUser,
+                              const std::string& cPassword, int nPort, unsigned long nFlags,
+                              const std::string& cDatabase, const DecodeCallback& decode = {});
+
+int MYSQLQUERY(const ConnectionHandle& h, std::string_view cSql);  // 0 on success
+ResultHandle MYSQLSTORERESULT(const ConnectionHandle& h);          // none: no result set
+unsigned MYSQLFIELDCOUNT(const ConnectionHandle& h);
+unsigned long long MYSQLNUMROWS(const ResultHandle& hRes);
+std::vector<FieldDesc> MYSQLRESULTSTRUCTURE(const ResultHandle& hRes, bool lCaseSensitive,
+                                            bool lLogical);
+void MYSQLDATASEEK(const ResultHandle& hRes, unsigned long long nRow);  // constant time
+// The next row: one text per column (SQL NULL as empty text); no value everywhere when
+// there is no further row.
+ValueArray MYSQLFETCHROW(const ResultHandle& hRes, std::optional<unsigned> nColumns = {});
+
+// The next row without copying: views into the stored result, valid until the next
+// fetch or until the result is freed. row is null when there is no further row.
+struct RawRow {
+    MYSQL_ROW row = nullptr;
+    unsigned long* lengths = nullptr;
+    unsigned count = 0;
+    bool isNull(unsigned i) const { return row[i] == nullptr; }
+    std::string_view at(unsigned i) const {
+        return row[i] ? std::string_view(row[i], lengths[i]) : std::string_view();
+    }
+};
+RawRow fetchRawRow(const ResultHandle& hRes);
+
+ResultHandle MYSQLLISTFIELDS(const ConnectionHandle& h, const std::string& cTable,
+                             const std::string& cPattern = {});
+std::vector<std::string> MYSQLLISTDBS(const ConnectionHandle& h, const std::string& cPattern = {});
+std::vector<std::string> MYSQLLISTTBLS(const ConnectionHandle& h, const std::string& cPattern = {});
+int MYSQLSELECTDB(const ConnectionHandle& h, const std::string& cDatabase);  // 0 on success
+unsigned MYSQLGETERRNO(const ConnectionHandle& h);
+std::string MYSQLERROR(const ConnectionHandle& h);
+int MYSQLPING(const ConnectionHandle& h);                     // 0 alive
+int MYSQLCOMMIT(const ConnectionHandle& h);                   // 0 on success
+int MYSQLROLLBACK(const ConnectionHandle& h);                 // 0 on success
+int MYSQL_NEXT_RESULT(const ConnectionHandle& h);             // 0 more, -1 no more, > 0 error
+bool _SETMULTISTATEMENT(const ConnectionHandle& h, int nOn);  // true when refused
+std::string MYSERVERINFO(const ConnectionHandle& h);
+std::string MYCLIENTINFO();
+std::string MYSQLESCAPE(std::string_view cText, const ConnectionHandle& h);
+std::string VAL2ESCAPE(std::string_view cText);    // without a connection
+unsigned MYAND(long long a, long long b);          // bitwise AND of the low 32 bits
+std::string B_READFILE(const std::string& cFile);  // whole file; empty when it cannot be read

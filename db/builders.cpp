@@ -1,0 +1,88 @@
+#include "db/builders.h"
+
+#include "db/literals.h"
+#include "db/switches.h"
+
+std::string BUILDQUERY(const std::vector<std::string>& aColumns,
+                       const std::vector<std::string>& aTables, const std::string& cWhere,
+                       const std::string& cGroup, const std::string& cHaving,
+                       const std::string& cOrder, const std::string& cLimit, bool lWithRollUp) {
+    std::string columns = SQLSTRINGFROMARRAY(aColumns);
+    std::string sql = "SELECT " + (columns.empty() ? std::string("*") : columns);
+    std::string tables = SQLSTRINGFROMARRAY(aTables);
+    if (!tables.empty()) sql += " FROM " + tables;
+    if (!cWhere.empty()) sql += " WHERE " + cWhere;
+    if (!cGroup.empty()) {
+        sql += " GROUP BY " + cGroup;
+        if (lWithRollUp) sql += " WITH ROLLUP";
+    }
+    if (!cHaving.empty()) sql += " HAVING " + cHaving;
+    if (!cOrder.empty()) sql += " ORDER BY " + cOrder;
+    if (!cLimit.empty()) sql += " LIMIT " + cLimit;
+    return sql;
+}
+
+namespace {
+
+// The literals of one row joined with ",". Texts are escaped once, by CLIPVALUE2SQL;
+// lNoEscape takes texts that the caller has escaped already.
+std::string rowLiterals(const ValueArray& row, bool lNoEscape, const ConnectionHandle& h) {
+    std::string out;
+    for (size_t i = 0; i < row.size(); ++i) {
+        if (i) out += ",";
+        const Value& v = row[i];
+        if (lNoEscape && v.isText()) {
+            std::string text = v.text();
+            size_t b = text.find_first_not_of(' ');
+            if (v.Kind() == 'M')
+                out += "'" + text + "'";
+            else if (b == std::string::npos)
+                out += "NULL";
+            else
+                out += "'" + text.substr(b, text.find_last_not_of(' ') - b + 1) + "'";
+        } else {
+            out += CLIPVALUE2SQL(v, std::nullopt, true, false, h);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string BUILDINSERT(const std::string& cTable, const std::vector<std::string>& aColumns,
+                        const ValueArray& aValues, bool lNoEscape, bool lMulti,
+                        const std::string& cOnDuplicate, const ConnectionHandle& h) {
+    std::string columns;
+    for (size_t i = 0; i < aColumns.size(); ++i) {
+        if (i) columns += ",";
+        columns += aColumns[i];
+    }
+    std::string sql = "INSERT INTO " + B_LOWERCASE(cTable) + " ( " + columns + ") VALUES";
+    if (!lMulti) {
+        sql += " ( " + rowLiterals(aValues, lNoEscape, h) + ")";
+    } else {
+        for (size_t r = 0; r < aValues.size(); ++r) {
+            if (r) sql += ",";
+            sql += "(" + rowLiterals(aValues[r].array(), lNoEscape, h) + ")";
+        }
+    }
+    if (!cOnDuplicate.empty()) sql += " ON DUPLICATE KEY UPDATE " + cOnDuplicate;
+    return sql;
+}
+
+std::optional<int> VERIFYSTRUCTURE(const std::vector<ValueArray>& aStruct) {
+    for (const ValueArray& field : aStruct) {
+        if (field.size() < 6) return 9001;
+        if (!field[4].isNone() && !field[4].isLogical()) return 9002;
+    }
+    return std::nullopt;
+}
+
+std::string FNOTNULL(const ValueArray& aField, const std::string& cPrimaryKey,
+                     const std::string& cAutoIncrement) {
+    bool notNull = aField.size() > 4 && aField[4].isLogical() && aField[4].logical();
+    std::string name = aField.empty() ? std::string() : B_LOWERCASE(aField[0].toText());
+    if (notNull || (!name.empty() && (name == cPrimaryKey || name == cAutoIncrement)))
+        return " NOT NULL ";
+    return {};
+}

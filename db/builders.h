@@ -1,0 +1,25 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "db/binding/handles.h"
+#include "db/value.h"
+
+std::string BUILDQUERY(const std::vector<std::string>& aColumns = {},
+                       const std::vector<std::string>& aTables = {}, const std::string& cWhere = {},
+                       const std::string& cGroup = {}, const std::string& cHaving = {},
+                       const std::string& cOrder = {}, const std::string& cLimit = {},
+                       bool lWithRollUp = false);
+
+// One row, or with lMulti a list of rows. Texts are escaped unless lNoEscape (for the
+// connection when one is given).
+std::string BUILDINSERT(const std::string& cTable, const std::vector<std::string>& aColumns,
+                        const ValueArray& aValues, bool lNoEscape = false, bool lMulti = false,
+                        const std::string& cOnDuplicate = {}, const ConnectionHandle& hMysql = {});
+
+// Field definitions of CreateTable: {name, type, length, decimals, not-null, default}.
+std::optional<int> VERIFYSTRUCTURE(const std::vector<ValueArray>& aStruct);
+std::string FNOTNULL(const ValueArray& aField, const std::string& cPrimaryKey,
+                     const std::string& cAutoIncrement);

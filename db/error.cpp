@@ -1,0 +1,51 @@
+#include "db/error.h"
+
+#include <iostream>
+
+#include "db/server.h"
+
+namespace {
+
+void writeToStderr(const ErrorRecord& record) {
+    std::cerr << errorRecordText(record) << '\n';
+}
+
+ErrorHandler& handler() {
+    static ErrorHandler h = writeToStderr;
+    return h;
+}
+
+}  // namespace
+
+ErrorHandler setErrorHandler(ErrorHandler h) {
+    ErrorHandler previous = std::move(handler());
+    handler() = h ? std::move(h) : ErrorHandler(writeToStderr);
+    return previous;
+}
+
+void raiseError(const ErrorRecord& record) {
+    // A copy, so that a handler may replace itself while it runs.
+    ErrorHandler h = handler();
+    h(record);
+}
+
+std::string errorRecordText(const ErrorRecord& r) {
+    std::string text =
+        "Error " + r.subsystem + "/" + std::to_string(r.subcode) + "  " + r.description;
+    if (!r.operation.empty()) text += ": " + r.operation;
+    return text;
+}
+
+void BROVAN_DEFERROR(const TBrovanSrv* oServer, int nError, bool lInternal,
+                     const std::optional<std::string>& cExtra) {
+    ErrorRecord r;
+    r.subsystem = lInternal ? "TBROVAN" : "MYSQL";
+    r.subcode = nError;
+    r.severity = 2;
+    if (lInternal)
+        r.description = "Internal Error:" + BRV_GETERROTEXT(nError);
+    else if (oServer)
+        r.description = oServer->ErrorTxt();
+    r.description += " " + cExtra.value_or(std::string());
+    raiseError(r);
+}

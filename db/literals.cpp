@@ -1,0 +1,154 @@
+#include "db/literals.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "db/binding/mysql_binding.h"
+#include "db/switches.h"
+
+namespace {
+
+std::string trimmed(std::string_view s) {
+    size_t b = s.find_first_not_of(' ');
+    if (b == std::string_view::npos) return {};
+    return std::string(s.substr(b, s.find_last_not_of(' ') - b + 1));
+}
+
+std::string escaped(std::string_view text, const ConnectionHandle& h) {
+    return h ? MYSQLESCAPE(text, h) : VAL2ESCAPE(text);
+}
+
+// A value read as a number for an N column; nothing when it has none.
+std::optional<Number> asNumber(const Value& v) {
+    if (v.isNumber()) return v.number();
+    if (v.isLogical()) return Number(v.logical() ? 1LL : 0LL);
+    if (v.isText() && !trimmed(v.text()).empty()) return Number::fromText(v.text());
+    if (v.isDate() && !v.date().isEmpty()) return Number::fromText(v.date().toKey());
+    return std::nullopt;
+}
+
+std::string numberText(const Number& n) {
+    if (!n.isWhole() && !std::isfinite(n.toDouble())) return "NULL";
+    return n.toText();
+}
+
+}  // namespace
+
+std::string CLIPVALUE2SQL(const Value& v, std::optional<char> cKind, bool lQuote, bool lNotNull,
+                          const ConnectionHandle& h) {
+    const std::string q = lQuote ? "'" : "";
+    char kind = cKind ? *cKind : v.Kind();
+    switch (kind) {
+        case 'N':
+        case 'I': {
+            auto n = asNumber(v);
+            if (n) return numberText(*n);
+            return lNotNull ? "0" : "NULL";
+        }
+        case 'D': {
+            Date d = v.toDate();
+            if (!d.isEmpty()) return q + d.toSql() + q;
+            return lNotNull ? q + "    -  -  " + q : "NULL";
+        }
+        case 'C': {
+            std::string text = trimmed(v.toText());
+            if (text.empty() && !lNotNull) return "NULL";
+            return q + escaped(text, h) + q;
+        }
+        case 'M': {
+            std::string text = v.toText();
+            if (text.empty()) return q + q;
+            return q + escaped(text, h) + q;
+        }
+        case 'L':
+            return v.toBool() ? "1" : "0";
+        case 'T': {
+            if (v.isText()) {
+                // A timestamp read from a row is text: it goes back quoted, not as a number.
+                std::string text = trimmed(v.text());
+                if (text.empty()) return "NULL";
+                return q + escaped(text, h) + q;
+            }
+            auto n = asNumber(v);
+            if (!n || n->toDouble() < 0) return "NULL";
+            return numberText(*n);
+        }
+        default:
+            return q + q;
+    }
+}
+
+Date SQLDATE2CLIP(std::string_view text) {
+    if (text.size() < 8) return Date();
+    auto num = [](std::string_view s) {
+        int v = -1;
+        auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+        return ec == std::errc() && p == s.data() + s.size() ? v : -1;
+    };
+    int y = num(text.substr(0, 4));
+    int m = num(text.substr(5, 2));
+    int d = num(text.substr(text.size() - 2));
+    if (y < 0 || m < 1 || d < 1) return Date();
+    return Date::fromYmd(y, static_cast<unsigned>(m), static_cast<unsigned>(d));
+}
+
+std::string CLIP2STR(const Value& v, std::string_view picture) {
+    if (v.isLogical()) return v.logical() ? ".T." : ".F.";
+    if (v.isDate()) {
+        Date d = v.date();
+        if (picture.find("@E") != std::string_view::npos && !d.isEmpty()) {
+            char buf[16];
+            std::snprintf(buf, sizeof buf, "%02u/%02u/%04d", d.day(), d.month(), d.year());
+            return buf;
+        }
+        return d.toText();
+    }
+    if (v.isNumber()) {
+        size_t dot = picture.find('.');
+        if (picture.empty() || picture.find('9') == std::string_view::npos)
+            return v.number().toText();
+        int decimals = 0;
+        if (dot != std::string_view::npos)
+            while (dot + 1 + decimals < picture.size() && picture[dot + 1 + decimals] == '9')
+                ++decimals;
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.*f", decimals, v.number().toDouble());
+        return buf;
+    }
+    return v.toText();
+}
+
+std::string SQLSTRINGFROMARRAY(const std::vector<std::string>& aNames) {
+    std::string out;
+    for (size_t i = 0; i < aNames.size(); ++i) {
+        if (i) out += ", ";
+        out += B_LOWERCASE(aNames[i]);
+    }
+    return out;
+}
+
+std::vector<std::string> ARRAYFROMSQLSTRING(std::string_view cText) {
+    std::vector<std::string> parts;
+    if (cText.empty()) return parts;
+    size_t start = 0;
+    for (;;) {
+        size_t at = cText.find(',', start);
+        parts.emplace_back(
+            cText.substr(start, at == std::string_view::npos ? cText.npos : at - start));
+        if (at == std::string_view::npos) return parts;
+        start = at + 1;
+    }
+}
+
+ValueArray CHECKARRAY(const ValueArray& aList) {
+    if (aList.size() == 1 && aList[0].isArray()) return aList[0].array();
+    return aList;
+}
+
+std::vector<std::string> textsOf(const ValueArray& aList) {
+    std::vector<std::string> out;
+    out.reserve(aList.size());
+    for (const Value& v : aList) out.push_back(v.toText());
+    return out;
+}

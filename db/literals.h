@@ -1,0 +1,29 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/date.h"
+#include "db/binding/handles.h"
+#include "db/value.h"
+
+// The SQL literal of a value, by the kind letter (default: the value's own). Texts are
+// escaped here (for the connection when one is given), so a literal is always safe to
+// send. Empty values give NULL, or '' for long texts and with lNotNull.
+std::string CLIPVALUE2SQL(const Value& uValue, std::optional<char> cKind = std::nullopt,
+                          bool lQuote = true, bool lNotNull = false,
+                          const ConnectionHandle& hMysql = {});
+
+// "YYYY-MM-DD" -> the date; the empty date when the text gives no valid date.
+Date SQLDATE2CLIP(std::string_view cText);
+// .T./.F. for logicals; others through the display picture ("@E" day-first dates,
+// "999.99"-like masks for numbers; the plain text without one).
+std::string CLIP2STR(const Value& uValue, std::string_view cPicture = {});
+
+std::string SQLSTRINGFROMARRAY(const std::vector<std::string>& aNames);  // "a, b"
+std::vector<std::string> ARRAYFROMSQLSTRING(std::string_view cText);     // cut at commas
+// A one-element array whose element is an array gives the inner array.
+ValueArray CHECKARRAY(const ValueArray& aList);
+std::vector<std::string> textsOf(const ValueArray& aList);  // each element's text

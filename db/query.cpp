@@ -1,0 +1,153 @@
+#include "db/query.h"
+
+#include <algorithm>
+
+#include "db/error.h"
+#include "db/server.h"
+#include "db/switches.h"
+
+std::shared_ptr<TBrovanQry> TBrovanQry::New(std::optional<std::string> cQuery,
+                                            const ServerChoice& xServer) {
+    std::shared_ptr<TBrovanSrv> server;
+    if (std::holds_alternative<std::monostate>(xServer))
+        server = GETSERVERDEFAULT();
+    else if (auto* s = std::get_if<std::shared_ptr<TBrovanSrv>>(&xServer))
+        server = *s;
+    else if (auto* q = std::get_if<std::shared_ptr<TBrovanQry>>(&xServer))
+        server = *q ? (*q)->oServer : nullptr;
+    else
+        server = GETSERVERFROMNAME(std::get<std::string>(xServer));
+    if (!server) {
+        BROVAN_DEFERROR(nullptr, 9035, true);
+        return nullptr;
+    }
+    std::shared_ptr<TBrovanQry> q(new TBrovanQry());
+    q->oServer = server;
+    q->cQuery = cQuery.value_or(std::string());
+    q->nQryId = TBrovanSrv::GetQueryId();
+    server->AddQuery(q);
+    if (cQuery) q->LoadQuery();
+    return q;
+}
+
+TBrovanQry::~TBrovanQry() {
+    if (oServer) oServer->forgetQuery(nQryId);
+}
+
+void TBrovanQry::LoadQuery(bool lBuildDatas) {
+    bool caseSensitive = B_SETCASESENSITIVE();
+    if (bOnLoadQuery) bOnLoadQuery(*this);
+    if (!oServer->SqlQuery(cQuery)) return;
+    if (lBuildDatas) BuildDatas();
+    raw_ = RawRow();
+    hResult.reset();
+    ResultHandle res = MYSQLSTORERESULT(oServer->hMysql);
+    if (res) {
+        storeResult(res, caseSensitive);
+    } else if (MYSQLFIELDCOUNT(oServer->hMysql) == 0) {
+        CheckError(std::nullopt, cQuery);
+    }
+}
+
+void TBrovanQry::LoadNextQuery() {
+    int n = oServer->NextResult();
+    if (n == -1) return;
+    if (n > 0) {
+        CheckError();
+        return;
+    }
+    bool caseSensitive = B_SETCASESENSITIVE();
+    if (bOnLoadQuery) bOnLoadQuery(*this);
+    raw_ = RawRow();
+    hResult.reset();
+    ResultHandle res = MYSQLSTORERESULT(oServer->hMysql);
+    if (res) {
+        storeResult(res, caseSensitive);
+    } else if (MYSQLFIELDCOUNT(oServer->hMysql) == 0) {
+        CheckError();
+    }
+}
+
+void TBrovanQry::storeResult(const ResultHandle& res, bool caseSensitive) {
+    hResult = res;
+    aStructure = MYSQLRESULTSTRUCTURE(hResult, caseSensitive, B_LOGICALVALUE());
+    nRecCount = static_cast<long long>(MYSQLNUMROWS(hResult));
+    nRecNo = std::max(1LL, nRecNo);
+    nFCount = static_cast<int>(aStructure.size());
+    lEof = nRecCount == 0;
+    lBof = true;
+    std::vector<std::string> keys;
+    keys.reserve(aStructure.size());
+    for (const FieldDesc& f : aStructure) keys.push_back("_" + f.name);
+    hRow.reset(keys);
+    oldRow_.reset(std::move(keys));
+    oldRowSaved_ = false;
+    GetRow();
+}
+
+void TBrovanQry::dropResult() {
+    raw_ = RawRow();
+    hResult.reset();
+}
+
+void TBrovanQry::Refresh() {
+    LoadQuery(false);
+}
+
+void TBrovanQry::End() {
+    if (oServer) oServer->CloseQuery(nQryId);
+    dropResult();
+}
+
+void TBrovanQry::CheckError(std::optional<int> nError, std::optional<std::string> cExtra) {
+    oServer->CheckError(nError, std::move(cExtra));
+}
+
+long long TBrovanQry::GetRow(std::optional<long long> row) {
+    if (!hResult) {
+        oServer->nInternalError = 9014;
+        nRecNo = 0;
+        CheckError();
+        return 0;
+    }
+    long long n = row.value_or(nRecNo);
+    if (nRecCount == 0) {
+        lBof = lEof = true;
+        nRecNo = 1;
+    } else if (n >= 1 && n <= nRecCount) {
+        lBof = lEof = false;
+        nRecNo = n;
+    } else if (n > nRecCount) {
+        lBof = false;
+        lEof = true;
+        nRecNo = nRecCount;
+    } else {
+        lBof = true;
+        lEof = false;
+        nRecNo = 1;
+    }
+    MYSQLDATASEEK(hResult, static_cast<unsigned long long>(nRecNo - 1));
+    raw_ = fetchRawRow(hResult);
+    if (nRecCount > 0 && raw_.row) {
+        for (int i = 0; i < nFCount; ++i) hRow.at(i) = fromRaw(i + 1, raw_.at(i));
+        oldRowSaved_ = false;
+    }
+    return nRecNo;
+}
+
+long long TBrovanQry::Skip(long long nRows) {
+    long long before = nRecNo;
+    long long r = GetRow(nRecNo + nRows);
+    if (r > 0 && nRows != 0) {
+        if (lEof && bEof) bEof(*this);
+        if (lBof && bBof) bBof(*this);
+    }
+    return nRecNo - before;
+}
+
+ValueArray TBrovanQry::aRowOriginal() const {
+    ValueArray row(static_cast<size_t>(nFCount));
+    if (raw_.row)
+        for (int i = 0; i < nFCount; ++i) row[i] = Value(std::string(raw_.at(i)));
+    return row;
+}

@@ -1,0 +1,261 @@
+#include <algorithm>
+
+#include "db/error.h"
+#include "db/literals.h"
+#include "db/query.h"
+#include "db/server.h"
+#include "db/switches.h"
+
+namespace {
+
+size_t utf8Length(std::string_view s) {
+    size_t n = 0;
+    for (unsigned char c : s)
+        if ((c & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+// Right-pads with blanks to the width in characters; never cuts.
+std::string padded(std::string text, size_t width) {
+    if (width == 0) return text;
+    size_t len = utf8Length(text);
+    if (len < width) text.append(width - len, ' ');
+    return text;
+}
+
+size_t padWidth(const FieldDesc& f) {
+    if (!B_SETPADRIGHT()) return 0;
+    // The server gives byte lengths; the width is in characters.
+    size_t w = std::max(f.length, f.maxLength) / std::max(1u, f.charMaxLen);
+    return std::min<size_t>(w, 65535);
+}
+
+bool sameValueKind(const Value& a, const Value& b) {
+    return (a.isText() && b.isText()) || (a.isNumber() && b.isNumber()) ||
+           (a.isDate() && b.isDate()) || (a.isLogical() && b.isLogical());
+}
+
+std::string trimmed(std::string_view s) {
+    size_t b = s.find_first_not_of(' ');
+    if (b == std::string_view::npos) return {};
+    return std::string(s.substr(b, s.find_last_not_of(' ') - b + 1));
+}
+
+}  // namespace
+
+Value TBrovanQry::fromRaw(int nPos, std::string_view raw) const {
+    const FieldDesc& f = aStructure[nPos - 1];
+    switch (f.kind) {
+        case 'N':
+            return Number::fromText(raw);
+        case 'L':
+            return Number::fromText(raw).toDouble() != 0;
+        case 'D':
+            return SQLDATE2CLIP(raw);
+        case 'C':
+            return padded(std::string(raw), padWidth(f));
+        case 'T':
+            return Value::timestamp(padded(std::string(raw), padWidth(f)));
+        case 'M':
+            return Value::memo(std::string(raw));
+        default:
+            return Value();
+    }
+}
+
+Value TBrovanQry::typed(const FieldDesc& f, const Value& v) const {
+    switch (f.kind) {
+        case 'N':
+            if (v.isNumber()) return v;
+            return v.isText() ? Value(Number::fromText(v.text())) : Value(0);
+        case 'L':
+            if (v.isLogical()) return v;
+            if (v.isNumber()) return v.number().toDouble() != 0;
+            return v.isText() && Number::fromText(v.text()).toDouble() != 0;
+        case 'D':
+            if (v.isDate()) return v;
+            return v.isText() ? Value(SQLDATE2CLIP(v.text())) : Value(Date());
+        case 'C':
+        case 'T': {
+            size_t w = padWidth(f);
+            if (v.isText()) {
+                if (w == 0 || utf8Length(v.text()) >= w) return v;
+                std::string t = padded(v.text(), w);
+                return f.kind == 'T' ? Value::timestamp(std::move(t)) : Value(std::move(t));
+            }
+            std::string blanks(w, ' ');
+            return f.kind == 'T' ? Value::timestamp(std::move(blanks)) : Value(std::move(blanks));
+        }
+        case 'M':
+            return v.isNone() ? Value::memo({}) : v;
+        default:
+            return Value();
+    }
+}
+
+Value TBrovanQry::VerifyValue(int nPos, const Value& uValue) const {
+    if (nPos < 1 || nPos > nFCount) return Value();
+    return typed(aStructure[nPos - 1], uValue);
+}
+
+void TBrovanQry::report(int nError, const std::string& cExtra) {
+    oServer->nInternalError = nError;
+    CheckError(std::nullopt, cExtra);
+}
+
+Value TBrovanQry::FieldGet(int nPos) {
+    if (nPos < 1 || nPos > nFCount) return Value();
+    if (!raw_.row) return VerifyValue(nPos, Value());
+    return fromRaw(nPos, raw_.at(nPos - 1));
+}
+
+Value TBrovanQry::FieldGet(std::string_view cName) {
+    FieldToNum(cName);
+    int i = hRow.findName(B_LOWERCASE(cName));
+    if (i < 0) {
+        report(9013, std::string(cName));
+        return Value();
+    }
+    return typed(aStructure[i], hRow.at(i));
+}
+
+Value TBrovanQry::FieldPut(int nPos, const Value& uValue) {
+    if (nPos < 1 || nPos > nFCount) return Value();
+    int i = nPos - 1;
+    const Value& current = hRow.at(i);
+    if (!current.isNone() && !sameValueKind(current, uValue)) {
+        report(9026, std::to_string(nPos));
+        return Value();
+    }
+    saveOldRow();
+    hRow.at(i) = uValue.isText() ? Value(trimmed(uValue.text())) : uValue;
+    return hRow.at(i);
+}
+
+Value TBrovanQry::FieldPut(std::string_view cName, const Value& uValue) {
+    int nPos = FieldToNum(cName);
+    if (nPos < 1 || nPos > nFCount) return Value();
+    int i = hRow.findName(lowerAscii(std::string(cName)));
+    if (i < 0) i = nPos - 1;
+    const Value& current = hRow.at(i);
+    if (!current.isNone() && !sameValueKind(current, uValue)) {
+        report(9026, std::string(cName));
+        return Value();
+    }
+    saveOldRow();
+    hRow.at(i) = uValue.isText() ? Value(trimmed(uValue.text())) : uValue;
+    return hRow.at(i);
+}
+
+void TBrovanQry::saveOldRow() {
+    if (oldRowSaved_) return;
+    for (size_t i = 0; i < hRow.size(); ++i) oldRow_.at(i) = hRow.at(i);
+    oldRowSaved_ = true;
+}
+
+std::string TBrovanQry::FieldName(int nPos) {
+    if (nPos >= 1 && nPos <= nFCount) return aStructure[nPos - 1].name;
+    report(9011, std::to_string(nPos));
+    return {};
+}
+
+int TBrovanQry::FieldPos(std::string_view cName) {
+    if (!cName.empty()) {
+        std::string name = B_LOWERCASE(cName);
+        for (int i = 0; i < nFCount; ++i)
+            if (aStructure[i].name == name) return i + 1;
+    }
+    report(9012, std::string(cName));
+    return 0;
+}
+
+int TBrovanQry::FieldToNum(std::string_view cName) {
+    return FieldPos(cName);
+}
+
+unsigned long TBrovanQry::FieldLen(int nPos) const {
+    return nPos >= 1 && nPos <= nFCount ? aStructure[nPos - 1].length : 0;
+}
+unsigned long TBrovanQry::FieldLen(std::string_view cName) {
+    return FieldLen(FieldToNum(cName));
+}
+
+unsigned TBrovanQry::FieldDec(int nPos) const {
+    return nPos >= 1 && nPos <= nFCount ? aStructure[nPos - 1].decimals : 0;
+}
+unsigned TBrovanQry::FieldDec(std::string_view cName) {
+    return FieldDec(FieldToNum(cName));
+}
+
+char TBrovanQry::FieldType(int nPos) const {
+    return nPos >= 1 && nPos <= nFCount ? aStructure[nPos - 1].kind : 'U';
+}
+char TBrovanQry::FieldType(std::string_view cName) {
+    return FieldType(FieldToNum(cName));
+}
+
+std::optional<int> TBrovanQry::FieldMySqlType(int nPos) const {
+    if (nPos < 1 || nPos > nFCount) return std::nullopt;
+    return aStructure[nPos - 1].type;
+}
+std::optional<int> TBrovanQry::FieldMySqlType(std::string_view cName) {
+    return FieldMySqlType(FieldToNum(cName));
+}
+
+void TBrovanQry::SetData(int nPos, const Value& uValue) {
+    if (nPos < 1 || nPos > nFCount) return;
+    saveOldRow();
+    hRow.at(nPos - 1) = uValue;
+    oldRow_.at(nPos - 1) = uValue;
+}
+
+Value TBrovanQry::Get(std::string_view cName) {
+    std::string name = lowerAscii(std::string(cName));
+    if (hRow.findName(name) >= 0) return FieldGet(name);
+    raiseError({"BASE", 1004, 2, "Message not found", "TBROVYNQRY: " + name});
+    return Value();
+}
+
+Value TBrovanQry::Set(std::string_view cName, const Value& uValue) {
+    std::string name = lowerAscii(std::string(cName));
+    if (hRow.findName(name) >= 0) {
+        if (uValue.isNone()) return FieldGet(name);
+        FieldPut(name, uValue);
+        return uValue;
+    }
+    raiseError({"BASE", 1005, 2, "Message not found", "TBROVYNQRY: " + name});
+    return Value();
+}
+
+ValueArray TBrovanQry::FillArray(FillCallback callback, std::vector<std::string> aFields) {
+    if (!callback) callback = bOnFillArray;
+    if (aFields.empty())
+        for (const FieldDesc& f : aStructure) aFields.push_back(f.name);
+    std::vector<int> slots;
+    for (const std::string& name : aFields) {
+        FieldPos(name);
+        slots.push_back(hRow.findName(B_LOWERCASE(name)));
+    }
+    ValueArray result;
+    if (nRecCount == 0) return result;
+    int count = 0;
+    while (!lEof) {
+        ValueArray row;
+        row.reserve(slots.size());
+        for (int s : slots) row.push_back(s >= 0 ? hRow.at(s) : Value());
+        ++count;
+        if (callback) callback(row, count);
+        if (row.size() == 1)
+            result.push_back(std::move(row[0]));
+        else
+            result.emplace_back(std::move(row));
+        Skip();
+    }
+    return result;
+}
+
+ValueMap TBrovanQry::FillHRow(bool lEmpty) {
+    ValueMap h;
+    for (const FieldDesc& f : aStructure) h[f.name] = lEmpty ? Value() : FieldGet(f.name);
+    return h;
+}

@@ -1,0 +1,135 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/binding/field_desc.h"
+#include "db/binding/handles.h"
+#include "db/value.h"
+
+class TBrovanQry;
+
+// One connection to a MySQL server: statements, the open queries and the server registry.
+// Failures never throw: they are reported through CheckError and the operation returns
+// false, 0, an empty text or no value.
+class TBrovanSrv : public std::enable_shared_from_this<TBrovanSrv> {
+public:
+    // (server, error number, internal number?, extra text)
+    using ErrorCallback = std::function<void(TBrovanSrv& oServer, int nError, bool lInternal,
+                                             const std::optional<std::string>& cExtra)>;
+    using DecryptCallback = std::function<std::string(const std::string&)>;
+    using AfterQueryCallback = std::function<void(TBrovanSrv& oServer, const std::string& cSql)>;
+    using MultiQryCallback = std::function<void(int nPosition, int nTotal)>;
+    // (statement, operation that sent it, source line)
+    using DebugCallback =
+        std::function<void(const std::string& cText, const std::string& cOperation, int nLine)>;
+
+    // Connects, registers the server under its name (TEMP1, TEMP2, ... when none is given)
+    // and makes it the default server, also when the connection failed.
+    static std::shared_ptr<TBrovanSrv> New(const std::string& cHost, const std::string& cUser,
+                                           const std::string& cPassword, int nPort = 3306,
+                                           unsigned long nFlags = 0,
+                                           const std::string& cDBName = {},
+                                           ErrorCallback bOnError = {},
+                                           const std::string& cNameHost = {},
+                                           DecryptCallback bDecrypt = {});
+    ~TBrovanSrv();
+    TBrovanSrv(const TBrovanSrv&) = delete;
+    TBrovanSrv& operator=(const TBrovanSrv&) = delete;
+
+    // Opens a new connection; absent arguments come from the fields. Neither stores the
+    // handle nor checks for errors.
+    ConnectionHandle Connect(std::optional<std::string> cHost = {},
+                             std::optional<std::string> cUser = {},
+                             std::optional<std::string> cPassword = {},
+                             std::optional<int> nPort = {},
+                             std::optional<unsigned long> nFlags = {},
+                             std::optional<std::string> cDBName = {});
+    void ReConnect();  // new connection, then every open query runs again
+    void End();        // ends the open queries, closes the connection, leaves the registry
+
+    // Statements
+    bool SqlQuery(std::string_view cSql);
+    bool Execute(std::string_view cSql) { return SqlQuery(cSql); }
+    std::shared_ptr<TBrovanQry> Query(const std::string& cSql);
+    std::shared_ptr<TBrovanQry> SelectTable(
+        const std::vector<std::string>& aColumns = {}, const std::vector<std::string>& aTables = {},
+        const std::string& cWhere = {}, const std::string& cGroup = {},
+        const std::string& cHaving = {}, const std::string& cOrder = {},
+        const std::string& cLimit = {}, bool lWithRollUp = false);
+    // Runs the statements in order, by default inside a transaction. A failure that would
+    // reach the process-wide handler ends the batch and rolls back.
+    bool MultiQuery(const std::vector<std::string>& aSql, bool lTransaction = true,
+                    MultiQryCallback bOnMultiQry = {});
+    int NextResult();
+    bool SetMultiStatement(int nOn);
+    bool BeginTransaction();
+    bool CommitTransaction();
+    int RollBack();
+    bool SelectDB(const std::string& cDBName);
+    long long LastInsertID();
+    bool Ping();
+    std::string GetServerInfo();
+    std::string GetClientInfo();
+    void Debug(const std::string& cText, const std::string& cOperation = {}, int nLine = 0);
+
+    // Statement builders (writes.cpp)
+    bool Insert(const std::string& cTable, const std::vector<std::string>& aColumns,
+                const ValueArray& aValues, const std::string& cOnDuplicate = {});
+    bool hInsert(const std::string& cTable, const ValueMap& hValues,
+                 const std::string& cOnDuplicate = {});
+    // A value given as a one-element array adds to the column (CONCAT for long texts).
+    bool Update(const std::string& cTable, const std::vector<std::string>& aColumns,
+                const ValueArray& aValues, const std::string& cWhere = {});
+    bool hUpdate(const std::string& cTable, const ValueMap& hValues,
+                 const std::string& cWhere = {});
+    std::vector<FieldDesc> TableStructure(const std::string& cTable);
+
+    // Errors
+    void CheckError(std::optional<int> nError = {}, std::optional<std::string> cExtra = {});
+    std::string ErrorTxt() const;
+    unsigned ErrorNo();
+
+    // Query bookkeeping
+    static long long GetQueryId();
+    void AddQuery(const std::shared_ptr<TBrovanQry>& oQry);
+    void CloseQuery(long long nQryId);
+    void CloseAllQuery();
+    std::vector<std::shared_ptr<TBrovanQry>> aQueries() const;  // open, in order of creation
+
+    void SetNameServer(const std::string& cName);
+
+    // Fields
+    std::string cHost;
+    std::string cUser;
+    int nPort = 3306;
+    unsigned long nFlags = 0;
+    std::string cDBName;
+    ErrorCallback bOnError;
+    std::string cNameHost;
+    DecryptCallback bDecrypt;
+    ConnectionHandle hMysql;
+    bool lReConnect = true;
+    bool lError = false;
+    int nInternalError = 0;
+    AfterQueryCallback bOnAfterQuery;
+    MultiQryCallback bOnMultiQry;
+    DebugCallback bDebug;
+    Value Cargo;
+    const std::string cBuild = "25-Jan-12 6:41:25 AM";
+
+    static int nServerId;  // number of the next unnamed server
+
+private:
+    TBrovanSrv() = default;
+    friend class TBrovanQry;
+    void forgetQuery(long long nQryId);
+
+    std::string cPassword_;  // kept for reconnecting; never reported or traced
+    std::vector<std::pair<long long, std::weak_ptr<TBrovanQry>>> queries_;
+    bool reconnecting_ = false;
+};

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "core/date.h"
+
+// A number as the library keeps it: whole numbers exactly, others with the count of
+// decimals their SQL literal shows.
+class Number {
+public:
+    Number() = default;
+    Number(long long whole) : whole_(whole) {}
+    // decimals < 0: none when the value is whole, otherwise two.
+    explicit Number(double value, int decimals = -1);
+
+    // The number written at the start of the text (blanks before it allowed); 0 when none.
+    // Keeps the text's count of decimals.
+    static Number fromText(std::string_view text);
+
+    bool isWhole() const { return !fractional_; }
+    long long toInt() const;  // fraction dropped, towards zero
+    double toDouble() const { return fractional_ ? real_ : static_cast<double>(whole_); }
+    int decimals() const { return fractional_ ? decimals_ : 0; }
+    std::string toText() const;  // decimal, no blanks
+
+    bool operator==(const Number& o) const;
+
+private:
+    long long whole_ = 0;
+    double real_ = 0;
+    int decimals_ = 0;
+    bool fractional_ = false;
+};
+
+class Value;
+using ValueArray = std::vector<Value>;
+// Keys are visited in ascending byte order: the column order of hInsert and hUpdate.
+using ValueMap = std::map<std::string, Value>;
+
+// One value of the library. Kind() gives its letter: N number, C text, M long text,
+// D date, L logical, T timestamp, U no value; A array and H map hold other values.
+// Text is bytes and may hold zero bytes.
+class Value {
+public:
+    Value() = default;  // no value
+    Value(int n) : v_(Number(static_cast<long long>(n))) {}
+    Value(long n) : v_(Number(static_cast<long long>(n))) {}
+    Value(long long n) : v_(Number(n)) {}
+    Value(unsigned n) : v_(Number(static_cast<long long>(n))) {}
+    Value(double n) : v_(Number(n)) {}
+    Value(Number n) : v_(n) {}
+    Value(const char* text) : v_(Text{text ? std::string(text) : std::string(), 'C'}) {}
+    Value(std::string text) : v_(Text{std::move(text), 'C'}) {}
+    Value(std::string_view text) : v_(Text{std::string(text), 'C'}) {}
+    Value(Date d) : v_(d) {}
+    Value(bool b) : v_(b) {}
+    Value(ValueArray a) : v_(std::move(a)) {}
+    Value(ValueMap h) : v_(std::move(h)) {}
+
+    static Value memo(std::string text) { return Value(Text{std::move(text), 'M'}); }
+    static Value timestamp(std::string text) { return Value(Text{std::move(text), 'T'}); }
+
+    char Kind() const;
+    bool isNone() const { return std::holds_alternative<std::monostate>(v_); }
+    bool isNumber() const { return std::holds_alternative<Number>(v_); }
+    bool isText() const { return std::holds_alternative<Text>(v_); }  // C, M or T
+    bool isDate() const { return std::holds_alternative<Date>(v_); }
+    bool isLogical() const { return std::holds_alternative<bool>(v_); }
+    bool isArray() const { return std::holds_alternative<ValueArray>(v_); }
+    bool isMap() const { return std::holds_alternative<ValueMap>(v_); }
+
+    // Strict reads: the held value, or the kind's empty value when another kind is held.
+    const std::string& text() const;
+    Number number() const;
+    Date date() const;
+    bool logical() const;
+    const ValueArray& array() const;
+    const ValueMap& map() const;
+    ValueArray& array();
+    ValueMap& map();
+
+    // Lenient reads for callers that want a natural C++ type whatever the kind.
+    long long toInt() const;  // numbers, the number at the start of a text, 1/0 for logicals
+    double toDouble() const;
+    std::string toText() const;  // texts as they are, numbers in decimal, dates "YYYY-MM-DD"
+    Date toDate() const;         // dates, texts "YYYY-MM-DD" or "MM/DD/YYYY"
+    bool toBool() const;         // logicals, non-zero numbers, texts starting with T/Y/1
+
+    // Same kind and same content (numbers compare by value).
+    bool operator==(const Value& o) const;
+
+private:
+    struct Text {
+        std::string bytes;
+        char kind;  // 'C', 'M' or 'T'
+        bool operator==(const Text& o) const { return kind == o.kind && bytes == o.bytes; }
+    };
+    explicit Value(Text t) : v_(std::move(t)) {}
+
+    std::variant<std::monostate, Number, Text, Date, bool, ValueArray, ValueMap> v_;
+};

@@ -1,0 +1,127 @@
+#include <algorithm>
+
+#include "db/binding/mysql_binding.h"
+#include "db/builders.h"
+#include "db/literals.h"
+#include "db/server.h"
+#include "db/switches.h"
+
+namespace {
+
+bool blank(const std::string& s) {
+    return s.find_first_not_of(' ') == std::string::npos;
+}
+
+std::string trimmedLower(const std::string& s) {
+    size_t b = s.find_first_not_of(' ');
+    if (b == std::string::npos) return {};
+    return lowerAscii(s.substr(b, s.find_last_not_of(' ') - b + 1));
+}
+
+}  // namespace
+
+bool TBrovanSrv::Insert(const std::string& cTable, const std::vector<std::string>& aColumns,
+                        const ValueArray& aValues, const std::string& cOnDuplicate) {
+    bool multi = !aValues.empty() && aValues[0].isArray();
+    if (aColumns.empty() && aValues.empty()) {
+        nInternalError = 9007;
+        CheckError();
+        return false;
+    }
+    if (blank(cTable)) {
+        nInternalError = 9008;
+        CheckError();
+        return false;
+    }
+    size_t values = multi ? aValues[0].array().size() : aValues.size();
+    if (aColumns.size() != values) {
+        nInternalError = 9009;
+        CheckError();
+        return false;
+    }
+    return SqlQuery(BUILDINSERT(cTable, aColumns, aValues, false, multi, cOnDuplicate, hMysql));
+}
+
+bool TBrovanSrv::hInsert(const std::string& cTable, const ValueMap& hValues,
+                         const std::string& cOnDuplicate) {
+    std::vector<std::string> columns;
+    ValueArray values;
+    for (const auto& [name, value] : hValues) {
+        columns.push_back(name);
+        values.push_back(value);
+    }
+    return Insert(cTable, columns, values, cOnDuplicate);
+}
+
+bool TBrovanSrv::Update(const std::string& cTable, const std::vector<std::string>& aColumns,
+                        const ValueArray& aValuesIn, const std::string& cWhere) {
+    // With one column, a one-element list is that column's increment, not a wrapped list.
+    const ValueArray aValues = aColumns.size() == 1 ? aValuesIn : CHECKARRAY(aValuesIn);
+    std::vector<FieldDesc> structure = TableStructure(cTable);
+    if (aColumns.empty() || aValues.empty()) {
+        nInternalError = 9007;
+        CheckError();
+        return false;
+    }
+    if (blank(cTable)) {
+        nInternalError = 9008;
+        CheckError();
+        return false;
+    }
+    if (aColumns.size() != aValues.size()) {
+        nInternalError = 9009;
+        CheckError();
+        return false;
+    }
+    std::string sql = "UPDATE " + B_LOWERCASE(cTable) + " SET ";
+    for (size_t i = 0; i < aColumns.size(); ++i) {
+        const std::string& name = aColumns[i];
+        std::string wanted = trimmedLower(name);
+        auto col = std::find_if(structure.begin(), structure.end(),
+                                [&](const FieldDesc& f) { return trimmedLower(f.name) == wanted; });
+        if (col == structure.end()) {
+            nInternalError = 9012;
+            CheckError();
+            return false;
+        }
+        bool increment = aValues[i].isArray() && aValues[i].array().size() == 1;
+        const Value& value = increment ? aValues[i].array()[0] : aValues[i];
+        // A column of no known kind takes the literal of the value itself.
+        std::optional<char> kind;
+        if (col->kind != 'U') kind = col->kind;
+        std::string literal = CLIPVALUE2SQL(value, kind, true, false, hMysql);
+        if (!increment)
+            sql += name + " = " + literal + ",";
+        else if (col->kind == 'M')
+            sql += name + " = CONCAT(" + name + ", " + literal + "),";
+        else
+            sql += name + " = " + name + " + " + literal + ",";
+    }
+    sql.pop_back();
+    if (!cWhere.empty()) sql += " WHERE " + cWhere;
+    return SqlQuery(sql);
+}
+
+bool TBrovanSrv::hUpdate(const std::string& cTable, const ValueMap& hValues,
+                         const std::string& cWhere) {
+    std::vector<std::string> columns;
+    ValueArray values;
+    for (const auto& [name, value] : hValues) {
+        columns.push_back(name);
+        values.push_back(value);
+    }
+    return Update(cTable, columns, values, cWhere);
+}
+
+std::vector<FieldDesc> TBrovanSrv::TableStructure(const std::string& cTable) {
+    ResultHandle fields = MYSQLLISTFIELDS(hMysql, cTable);
+    if (!fields) {
+        CheckError();
+        return {};
+    }
+    std::vector<FieldDesc> structure =
+        MYSQLRESULTSTRUCTURE(fields, B_SETCASESENSITIVE(), B_LOGICALVALUE());
+    fields.reset();
+    if (structure.empty()) CheckError();
+    return structure;
+}
