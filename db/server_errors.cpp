@@ -2,26 +2,34 @@
 #include "db/error.h"
 #include "db/server.h"
 
+namespace {
+
+// The server dropped the connection: 2006 when it was gone before the statement, 2013 when
+// it went away during it (as after a KILL from another connection).
+bool connectionLost(int number) {
+    return number == 2006 || number == 2013;
+}
+
+}  // namespace
+
 void TBrovanSrv::CheckError(std::optional<int> nError, std::optional<std::string> cExtra) {
     lError = false;
     bool internal = false;
-    int number;
-    if (!hMysql)
+    int number = 0;
+    if (!nError && nInternalError > 0) {
+        // A fault the library found itself is reported first: the connection's error
+        // number may still be that of an earlier statement.
+        number = nInternalError;
+        nInternalError = 0;
+        internal = true;
+    } else if (!hMysql) {
         number = 9039;
-    else
-        number = nError ? *nError : static_cast<int>(ErrorNo());
-    if (number == 0) {
-        if (nInternalError > 0) {
-            number = nInternalError;
-            internal = true;
-            lError = true;
-            nInternalError = 0;
-        }
     } else {
-        lError = true;
+        number = nError ? *nError : static_cast<int>(ErrorNo());
     }
-    if (!lError) return;
-    if (number == 2006 && lReConnect && !reconnecting_)
+    if (number == 0) return;
+    lError = true;
+    if (!internal && connectionLost(number) && lReConnect && !reconnecting_)
         ReConnect();
     else if (bOnError)
         bOnError(*this, number, internal, cExtra);

@@ -28,6 +28,13 @@ std::vector<std::string> firstColumn(MYSQL_RES* res) {
     return names;
 }
 
+// The client library sets up its character sets on first use; escaping without a
+// connection needs them too.
+void ensureClientLibrary() {
+    static const bool ready = mysql_library_init(0, nullptr, nullptr) == 0;
+    (void)ready;
+}
+
 const char* orNull(const std::string& s) {
     return s.empty() ? nullptr : s.c_str();
 }
@@ -37,6 +44,7 @@ const char* orNull(const std::string& s) {
 ConnectionHandle MYSQLCONNECT(const std::string& cHost, const std::string& cUser,
                               const std::string& cPassword, int nPort, unsigned long nFlags,
                               const std::string& cDatabase, const DecodeCallback& decode) {
+    ensureClientLibrary();
     MYSQL* mysql = mysql_init(nullptr);
     if (!mysql) return nullptr;
     auto handle = std::make_shared<Connection>(mysql);
@@ -203,6 +211,7 @@ std::string MYSQLESCAPE(std::string_view cText, const ConnectionHandle& h) {
 
 std::string VAL2ESCAPE(std::string_view cText) {
     if (cText.empty()) return std::string(cText);
+    ensureClientLibrary();
     std::string out(cText.size() * 2 + 1, '\0');
     unsigned long n = mysql_escape_string(out.data(), cText.data(), cText.size());
     out.resize(n);

@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "db/binding/mysql_binding.h"
+#include "db/builders.h"
+#include "db/error.h"
+#include "db/literals.h"
+#include "db/switches.h"
+#include "db/value.h"
+
+using namespace std::string_literals;
+
+TEST(NumberTest, ReadsTheNumberAtTheStartOfAText) {
+    struct Case {
+        const char* text;
+        std::string literal;
+        bool whole;
+    } cases[] = {
+        {"12", "12", true},
+        {"12.50", "12.50", false},
+        {"  -3.5xyz", "-3.5", false},
+        {"abc", "0", true},
+        {"", "0", true},
+        {"+7", "7", true},
+        {"0.000", "0.000", false},
+        {"9007199254740993", "9007199254740993", true},
+    };
+    for (const Case& c : cases) {
+        Number n = Number::fromText(c.text);
+        EXPECT_EQ(n.toText(), c.literal) << c.text;
+        EXPECT_EQ(n.isWhole(), c.whole) << c.text;
+    }
+    EXPECT_EQ(Number(2.5).toText(), "2.50");
+    EXPECT_EQ(Number(4.0).toText(), "4");
+    EXPECT_EQ(Number(-2.9).toInt(), -2);
+}
+
+TEST(ValueTest, KindLetters) {
+    struct Case {
+        Value v;
+        char kind;
+    } cases[] = {
+        {Value(), 'U'},
+        {Value(5), 'N'},
+        {Value(2.5), 'N'},
+        {Value("x"), 'C'},
+        {Value::memo("x"), 'M'},
+        {Value::timestamp("2012-01-01 00:00:00"), 'T'},
+        {Value(Date()), 'D'},
+        {Value(true), 'L'},
+        {Value(ValueArray{1}), 'A'},
+        {Value(ValueMap{}), 'H'},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.v.Kind(), c.kind);
+}
+
+TEST(ValueTest, TextKeepsZeroBytesAndMapsVisitKeysInByteOrder) {
+    Value v("a\0b"s);
+    EXPECT_EQ(v.text().size(), 3u);
+    ValueMap h{{"start", 1}, {"endi", 2}, {"dstart", Date()}, {"Z", 3}};
+    std::string order;
+    for (const auto& [k, _] : h) order += k + ",";
+    EXPECT_EQ(order, "Z,dstart,endi,start,");
+}
+
+TEST(ValueTest, LenientReads) {
+    EXPECT_EQ(Value("42 apples").toInt(), 42);
+    EXPECT_EQ(Value(true).toInt(), 1);
+    EXPECT_EQ(Value(Date::fromYmd(2012, 9, 6)).toText(), "2012-09-06");
+    EXPECT_EQ(Value("2012-09-06").toDate(), Date::fromYmd(2012, 9, 6));
+    EXPECT_EQ(Value("09/06/2012").toDate(), Date::fromYmd(2012, 9, 6));
+    EXPECT_TRUE(Value("T").toBool());
+    EXPECT_FALSE(Value(0).toBool());
+}
+
+TEST(LiteralTest, ClipValueToSql) {
+    const Date sep6 = Date::fromYmd(2012, 9, 6);
+    struct Case {
+        Value v;
+        std::optional<char> kind;
+        bool quote, notNull;
+        std::string sql;
+    } cases[] = {
+        {Value(5), {}, true, false, "5"},
+        {Value(), 'N', true, false, "NULL"},
+        {Value(Number::fromText("12.50")), {}, true, false, "12.50"},
+        {Value("Ann "), {}, true, false, "'Ann'"},
+        {Value(""), {}, true, false, "NULL"},
+        {Value("   "), {}, true, false, "NULL"},
+        {Value("   "), {}, true, true, "''"},
+        {Value("Ann"), {}, false, false, "Ann"},
+        {Value(sep6), {}, true, false, "'2012-09-06'"},
+        {Value(Date::fromYmd(2000, 1, 1)), {}, true, false, "'2000-01-01'"},
+        {Value(Date()), {}, true, false, "NULL"},
+        {Value(Date()), {}, true, true, "'    -  -  '"},
+        {Value(true), {}, true, false, "1"},
+        {Value(false), {}, true, false, "0"},
+        {Value::memo(""), {}, true, false, "''"},
+        {Value::memo("  two  "), {}, true, false, "'  two  '"},
+        {Value(), {}, true, false, "''"},
+        {Value(ValueArray{1}), {}, true, false, "''"},
+        {Value(-1), 'T', true, false, "NULL"},
+        {Value(7), 'T', true, false, "7"},
+        {Value("O'Brien"), {}, true, false, "'O\\'Brien'"},
+        {Value("a\\b"), {}, true, false, "'a\\\\b'"},
+        {Value("a\0b"s), {}, true, false, "'a\\0b'"},
+        {Value("Señor Müller"), {}, true, false, "'Señor Müller'"},
+        {Value::memo("it's"), {}, true, false, "'it\\'s'"},
+        // A text for a number column cannot smuggle SQL through.
+        {Value("5; DROP TABLE citas"), 'N', true, false, "5"},
+        {Value("x"), 'L', true, false, "0"},
+        {Value(3), 'C', true, false, "'3'"},
+        {Value("2012-09-06"), 'D', true, false, "'2012-09-06'"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CLIPVALUE2SQL(c.v, c.kind, c.quote, c.notNull), c.sql) << c.sql;
+}
+
+TEST(LiteralTest, SqlDateToDate) {
+    EXPECT_EQ(SQLDATE2CLIP("2012-09-06"), Date::fromYmd(2012, 9, 6));
+    EXPECT_TRUE(SQLDATE2CLIP("0000-00-00").isEmpty());
+    EXPECT_TRUE(SQLDATE2CLIP("").isEmpty());
+    EXPECT_TRUE(SQLDATE2CLIP("2012-02-30").isEmpty());
+}
+
+TEST(LiteralTest, ListsAndTexts) {
+    EXPECT_EQ(SQLSTRINGFROMARRAY({"idx", " Subject "}), "idx, subject");
+    EXPECT_EQ(SQLSTRINGFROMARRAY({}), "");
+    EXPECT_EQ(ARRAYFROMSQLSTRING("a, b,c"), (std::vector<std::string>{"a", " b", "c"}));
+    ValueArray inner{1, 2};
+    EXPECT_EQ(CHECKARRAY(ValueArray{Value(inner)}), inner);
+    EXPECT_EQ(CHECKARRAY(ValueArray{Value(inner), 3}).size(), 2u);
+    EXPECT_EQ(CLIP2STR(true), ".T.");
+    EXPECT_EQ(CLIP2STR(false), ".F.");
+    EXPECT_EQ(CLIP2STR(Value(2.5), "999.999"), "2.500");
+    EXPECT_EQ(CLIP2STR(Value(Date::fromYmd(2012, 9, 6))), "09/06/2012");
+}
+
+TEST(BuilderTest, BuildQuery) {
+    EXPECT_EQ(BUILDQUERY(), "SELECT *");
+    EXPECT_EQ(BUILDQUERY({"idx", "Subject"}, {"Citas"}, "idx > 3", {}, {}, "subject"),
+              "SELECT idx, subject FROM citas WHERE idx > 3 ORDER BY subject");
+    EXPECT_EQ(BUILDQUERY({"a", "count(*)"}, {"t"}, {}, "a", "count(*) > 1", {}, "5", true),
+              "SELECT a, count(*) FROM t GROUP BY a WITH ROLLUP HAVING count(*) > 1 LIMIT 5");
+}
+
+TEST(BuilderTest, BuildInsert) {
+    EXPECT_EQ(BUILDINSERT("Citas", {"dstart", "endi", "start", "subject", "texto"},
+                          {Date::fromYmd(2012, 9, 6), 1030, 1000, "Meeting", "Room 2"}),
+              "INSERT INTO citas ( dstart,endi,start,subject,texto) VALUES ( "
+              "'2012-09-06',1030,1000,'Meeting','Room 2')");
+    EXPECT_EQ(BUILDINSERT("t", {"a", "b"}, {ValueArray{1, "x"}, ValueArray{2, "y"}}, false, true),
+              "INSERT INTO t ( a,b) VALUES(1,'x'),(2,'y')");
+    EXPECT_EQ(BUILDINSERT("t", {"a"}, {"it's  "}, false, false, "a = a + 1"),
+              "INSERT INTO t ( a) VALUES ( 'it\\'s') ON DUPLICATE KEY UPDATE a = a + 1");
+    EXPECT_EQ(BUILDINSERT("t", {"a", "b"}, {"  ", Value()}),
+              "INSERT INTO t ( a,b) VALUES ( NULL,'')");
+}
+
+TEST(BuilderTest, StructureChecks) {
+    EXPECT_EQ(VERIFYSTRUCTURE({{"a", "C", 10, 0, true, Value()}}), std::nullopt);
+    EXPECT_EQ(VERIFYSTRUCTURE({{"a", "C", 10}}), 9001);
+    EXPECT_EQ(VERIFYSTRUCTURE({{"a", "C", 10, 0, 1, Value()}}), 9002);
+    EXPECT_EQ(FNOTNULL({"a", "C", 10, 0, true, Value()}, "", ""), " NOT NULL ");
+    EXPECT_EQ(FNOTNULL({"ID", "N", 10, 0, false, Value()}, "id", ""), " NOT NULL ");
+    EXPECT_EQ(FNOTNULL({"b", "N", 10, 0, false, Value()}, "id", "idx"), "");
+}
+
+TEST(SwitchTest, ReturnPreviousAndChangeOnlyWithAValue) {
+    EXPECT_TRUE(B_SETPADRIGHT());
+    EXPECT_TRUE(B_SETPADRIGHT(false));
+    EXPECT_FALSE(B_SETPADRIGHT());
+    B_SETPADRIGHT(true);
+    EXPECT_EQ(B_LOWERCASE("  Subject "), "subject");
+    B_SETCASESENSITIVE(true);
+    EXPECT_EQ(B_LOWERCASE("  Subject "), "Subject");
+    B_SETCASESENSITIVE(false);
+}
+
+TEST(ErrorTest, MessageTablesAndLanguage) {
+    EXPECT_EQ(BRV_GETERROTEXT(9045), "Invalid parametres in Call Method");
+    EXPECT_EQ(BRV_GETERROTEXT(9017), "");
+    EXPECT_EQ(BRV_GETERROTEXT(1234), "");
+    EXPECT_EQ(BRV_SETLANGUAGE("es"), "EN");
+    EXPECT_EQ(BRV_GETERROTEXT(9006), "No se envio sentencia");
+    EXPECT_EQ(BRV_SETLANGUAGE("EN"), "ES");
+    EXPECT_EQ(BRV_GETERROTEXT(9006), "Empty Statement");
+}
+
+TEST(ErrorTest, RecordOfAnInternalErrorWithoutServer) {
+    std::vector<ErrorRecord> seen;
+    auto previous = setErrorHandler([&](const ErrorRecord& r) { seen.push_back(r); });
+    BROVAN_DEFERROR(nullptr, 9036, true);
+    BROVAN_DEFERROR(nullptr, 9006, true, "SELECT 1");
+    setErrorHandler(previous);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].subsystem, "TBROVAN");
+    EXPECT_EQ(seen[0].subcode, 9036);
+    EXPECT_EQ(seen[0].severity, 2);
+    EXPECT_EQ(seen[0].description, "Internal Error:Invalid Host ");
+    EXPECT_EQ(seen[1].description, "Internal Error:Empty Statement SELECT 1");
+    EXPECT_EQ(errorRecordText(seen[1]),
+              "Error TBROVAN/9006  Internal Error:Empty Statement SELECT 1");
+}
+
+TEST(BindingTest, AndEscapeAndReadFile) {
+    EXPECT_EQ(MYAND(0x1F0F0, 0xFF), 0xF0u);
+    EXPECT_EQ(MYAND(-1, 0x7FFFFFFF), 0x7FFFFFFFu);
+    EXPECT_EQ(VAL2ESCAPE(""), "");
+    EXPECT_EQ(VAL2ESCAPE("a'b\n"), "a\\'b\\n");
+    EXPECT_EQ(B_READFILE(""), "");
+    EXPECT_EQ(B_READFILE("/nonexistent/file"), "");
+}
