@@ -6,6 +6,8 @@
 #include <memory>
 #include <span>
 
+#include "toolkit/color.h"
+
 // An image to copy onto a device context. Keeps, next to the image, a copy in
 // which every pixel of the top-left pixel's colour is see-through, so a
 // transparent copy is one blit.

@@ -160,13 +160,14 @@ TRect TControl::GetClientRect() const {
 
 // --- Window services. ---
 
+// Qt already sends every mouse event to the window a button went down in until
+// the last button is up, which is what capture is used for; an explicit grab
+// would only risk holding the pointer after a missed release.
 void TControl::SetCapture() {
     lCaptured_ = true;
-    if (isVisible()) grabMouse();
 }
 
 void TControl::ReleaseCapture() {
-    if (lCaptured_ && mouseGrabber() == this) releaseMouse();
     lCaptured_ = false;
 }
 

@@ -70,7 +70,10 @@ TFont::TFont(const QString& cFace, int nWidth, int nHeight, bool lBold, int nEsc
         if (QFontMetrics(font_).height() > want && px > 1) font_.setPixelSize(px - 1);
     }
     if (nWidth > 0) {
-        const int natural = QFontMetrics(font_).averageCharWidth();
+        // Measured upright and regular, so a bold face keeps its own breadth.
+        QFont plain = font_;
+        plain.setBold(false);
+        const int natural = QFontMetrics(plain).averageCharWidth();
         // Only a clear difference is worth stretching the face for.
         if (natural > 0 && std::abs(natural - nWidth) * 100 > 15 * nWidth)
             font_.setStretch(std::clamp(100 * nWidth / natural, 1, 4000));

@@ -25,5 +25,7 @@ Qt::PenStyle qtStyle(int nStyle) {
 
 TPen::TPen(int nStyle, int nWidth, int nColor)
     : nStyle_(nStyle), nWidth_(std::max(1, nWidth)), nColor_(nColor) {
-    pen_ = QPen(QBrush(toQColor(nColor)), nWidth_, qtStyle(nStyle), Qt::FlatCap, Qt::MiterJoin);
+    // Thin lines stop short of their end pixel; wide ones cover their corners.
+    pen_ = QPen(QBrush(toQColor(nColor)), nWidth_, qtStyle(nStyle),
+                nWidth_ > 1 ? Qt::SquareCap : Qt::FlatCap, Qt::MiterJoin);
 }

@@ -1,6 +1,7 @@
 #include "toolkit/scroll_bar.h"
 
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QWheelEvent>
 #include <algorithm>
 
@@ -51,6 +52,7 @@ TScrollBar::TScrollBar(TControl& oWnd) : owner_(&oWnd) {
                      [this](int action) { onAction(action); });
     QObject::connect(bar_, &QAbstractSlider::sliderReleased, bar_, [this] {
         if (bPos) bPos(bar_->sliderPosition());
+        const QSignalBlocker quiet(bar_);
         bar_->setSliderPosition(nPos_);
     });
 }
