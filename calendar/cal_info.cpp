@@ -1,0 +1,84 @@
+#include "calendar/cal_info.h"
+
+#include <algorithm>
+
+#include "calendar/draw.h"
+#include "calendar/mirel.h"
+#include "toolkit/dc.h"
+#include "toolkit/gradient.h"
+#include "toolkit/pen.h"
+
+namespace {
+int idCounter = 0;  // one sequence for every item of the program
+}
+
+TCalInfo::TCalInfo(std::optional<int> nStart_, std::optional<int> nEnd_, Date dStart_,
+                   std::optional<Date> dEnd_, std::string cText_, std::string cSubject_,
+                   int nClrText_)
+    : nID(GetNewId()),
+      nStart(nStart_.value_or(0)),
+      nEnd(nEnd_.value_or(nStart)),
+      dStart(dStart_),
+      dEnd(dEnd_.value_or(dStart_)),
+      cText(std::move(cText_)),
+      cSubject(std::move(cSubject_)),
+      nClrText(nClrText_) {}
+
+int TCalInfo::GetNewId() {
+    if (++idCounter > 10000) idCounter = 1;
+    return idCounter;
+}
+
+void TCalInfo::SetNextId(int nNext) {
+    idCounter = nNext - 1;
+}
+
+void TCalInfo::BuildDates(double nTop, double nLeft, double nWidth, double nHeight) {
+    Move(nTop, nLeft - 1, std::max(nLeft, nLeft + nWidth) - 1, nTop + nHeight - 1);
+    lCreated = true;
+    lVisible = true;
+}
+
+void TCalInfo::Move(std::optional<double> nTop, std::optional<double> nLeft,
+                    std::optional<double> nRight, std::optional<double> nBottom) {
+    aCoords = {nTop.value_or(aCoords[0]), nLeft.value_or(aCoords[1]), nBottom.value_or(aCoords[2]),
+               nRight.value_or(aCoords[3])};
+    const TMirel* c = Mirel();
+    const int topMargin = c ? c->nTopMargin : 60;
+    const int height = c ? c->nHeight() : 0;
+    lVisible = aCoords[2] > topMargin && aCoords[0] < height;
+}
+
+void TCalInfo::Paint(TDC& hDC) {
+    PaintOnMonth(hDC);
+}
+
+int TCalInfo::PaintOnMonth(TDC& hDC) {
+    const TMirel* c = Mirel();
+    if (!lVisible || !c) return 0;
+    const int top = int(aCoords[0]), left = int(aCoords[1]);
+    const int bottom = int(aCoords[2]), right = int(aCoords[3]);
+    const TDrawBox box{double(top), double(left), double(bottom), double(right)};
+    const bool month = c->oView && c->oView->IsKindOf("TMONTHVIEW");
+    auto shape = [&] { month ? DRAWBOX(hDC, box) : DRAWSPECIALBOX(hDC, box); };
+
+    const TBrushRef oldBrush = hDC.SelectBrush(GradientBrush(top, left, right, bottom, aGradColor));
+    TPenRef oldPen = hDC.SelectPen(CreatePen(PS_NULL, 0, 0));
+    hDC.BeginPath();
+    shape();
+    hDC.EndPath();
+    hDC.StrokeAndFillPath();
+    hDC.SelectPen(lSelected ? CreatePen(PS_SOLID, 2, c->nColorCellSelected)
+                            : CreatePen(PS_SOLID, 1, c->nColorGrid));
+    shape();
+
+    const TFontRef oldFont = hDC.SelectFont(c->oFont);
+    const int oldColor = hDC.SetTextColor(nClrText);
+    hDC.DrawTextTransparent(TMirel::ConvertTime(nStart, c->lAmPm) + "  " + cSubject,
+                            TRect{top, left + 3, bottom, right - 3}, DT_SINGLELINE | DT_VCENTER);
+    hDC.SetTextColor(oldColor);
+    hDC.SelectFont(oldFont);
+    hDC.SelectBrush(oldBrush);
+    hDC.SelectPen(oldPen);
+    return 0;
+}

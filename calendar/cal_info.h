@@ -1,0 +1,75 @@
+#pragma once
+
+#include <any>
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/date.h"
+#include "toolkit/color.h"
+#include "toolkit/gradient.h"
+
+class TMirel;
+class TDC;
+
+// A link to the control that outlives it: the control clears it when it goes,
+// so an item kept elsewhere never reaches a dead control.
+using TMirelLink = std::shared_ptr<TMirel*>;
+
+// One appointment as the calendar holds and draws it. Items are shared
+// (TCalInfoRef): the store, the layout indexes and the selection all keep
+// them alive for as long as they refer to them.
+class TCalInfo {
+public:
+    TCalInfo() : nID(GetNewId()) {}
+    TCalInfo(std::optional<int> nStart, std::optional<int> nEnd = {}, Date dStart = {},
+             std::optional<Date> dEnd = {}, std::string cText = {}, std::string cSubject = {},
+             int nClrText = 0);
+
+    // 1, 2, ... 10000, then 1 again; one sequence for the whole program.
+    static int GetNewId();
+    // Restarts the sequence so that the next identifier is nNext (tests).
+    static void SetNextId(int nNext);
+
+    // Lays the item out at the given place (see Move for the stored box).
+    void BuildDates(double nTop, double nLeft, double nWidth, double nHeight);
+    // Any edge not given keeps its value; note the order top, left, right, bottom.
+    void Move(std::optional<double> nTop, std::optional<double> nLeft,
+              std::optional<double> nRight = {}, std::optional<double> nBottom = {});
+    void Hide() { lVisible = false; }
+    // Draws the item (nothing while it is not visible): a notched box in the
+    // day and week views, a plain one in the month view.
+    void Paint(TDC& hDC);
+    int PaintOnMonth(TDC& hDC);
+    void PaintOnWeek(TDC& hDC) { PaintOnMonth(hDC); }
+    void Show() { lVisible = true; }
+
+    double nTop() const { return aCoords[0]; }
+    double nLeft() const { return aCoords[1]; }
+    double nBottom() const { return aCoords[2]; }
+    double nRight() const { return aCoords[3]; }
+
+    // The control the item belongs to, or null once the control is gone.
+    TMirel* Mirel() const { return oMirel ? *oMirel : nullptr; }
+
+    int nID;
+    std::any Cargo;
+    TGradient aGradColor{{1, RGB(225, 234, 247), RGB(181, 202, 230)}};
+    std::array<double, 4> aCoords{};  // {top, left, bottom, right}
+    int nStart = 0;
+    int nEnd = 0;
+    Date dStart;
+    Date dEnd;
+    std::string cText;
+    std::string cSubject;
+    int nIdx = 0;
+    bool lSelected = false;
+    bool lCreated = false;
+    bool lVisible = false;
+    int nClrText = 0;
+    TMirelLink oMirel;
+    int nFlags = 0;  // 0 group leader, 8 side by side, 4 stacked
+};
+
+using TCalInfoRef = std::shared_ptr<TCalInfo>;

@@ -1,0 +1,280 @@
+#pragma once
+
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "calendar/cal_info.h"
+#include "core/date.h"
+#include "toolkit/bitmap.h"
+#include "toolkit/color.h"
+#include "toolkit/font.h"
+#include "toolkit/gradient.h"
+
+class QWidget;
+class TDC;
+class TMirelWindow;
+class TDayView;
+class TWeekView;
+class TMonthView;
+
+// The week's first day for every control and view: MIREL_SETFIRSTDATE(n)
+// takes a weekday number (1 = Sunday .. 7 = Saturday, clamped) and returns the
+// previous offset 0..6; without an argument it returns the current offset.
+int MIREL_SETFIRSTDATE();
+int MIREL_SETFIRSTDATE(int nWeekday);
+
+// {top, left, bottom, right} in client pixels; may hold fractions, which
+// drawing truncates.
+using TBox = std::array<double, 4>;
+
+inline TGradient SolidGradient(int nColor) {
+    return {{1, nColor, nColor}};
+}
+// {row, column}, both from 1.
+using TCell = std::array<int, 2>;
+// {y, x}
+using TPoint = std::array<double, 2>;
+
+// Result of a hit test: nKind 0 outside, 1 day-name strip (nValue = column),
+// 2 label column (nValue = row), 3 grid (aRect = the cell, or none when an item
+// is under the pointer).
+struct THit {
+    int nKind = 0;
+    int nValue = 0;
+    std::optional<TBox> aRect;
+};
+
+// Layout index of the day and week views: day key YYYYMMDD -> slot key HHMM ->
+// the slot's items by start time. Keys are numbers; their order is the
+// chronological order of the fixed-width texts.
+using TSlotMap = std::map<int, std::vector<TCalInfoRef>>;
+using TDayMap = std::map<int, TSlotMap>;
+
+// YYYYMMDD as a number; 0 for the empty date.
+inline int DayKey(const Date& d) {
+    return d ? d.year() * 10000 + int(d.month()) * 100 + int(d.day()) : 0;
+}
+
+// The calendar control and the base of its three views.
+//
+// The object made with the public constructor is the control: it owns the one
+// window (TMirelWindow, a child of the parent that it fills), the item store,
+// the selection, the fonts, the arrow images, the scroll bar and the three
+// views. The views (oMonthView, oWeekView, oDayView) are TMirel objects too but
+// are no windows: they keep their own dates, hours, slots, layout and scroll
+// offset, and reach the shared state through oMirel. Exactly one view is
+// current (oView); the control hands it every paint, mouse, wheel and size
+// event. Callbacks are set per view and receive the view as TMirel*.
+class TMirel {
+public:
+    // The control, inside oWnd (a toolkit window or any widget; none for a
+    // top-level window), with text colour nClrText.
+    explicit TMirel(QWidget* oWnd = nullptr, int nClrText = 0);
+    virtual ~TMirel();
+    TMirel(const TMirel&) = delete;
+    TMirel& operator=(const TMirel&) = delete;
+
+    // "TMIREL", "TDAYVIEW", "TWEEKVIEW" or "TMONTHVIEW" (and "TMIREL" for every view).
+    virtual bool IsKindOf(std::string_view cClass) const;
+    bool IsControl() const { return oMirel == this; }
+
+    // ---- view switching and dates (control)
+    void SetView(TMirel* oNew);
+    void SetMonthView();
+    void SetWeekView(std::optional<Date> dDate = {}, std::optional<int> nInterval = {});
+    void SetDayView(std::optional<Date> dDate = {}, std::optional<int> nInterval = {});
+    // On the control: the current view's SetDate.
+    virtual void SetDate(std::optional<Date> dDate);
+    Date GetFirstDateWeek(std::optional<Date> dDate = {}) const;
+    Date GetLastDateWeek() const;
+
+    // ---- time slots (view)
+    virtual void SetInterval(std::optional<int> nMinutes = {});
+    int NextInterval(int nTime) const;
+    virtual std::string GetStrInterval(int nTime) const;
+    int GetSlotKey(int nTime) const;  // the slot key as a number (930 for "0930")
+    int GetTimeFromRow(std::optional<int> nRow = {}) const;
+    static std::string ConvertTime(int nTime, bool lAmPm = false);
+
+    // ---- navigation (day or week view)
+    void GoNext();
+    void GoPrev();
+
+    // ---- item store (control)
+    void Reset();
+    void LoadDates(int nStart, int nEnd, Date dStart, Date dEnd, std::string cText,
+                   std::string cSubject, int nIdx);
+    void DelCalInfo(bool lAll = false);
+    void SelectCalInfo();
+    void UnSelectCalInfo();
+
+    // ---- layout (day and week views; the month view has its own)
+    virtual void BuildDates();
+    void VerifyPos();
+    void VerifyPos(const TCalInfoRef& oItem, const TCalInfoRef& oPrev);
+    virtual int CheckChildren(const TCalInfoRef& oItem);
+
+    // ---- geometry (view)
+    int nWidth() const;  // the control window's size, for every view
+    int nHeight() const;
+    double GridWidth() const;
+    virtual double GridHeight() const;
+    double ColumnWidth() const;  // INT(GridWidth / nDays)
+    virtual TBox GetCoorFromPos(int nRow, int nCol) const;
+    TPoint GetCoorFromTime(int nTime, Date dDate) const;
+    virtual THit HitTest(int nRow, int nCol);
+    TCalInfoRef GetInfoFromCoors(double nRow, double nCol, Date dDate) const;
+
+    // ---- scrolling (view)
+    virtual void CheckScroll();
+    void SetScroll();
+    void VScrollSkip(int nDelta);
+    void VScrollSetPos(int nPos);
+    virtual void MoveCalInfo(double nDelta);
+
+    // ---- painting (view): the whole view, every paint, into the control's
+    // off-screen buffer.
+    virtual void Paint(TDC& hDC);
+    void PaintHorzLinesWithLeftLabels(TDC& hDC);
+    void Line(TDC& hDC, int nTop, int nLeft, int nBottom, int nRight, int nColor);
+    virtual void PaintCalInfo(TDC& hDC);
+    // The two arrows, hover forms while the pointer is over them.
+    void PaintArrows(TDC& hDC);
+    // Text of the title band, in oFontTop and nClrText.
+    void PaintTitle(TDC& hDC, const std::string& cTitle);
+    // The whole client area with the window's brush.
+    void FillClient(TDC& hDC);
+
+    // ---- events: on the control they go to the current view; the views
+    // replace them with their own behaviour.
+    virtual void Resize(int nSizeType, int nWidth, int nHeight);
+    virtual void LButtonDown(int nRow, int nCol, int nKeyFlags);
+    virtual void LButtonUp(int nRow, int nCol, int nKeyFlags);
+    virtual void MouseMove(int nRow, int nCol, int nKeyFlags);
+    virtual void LDblClick(int nRow, int nCol, int nKeyFlags);
+    virtual void RButtonUp(int nRow, int nCol, int nKeyFlags);
+    virtual void MouseWheel(int nKeys, int nDelta, int nXPos, int nYPos);
+    void Refresh();  // repaint the control's window later
+    void SetFocus();
+
+    // ---- mouse handling shared by the day and week views
+    void LButtonDownView(int nRow, int nCol, int nKeyFlags);
+    void MouseMoveView(int nRow, int nCol, int nKeyFlags);
+    void LButtonUpView(int nRow, int nCol, int nKeyFlags);
+    void CheckOverPrev(int nRow, int nCol);
+    // Day and week views: spreads overlapping items over their day column.
+    void SpreadCalInfo();
+
+    // The control's window (the only one), for tests and for the owner.
+    TMirelWindow* oWindow() const;
+
+    // ---- callbacks, one set per view; an unset callback is skipped.
+    std::function<void(TMirel* oNewView, TMirel* oOldView)> bSelectView;
+    std::function<void(TMirel* oView, Date dDate)> bOnNext;
+    std::function<void(TMirel* oView, Date dDate)> bOnPrev;
+    // Day and week views: pointer (nRow, nCol), view, date where the button
+    // went down, date under the pointer, start and end clock time.
+    // Month view: pointer, view, the picked date twice, and 0, 0.
+    std::function<void(int nRow, int nCol, TMirel* oView, Date dFirst, Date dLast, int nStart,
+                       int nEnd)>
+        bSelected;
+    std::function<void(TMirel* oView, int nWeek, Date dDate)> bSelectedWeek;
+    std::function<void(TMirel* oView, int nIdx)> bOnDelete;
+    std::function<void(int nRow, int nCol, TMirel* oView, Date dFirst, Date dLast, int nStart,
+                       int nEnd)>
+        bRSelected;
+
+    // ---- shared state, held by the control (views reach it through oMirel)
+    std::map<int, TCalInfoRef> hCalInfo;  // the item store, by nID
+    TCalInfoRef oCalInfo;                 // item under the pointer at the last grid hit
+    TCalInfoRef oCalInfoSelected;         // the selected item
+    TMirel* oView = nullptr;              // the current view
+    TMonthView* oMonthView = nullptr;
+    TWeekView* oWeekView = nullptr;
+    TDayView* oDayView = nullptr;
+    TMirel* oMirel = nullptr;  // the control (itself on the control)
+
+    // ---- owned by the control and shared with the views
+    TFontRef oFont;        // regular
+    TFontRef oFontHeader;  // bold
+    TFontRef oFontTop;     // double size, for the title
+    TFontRef oFontLabel;   // turned to read upwards
+    TBitmapRef hNextItem, hPrevItem, hNextItemo, hPrevItemo;
+
+    // ---- fields of every object
+    std::vector<int> aInterval;
+    Date dStart;
+    Date dEnd;
+    Date dDate;
+    Date dDateSelected;
+    TDayMap hDays;
+    bool lLeftLabel = true;
+    bool lOverNext = false;
+    bool lOverPrev = false;
+    bool lSBVisible = false;
+    bool lActive = false;
+    bool lAmPm = false;
+    bool lCaptured = false;
+    std::vector<std::string> aLabelText;
+    TCell aDateSelected{0, 0};
+    TGradient aGradCellNormal = SolidGradient(RGB(255, 255, 255));
+    TGradient aGradCellSelected = SolidGradient(RGB(230, 237, 247));
+    TGradient aGradHeaderCel = SolidGradient(RGB(165, 191, 225));
+    TGradient aGradHeaderCelDay{{0.5, RGB(255, 237, 121), RGB(255, 216, 157)},
+                                {0.5, RGB(255, 216, 157), RGB(255, 237, 121)}};
+    TGradient aGradDifMonth = SolidGradient(RGB(165, 191, 225));
+    TCell aTodayPos{0, 0};
+    int nAtRow = 0;
+    int nAtCol = 0;
+    int nClrText = 0;
+    int nColorGrid = RGB(141, 174, 217);
+    int nColorGrid2 = RGB(230, 237, 247);
+    int nColorCellSelected = 0;
+    int nColorGridToday = RGB(235, 137, 0);
+    int nDNameHeight = 20;
+    int nLeftLabelWidth = 20;
+    int nBottomMargin = 2;
+    int nLeftMargin = 2;
+    int nRightMargin = 2;
+    int nTopMargin = 60;
+    int nWeek = 0;
+    int nBtnPushed = 0;
+    int nWks = 0;
+    int nDays = 1;
+    int nVirtualHeight = 0;
+    int nVirtualTop = 0;
+    int nStartHour = 0;
+    int nEndHour = 24;
+    int nInterval = 0;
+
+    // ---- fields of the day and week views
+    int nRowHeight = 24;
+    int nRowCount = 0;
+    int nRowDown = 0;
+    int nColDown = 0;
+    int nLastRow = 0;
+    std::vector<TCell> aSelectedRow;
+
+protected:
+    // A view of oControl: takes the control's settings (SetDatas).
+    explicit TMirel(TMirel* oControl);
+    void SetDatas(TMirel* oView);
+
+    // Scroll bar of the control's window: range 0..0 hides it.
+    void SetScrollBar(int nMin, int nMax, int nPage, int nPos);
+    int ScrollPageStep() const;
+
+private:
+    void Build(QWidget* oWnd);
+    void LayoutItem(const TCalInfoRef& oItem, const TCalInfoRef& oPrev);
+
+    struct Shared;
+    std::unique_ptr<Shared> shared_;  // on the control only
+    double nGroupBottom_ = 0;         // running bottom of the current overlap group
+};

@@ -1,0 +1,149 @@
+// Layout of the items in the day and week views: the vertical place of every
+// item, its overlap group (nFlags) and the sub-columns of each group.
+#include <algorithm>
+#include <cmath>
+
+#include "calendar/mirel.h"
+
+void TMirel::BuildDates() {
+    const double gw = GridWidth();
+    const double w = ColumnWidth();
+    const double q = std::fmod(gw, nDays) - 1;
+    const Date dLast = GetLastDateWeek();
+
+    hDays = {};
+    for (const auto& [id, item] : oMirel->hCalInfo) {
+        if (dStart <= item->dStart && item->dStart <= dEnd) {
+            item->lCreated = false;
+            hDays[DayKey(item->dStart)][GetSlotKey(item->nStart)].push_back(item);
+        }
+    }
+    // One sort per slot once it is full; stable, so equal starts keep the
+    // order of their identifiers.
+    for (auto& [day, daySlots] : hDays)
+        for (auto& [slot, items] : daySlots)
+            std::stable_sort(
+                items.begin(), items.end(),
+                [](const TCalInfoRef& a, const TCalInfoRef& b) { return a->nStart < b->nStart; });
+
+    for (auto& [day, daySlots] : hDays) {
+        TCalInfoRef prev;
+        for (auto& [slot, items] : daySlots) {
+            for (const auto& item : items) {
+                if (!prev) {
+                    const TPoint s = GetCoorFromTime(item->nStart, item->dStart);
+                    const TPoint e = GetCoorFromTime(item->nEnd, item->dStart);
+                    item->BuildDates(s[0], s[1], w + (item->dStart == dLast ? q : 0),
+                                     std::max(double(nRowHeight), e[0] - s[0]) + 1);
+                    item->nFlags = 0;
+                    VerifyPos();
+                } else {
+                    VerifyPos(item, prev);
+                }
+                prev = item;
+            }
+        }
+    }
+    Resize(0, nWidth(), nHeight());
+}
+
+void TMirel::VerifyPos() {
+    nGroupBottom_ = 0;
+}
+
+void TMirel::VerifyPos(const TCalInfoRef& oItem, const TCalInfoRef& oPrev) {
+    const double w = ColumnWidth();
+    double& B = nGroupBottom_;
+    if (B == 0) B = oPrev->nBottom();
+    const TPoint s = GetCoorFromTime(oItem->nStart, oItem->dStart);
+    const TPoint e = GetCoorFromTime(oItem->nEnd, oItem->dStart);
+    const double h = std::max(double(nRowHeight), e[0] - s[0]) + 1;
+    if (s[0] < B) {
+        if (s[0] < oPrev->nBottom()) {
+            // A box of no width would divide by zero; it counts as one pixel.
+            const double prevWidth = std::max(1.0, oPrev->nRight() - oPrev->nLeft());
+            const double k = std::trunc(w / prevWidth) + 1;
+            oItem->BuildDates(s[0], s[1] + (w / k) * (k - 1), w / k, h);
+            oItem->nFlags = 8;
+        } else {
+            oItem->BuildDates(s[0], oPrev->nLeft() + 1, oPrev->nRight() - oPrev->nLeft(), h);
+            oItem->nFlags = 4;
+        }
+        B = std::max(B, oItem->nBottom());
+    } else {
+        oItem->BuildDates(s[0], s[1], w, h);
+        B = oItem->nBottom();
+        oItem->nFlags = 0;
+    }
+}
+
+int TMirel::CheckChildren(const TCalInfoRef& oItem) {
+    int n = 1;
+    int t = oItem->nStart;
+    size_t first = 1;  // the leader is the first entry of its slot
+    bool goOn = true;
+    auto day = hDays.find(DayKey(oItem->dStart));
+    if (day == hDays.end()) return n;
+    while (goOn) {
+        auto slot = day->second.find(GetSlotKey(t));
+        if (slot != day->second.end()) {
+            const auto& items = slot->second;
+            for (size_t i = first; i < items.size(); ++i) {
+                if (items[i]->nFlags & 8)
+                    ++n;
+                else if (items[i]->nFlags == 0)
+                    goOn = false;
+            }
+        }
+        t = NextInterval(t);
+        first = 0;
+        goOn = goOn && t > 0;
+    }
+    return n;
+}
+
+void TMirel::SpreadCalInfo() {
+    const double cw = ColumnWidth();
+    for (auto& [day, daySlots] : hDays) {
+        for (auto& [slot, items] : daySlots) {
+            for (const auto& leader : items) {
+                if (leader->nFlags != 0) continue;
+                const double w = cw / CheckChildren(leader);
+                const double x = GetCoorFromTime(leader->nStart, leader->dStart)[1];
+                leader->Move({}, x - 1, x - 1 + w);
+                double prevLeft = leader->nLeft();
+                double prevRight = leader->nRight();
+                // The walk could go on to midnight, but the items after the
+                // next leader are placed again, and last, by that leader's
+                // own walk; stopping there gives the same boxes.
+                bool past = false;  // the leader itself has been passed
+                for (int t = leader->nStart;;) {
+                    auto s = daySlots.find(GetSlotKey(t));
+                    bool nextLeader = false;
+                    if (s != daySlots.end()) {
+                        for (const auto& e : s->second) {
+                            if (!past) {
+                                if (e == leader) past = true;
+                                continue;
+                            }
+                            if (e->nFlags & 8) {
+                                e->Move({}, prevRight, prevRight + w);
+                            } else if (e->nFlags & 4) {
+                                e->Move({}, prevLeft, prevLeft + w);
+                            } else {
+                                nextLeader = true;
+                                break;
+                            }
+                            prevLeft = e->nLeft();
+                            prevRight = e->nRight();
+                        }
+                    }
+                    past = true;
+                    if (nextLeader) break;
+                    t = NextInterval(t);
+                    if (t <= 0) break;
+                }
+            }
+        }
+    }
+}

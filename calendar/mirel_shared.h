@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QPointer>
+#include <QScrollBar>
+#include <memory>
+#include <vector>
+
+#include "calendar/mirel.h"
+#include "calendar/mirel_window.h"
+#include "toolkit/bitmap.h"
+#include "toolkit/font.h"
+#include "toolkit/scroll_bar.h"
+
+// What the control owns once for itself and its views.
+struct TMirel::Shared {
+    TMirelLink oSelf;                            // handed to every item
+    QPointer<TMirelWindow> oWindow;              // cleared when Qt deletes it
+    std::vector<std::unique_ptr<TMirel>> views;  // month, week, day
+    std::shared_ptr<TScrollBar> oVScroll;        // the window's own bar
+};

@@ -1,0 +1,344 @@
+#include "calendar/views/month_view.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "calendar/names.h"
+#include "calendar/views/day_view.h"
+#include "calendar/views/week_view.h"
+#include "toolkit/dc.h"
+
+TMonthView::TMonthView(TMirel* oMirel) : TMirel(oMirel) {
+    nInfoHeight = 20;
+    nDays = 7;
+    SetDate(oMirel->dDate);
+    nStartHour = 0;
+    nEndHour = 24;
+    nVirtualTop = 0;
+}
+
+bool TMonthView::IsKindOf(std::string_view c) const {
+    return c == "TMONTHVIEW" || TMirel::IsKindOf(c);
+}
+
+void TMonthView::SetDate(std::optional<Date> d) {
+    if (!d || d->isEmpty()) return;
+    dDate = *d;
+    const int f = MIREL_SETFIRSTDATE() + 1;
+    const Date first = Date::fromYmd(dDate.year(), dDate.month(), 1);
+    dStart = first - (first.weekday() - f + 7) % 7;
+    dEnd = dStart + 34;
+    nWks = 5;
+    if ((dEnd + 1).month() == dDate.month() && (dEnd + 1).year() == dDate.year()) {
+        dEnd += 7;
+        nWks = 6;
+    }
+    dDateSelected = dDate;
+    const Date today = Date::today();
+    if (dDate.month() == today.month() && dDate.year() == today.year()) {
+        dDate = today;
+        aTodayPos = GetPosFromDate(today);
+    } else {
+        aTodayPos = {0, 0};
+    }
+    aDateSelected = GetPosFromDate(dDateSelected);
+    SetLabels();
+    if (oMirel->oWeekView) {
+        oMirel->oWeekView->dDate = dDate;
+        oMirel->oDayView->dDate = dDate;
+    }
+}
+
+namespace {
+std::string ShortMonthDay(Date d) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%s %2u", Short(MonthName(d)).c_str(), d.day());
+    return buf;
+}
+}  // namespace
+
+void TMonthView::SetLabels() {
+    aLabelText.clear();
+    for (int r = 1; r <= nWks; ++r) {
+        const Date a = dStart + 7 * (r - 1);
+        const Date b = a + 6;
+        if (a.month() != b.month()) {
+            aLabelText.push_back(ShortMonthDay(a) + " - " + ShortMonthDay(b));
+        } else {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "%2u", b.day());
+            aLabelText.push_back(ShortMonthDay(a) + " - " + buf);
+        }
+    }
+}
+
+double TMonthView::CellWidth() const {
+    return std::trunc(GridWidth() / 7);
+}
+
+double TMonthView::RowHeight() const {
+    return std::trunc((GridHeight() - nTopMargin) / std::max(1, nWks));
+}
+
+TBox TMonthView::GetCoorFromPos(int nRow, int nCol) const {
+    const double gw = GridWidth();
+    const double cw = CellWidth();
+    const double body = GridHeight() - nTopMargin;
+    const double rh = RowHeight();
+    const double top = nTopMargin + 1 + rh * (nRow - 1);
+    const double left = nLeftLabelWidth + cw * (nCol - 1) + 3;
+    const double width = cw - 1 + (nCol == 7 ? std::fmod(gw, 7) : 0);
+    const double height =
+        std::max(rh - 2, double(nDNameHeight)) + (nRow == nWks ? std::fmod(body, nWks) : 0);
+    return {top, left, width, height};
+}
+
+TCell TMonthView::GetPosition(int nRow, int nCol) const {
+    const int left = nLeftMargin + nLeftLabelWidth;
+    const int col =
+        nCol <= left ? 0 : std::min(int(std::trunc((nCol - left) / CellWidth())) + 1, 7);
+    const int row = nRow <= nTopMargin
+                        ? 0
+                        : std::min(int(std::trunc((nRow - nTopMargin) / RowHeight())) + 1, nWks);
+    return {row, col};
+}
+
+TCell TMonthView::GetPosFromDate(Date d) const {
+    if (d.isEmpty() || d < dStart || d > dEnd) return {0, 0};
+    const int n = d - dStart;
+    return {n / 7 + 1, n % 7 + 1};
+}
+
+Date TMonthView::GetDateFromPos(int nWeekRow, int nColumn) const {
+    return dStart + (nWeekRow - 1) * 7 + nColumn - 1;
+}
+
+Date TMonthView::GoNextMonth() const {
+    int y = dDate.year();
+    unsigned m = dDate.month() + 1;
+    if (m > 12) {
+        m = 1;
+        ++y;
+    }
+    return Date::fromYmd(y, m, 1);
+}
+
+Date TMonthView::GoPrevMonth() const {
+    int y = dDate.year();
+    unsigned m = dDate.month() - 1;
+    if (m < 1) {
+        m = 12;
+        --y;
+    }
+    for (unsigned d = dDate.day(); d >= 1; --d) {
+        const Date r = Date::fromYmd(y, m, d);
+        if (r) return r;
+    }
+    return Date();
+}
+
+// -------------------------------------------------------------- layout
+
+void TMonthView::BuildDates() {
+    hDays = {};
+    for (const auto& [id, item] : oMirel->hCalInfo)
+        if (dStart <= item->dStart && item->dStart <= dEnd)
+            hDays[DayKey(item->dStart)][0].push_back(item);
+    for (auto& [day, daySlots] : hDays)
+        for (auto& [slot, items] : daySlots)
+            std::stable_sort(
+                items.begin(), items.end(),
+                [](const TCalInfoRef& a, const TCalInfoRef& b) { return a->nStart < b->nStart; });
+    PlaceItems(true);
+}
+
+void TMonthView::Resize(int, int, int) {
+    PlaceItems(false);
+}
+
+void TMonthView::PlaceItems(bool lFirstPlace) {
+    for (auto& [day, daySlots] : hDays) {
+        for (auto& [slot, items] : daySlots) {
+            if (items.empty()) continue;
+            const TCell pos = GetPosFromDate(items.front()->dStart);
+            const TBox cell = GetCoorFromPos(pos[0], pos[1]);  // {top, left, width, height}
+            double o = nDNameHeight;
+            for (const auto& item : items) {
+                const double top = cell[0] + o + 2;
+                const double left = cell[1] + 10;
+                if (lFirstPlace)
+                    item->BuildDates(top, left, cell[2] - 20, nInfoHeight);
+                else
+                    item->Move(top, left, left + cell[2] - 20, top + nInfoHeight);
+                o += nDNameHeight + 2;
+                if (o + nInfoHeight > cell[3])
+                    item->Hide();
+                else if (!lFirstPlace && !item->lVisible)
+                    item->Show();
+                if (!lFirstPlace) Refresh();
+            }
+        }
+    }
+}
+
+void TMonthView::CheckScroll() {
+    SetScrollBar(0, 0, 0, 0);
+    lSBVisible = false;
+}
+
+// --------------------------------------------------------------- mouse
+
+void TMonthView::MouseMove(int nRow, int nCol, int) {
+    const TCell p = GetPosition(nRow, nCol);
+    nAtRow = p[0];
+    nAtCol = p[1];
+    if (p[0] > 0 && p[1] == 0) {
+        nWeek = p[0];
+        return;
+    }
+    nWeek = 0;
+    CheckOverPrev(nRow, nCol);
+    Refresh();
+}
+
+void TMonthView::LButtonDown(int nRow, int nCol, int) {
+    aDateSelected = GetPosition(nRow, nCol);
+    nBtnPushed = lOverPrev ? 1 : lOverNext ? 2 : 0;
+    auto day = hDays.find(DayKey(GetDateFromPos(aDateSelected[0], aDateSelected[1])));
+    if (day == hDays.end()) return;
+    for (auto& [slot, items] : day->second) {
+        for (const auto& item : items) {
+            if (item->nTop() < nRow && nRow < item->nBottom() && item->nLeft() < nCol &&
+                nCol < item->nRight()) {
+                item->lSelected = true;
+                oMirel->oCalInfo = item;
+            }
+        }
+    }
+}
+
+void TMonthView::LButtonUp(int nRow, int nCol, int) {
+    const int b = lOverPrev ? 1 : lOverNext ? 2 : 0;
+    if (aDateSelected[0] > 0 && aDateSelected[1] > 0 && b == 0) {
+        dDateSelected = GetDateFromPos(aDateSelected[0], aDateSelected[1]);
+        if (bSelected) bSelected(nRow, nCol, this, dDateSelected, dDateSelected, 0, 0);
+    } else if (nWeek > 0 && lLeftLabel) {
+        const Date d = GetDateFromPos(aDateSelected[0], aDateSelected[1]) + 1;
+        const int week = nWeek;
+        dDateSelected = d;
+        if (oMirel->oWeekView) {
+            oMirel->SetWeekView(d);
+            oMirel->oView->dDateSelected = d;
+        }
+        if (bSelectedWeek) bSelectedWeek(this, week, d);
+    } else if (b == nBtnPushed && b != 0) {
+        const Date d = b == 1 ? GoPrevMonth() : GoNextMonth();
+        dDateSelected = d;
+        SetDate(d);
+        if (b == 1 && bOnPrev) bOnPrev(this, d);
+        if (b == 2 && bOnNext) bOnNext(this, d);
+        BuildDates();
+        Refresh();
+    }
+}
+
+void TMonthView::LDblClick(int, int, int) {
+    oMirel->SetDayView();
+}
+
+// ------------------------------------------------------------ painting
+
+void TMonthView::Paint(TDC& hDC) {
+    const int gw = int(GridWidth());
+    const int gh = int(GridHeight());
+    const int cw = int(CellWidth());
+    const int rh = int(RowHeight());
+    const int left = nLeftMargin + nLeftLabelWidth;
+
+    FillClient(hDC);
+    hDC.FrameBox(nTopMargin, left, gh, gw + left, nColorGrid);
+    for (int i = 1; i < 7; ++i)
+        Line(hDC, nTopMargin - nDNameHeight, left + i * cw, gh, left + i * cw, nColorGrid);
+    Line(hDC, nTopMargin + nDNameHeight, left, nTopMargin + nDNameHeight, gw + left, nColorGrid);
+    for (int i = 1; i < nWks; ++i)
+        Line(hDC, nTopMargin + i * rh, left, nTopMargin + i * rh, gw + left, nColorGrid);
+    for (int r = 1; r <= nWks; ++r)
+        for (int c = 1; c <= 7; ++c) PaintCell(hDC, r, c, GetCoorFromPos(r, c));
+    PaintHeader(hDC);
+
+    if (lLeftLabel) {
+        const TFontRef oldFont = hDC.SelectFont(oFontLabel);
+        for (int r = 1; r <= nWks && r <= int(aLabelText.size()); ++r) {
+            const TBox cell = GetCoorFromPos(r, 1);
+            const int top = int(cell[0]) + nDNameHeight;
+            const int bottom = int(cell[0] + cell[3]);
+            const int l = nLeftMargin;
+            const int rr = nLeftMargin + nLeftLabelWidth;
+            hDC.GradientFill(top, l, bottom, rr, aGradCellSelected);
+            hDC.FrameBox(top, l, bottom, rr, nColorGrid);
+            const std::string& text = aLabelText[r - 1];
+            const int tw = hDC.GetTextWidth(text, oFontLabel);
+            const int th = hDC.GetTextHeight();
+            hDC.DrawTextTransparent(text, TRect{top, l, bottom + tw + th, rr + tw - th},
+                                    DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+        }
+        hDC.SelectFont(oldFont);
+    }
+    PaintArrows(hDC);
+    char title[64];
+    std::snprintf(title, sizeof title, "%s %5d", MonthName(dDate).c_str(), dDate.year());
+    PaintTitle(hDC, title);
+    PaintCalInfo(hDC);
+}
+
+void TMonthView::PaintCell(TDC& hDC, int nRow, int nCol, const TBox& a) {
+    const int top = int(a[0]), left = int(a[1]), width = int(a[2]), height = int(a[3]);
+    const TRect body{top + nDNameHeight, left, top + height, left + width};
+    const TRect strip{top, left, top + nDNameHeight - 1, left + width};
+    const Date d = GetDateFromPos(nRow, nCol);
+    const TCell here{nRow, nCol};
+
+    const TGradient& fill = here == aDateSelected ? aGradCellSelected
+                            : d.month() != dDate.month() || d.year() != dDate.year()
+                                ? aGradDifMonth
+                                : aGradCellNormal;
+    hDC.GradientFill(body.top, body.left, body.bottom, body.right, fill);
+    if (here == aTodayPos) {
+        hDC.FrameBox(strip.top - 1, strip.left - 1, body.bottom, body.right, nColorGridToday);
+        hDC.GradientFill(strip.top, strip.left, strip.bottom, strip.right, aGradHeaderCelDay);
+    } else {
+        hDC.GradientFill(strip.top, strip.left, strip.bottom, strip.right, aGradHeaderCel);
+    }
+    char text[32];
+    const bool outside = d.month() != dDate.month() || d.year() != dDate.year();
+    if ((nRow == 1 && nCol == 1 && outside) || d.day() == 1)
+        std::snprintf(text, sizeof text, "%s %2u", Short(MonthName(d)).c_str(), d.day());
+    else
+        std::snprintf(text, sizeof text, "%2u", d.day());
+    const TFontRef oldFont = hDC.SelectFont(oFontHeader);
+    hDC.DrawTextTransparent(text, strip, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
+    hDC.SelectFont(oldFont);
+}
+
+void TMonthView::PaintHeader(TDC& hDC) {
+    const Date first = GetFirstDateWeek(dDate);
+    for (int i = 0; i < 7; ++i) {
+        const TBox cell = GetCoorFromPos(1, i + 1);
+        const int left = int(cell[1]);
+        const int width = int(cell[2]);
+        std::string name = WeekdayName(first + i);
+        if (width < 100) name = Short(name);
+        const int oldColor = hDC.SetTextColor(nClrText);
+        hDC.DrawTextTransparent(name,
+                                TRect{nTopMargin - nDNameHeight, left, nTopMargin, left + width},
+                                DT_SINGLELINE | DT_CENTER | DT_VCENTER);
+        hDC.SetTextColor(oldColor);
+    }
+}
+
+void TMonthView::PaintCalInfo(TDC& hDC) {
+    for (auto& [day, daySlots] : hDays)
+        for (auto& [slot, items] : daySlots)
+            for (auto& item : items)
+                if (item->lCreated) item->Paint(hDC);
+}
