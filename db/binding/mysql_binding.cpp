@@ -94,7 +94,9 @@ std::vector<FieldDesc> MYSQLRESULTSTRUCTURE(const ResultHandle& hRes, bool lCase
         d.name = lowerAscii(f->name ? f->name : "");
         d.table = f->table ? f->table : "";
         if (!lCaseSensitive) d.table = lowerAscii(d.table);
-        d.def = f->def ? std::string(f->def, f->def_length) : std::string();
+        d.def = !f->def         ? std::string()
+                : f->def_length ? std::string(f->def, f->def_length)
+                                : std::string(f->def);  // the connector may leave the length 0
         d.type = static_cast<int>(f->type);
         d.length = f->length;
         d.maxLength = f->max_length;

@@ -1,1 +1,276 @@
 #include <gtest/gtest.h>
+
+#include "db/switches.h"
+#include "test_server.h"
+
+namespace {
+
+const Date kSep6 = Date::fromYmd(2012, 9, 6);
+
+}  // namespace
+
+class QueryTest : public DbTest {
+protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        if (IsSkipped()) return;
+        ASSERT_TRUE(srv->Execute("SET SESSION sql_mode = ''"));
+        makeTable("t_kinds",
+                  "id INT PRIMARY KEY, n DECIMAL(8,2), small TINYINT, d DATE, dt DATETIME, "
+                  "ts TIMESTAMP NULL, vc VARCHAR(20), txt TEXT, fl DOUBLE, yr YEAR");
+        ASSERT_TRUE(srv->Execute(
+            "INSERT INTO t_kinds VALUES "
+            "(1, 12.50, 5, '2012-09-06', '2012-09-06 10:00:00', '2012-09-06 10:00:00', 'abc', "
+            "'long  text ', 1.5, 2012),"
+            "(2, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL),"
+            "(3, 0, 0, '0000-00-00', NULL, NULL, '', '', 0, NULL)"));
+    }
+
+    std::shared_ptr<TBrovanQry> kinds() { return srv->Query("SELECT * FROM t_kinds ORDER BY id"); }
+};
+
+TEST_F(QueryTest, EveryColumnKindReadsAsItsValue) {
+    auto q = kinds();
+    ASSERT_EQ(q->RecCount(), 3);
+    std::string letters;
+    for (int i = 1; i <= q->FCount(); ++i) letters += q->FieldType(i);
+    EXPECT_EQ(letters, "NNLDCTCMNN");
+    EXPECT_EQ(q->FieldType(11), 'U');
+    EXPECT_EQ(q->FieldMySqlType(7), 253);
+    EXPECT_EQ(q->FieldMySqlType(99), std::nullopt);
+    EXPECT_EQ(q->FieldDec("n"), 2u);
+
+    // row 1
+    EXPECT_EQ(q->FieldGet("id"), Value(1));
+    EXPECT_EQ(q->FieldGet("n").number().toText(), "12.50");
+    EXPECT_EQ(q->FieldGet("small"), Value(true));
+    EXPECT_EQ(q->FieldGet("d"), Value(kSep6));
+    EXPECT_EQ(q->FieldGet("dt"), Value("2012-09-06 10:00:00"));
+    EXPECT_EQ(q->FieldGet("ts").Kind(), 'T');
+    EXPECT_EQ(q->FieldGet("ts").text(), "2012-09-06 10:00:00");
+    EXPECT_EQ(q->FieldGet("vc"), Value("abc" + std::string(17, ' ')));
+    EXPECT_EQ(q->FieldGet("txt"), Value::memo("long  text "));
+    EXPECT_EQ(q->FieldGet("fl").toDouble(), 1.5);
+    EXPECT_EQ(q->FieldGet("yr"), Value(2012));
+
+    // row 2: every NULL reads as its kind's empty value
+    q->Skip();
+    EXPECT_EQ(q->FieldGet("n"), Value(0));
+    EXPECT_EQ(q->FieldGet("small"), Value(false));
+    EXPECT_EQ(q->FieldGet("d"), Value(Date()));
+    EXPECT_EQ(q->FieldGet("dt"), Value(std::string(19, ' ')));
+    EXPECT_EQ(q->FieldGet("vc"), Value(std::string(20, ' ')));
+    EXPECT_EQ(q->FieldGet("txt"), Value::memo(""));
+
+    // row 3: the zero date is empty; an empty text reads as NULL does
+    q->Skip();
+    EXPECT_EQ(q->FieldGet("d"), Value(Date()));
+    EXPECT_EQ(q->FieldGet("vc"), Value(std::string(20, ' ')));
+    EXPECT_EQ(q->FieldGet("txt"), Value::memo(""));
+    EXPECT_EQ(q->aRowOriginal()[6], Value(""));
+    q->End();
+}
+
+TEST_F(QueryTest, PaddingAndLogicalReadingFollowTheSwitches) {
+    ASSERT_TRUE(srv->Execute("UPDATE t_kinds SET vc = 'Señor' WHERE id = 3"));
+    auto q = kinds();
+    q->GoTo(3);
+    EXPECT_EQ(q->FieldGet("vc").text(), "Señor" + std::string(15, ' '));  // width in characters
+
+    B_SETPADRIGHT(false);
+    q->GoTo(1);
+    EXPECT_EQ(q->FieldGet("vc"), Value("abc"));
+    q->Skip();
+    EXPECT_EQ(q->FieldGet("vc"), Value(""));
+    EXPECT_EQ(q->FieldGet("dt"), Value(""));
+    B_SETPADRIGHT(true);
+
+    B_LOGICALVALUE(false);
+    auto n = kinds();
+    EXPECT_EQ(n->FieldType("small"), 'N');
+    EXPECT_EQ(n->FieldGet("small"), Value(5));
+    EXPECT_EQ(q->FieldType("small"), 'L');  // a loaded result keeps its kinds
+    B_LOGICALVALUE(true);
+}
+
+TEST_F(QueryTest, ResultWithoutRows) {
+    auto q = srv->Query("SELECT * FROM t_kinds WHERE id > 100");
+    EXPECT_TRUE(q->Eof());
+    EXPECT_TRUE(q->Bof());
+    EXPECT_EQ(q->RecNo(), 1);
+    EXPECT_EQ(q->RecCount(), 0);
+    EXPECT_EQ(q->FieldGet("n"), Value(0));
+    EXPECT_EQ(q->FieldGet("small"), Value(false));
+    EXPECT_EQ(q->FieldGet("d"), Value(Date()));
+    EXPECT_EQ(q->FieldGet("vc"), Value(std::string(20, ' ')));
+    EXPECT_EQ(q->FieldGet("txt"), Value::memo(""));
+    EXPECT_EQ(q->FieldGet(7), Value(std::string(20, ' ')));
+    EXPECT_TRUE(q->FillArray().empty());
+    EXPECT_TRUE(reported.empty());
+}
+
+TEST_F(QueryTest, NavigationBounds) {
+    auto q = srv->Query("SELECT id FROM t_kinds ORDER BY id");
+    int eofCalls = 0;
+    q->bEof = [&](TBrovanQry&) { ++eofCalls; };
+    EXPECT_EQ(q->GoTo(5), 3);
+    EXPECT_TRUE(q->Eof());
+    EXPECT_FALSE(q->Bof());
+    EXPECT_EQ(q->FieldGet("id"), Value(3));
+    EXPECT_EQ(q->GoTo(0), 1);
+    EXPECT_TRUE(q->Bof());
+    EXPECT_FALSE(q->Eof());
+    EXPECT_EQ(q->Skip(-1), 0);
+    EXPECT_EQ(q->GoBottom(), 3);
+    EXPECT_EQ(q->Skip(-2), -2);
+    EXPECT_EQ(q->FieldGet("id"), Value(1));
+
+    std::vector<long long> seen;
+    for (q->GoTop(); !q->Eof(); q->Skip()) seen.push_back(q->FieldGet("id").toInt());
+    EXPECT_EQ(seen, (std::vector<long long>{1, 2, 3}));
+    EXPECT_EQ(q->RecNo(), 3);  // the last row stays current
+    EXPECT_EQ(eofCalls, 1);
+}
+
+TEST_F(QueryTest, FieldsByNameThroughTheProxy) {
+    auto q = kinds();
+    auto& r = *q;
+    RecordingHandler handler;
+    EXPECT_EQ(r["Vc"].value(), q->FieldGet("vc"));
+    EXPECT_EQ(r["VC"].value(), q->FieldGet(7));
+    int id = r["id"];
+    Date d = r["d"];
+    std::string vc = r["vc"];
+    bool small = r["small"];
+    double n = r["n"];
+    EXPECT_EQ(id, 1);
+    EXPECT_EQ(d, kSep6);
+    EXPECT_EQ(vc.substr(0, 3), "abc");
+    EXPECT_TRUE(small);
+    EXPECT_EQ(n, 12.5);
+
+    r["vc"] = "  new text ";
+    EXPECT_EQ(q->hRow.get("_vc")->text(), "new text");
+    EXPECT_EQ(r["vc"].toText(), "new text" + std::string(12, ' '));
+    EXPECT_EQ(q->FieldGet(7), Value("abc" + std::string(17, ' ')));  // as fetched
+    EXPECT_EQ(q->hOldRow().get("_VC")->text(), "abc" + std::string(17, ' '));
+
+    EXPECT_TRUE(r["nosuch"].value().isNone());
+    r["nosuch"] = 5;
+    ASSERT_EQ(handler.records.size(), 2u);
+    EXPECT_EQ(handler.records[0].subsystem, "BASE");
+    EXPECT_EQ(handler.records[0].subcode, 1004);
+    EXPECT_EQ(handler.records[0].description, "Message not found");
+    EXPECT_EQ(handler.records[0].operation, "TBROVYNQRY: nosuch");
+    EXPECT_EQ(handler.records[1].subcode, 1005);
+    EXPECT_TRUE(reported.empty());
+}
+
+TEST_F(QueryTest, FieldErrorsAndAssignmentRules) {
+    auto q = srv->Query("SELECT id, vc, NULL AS nothing FROM t_kinds ORDER BY id");
+    EXPECT_TRUE(q->FieldPut("id", "10").isNone());
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0].number, 9026);
+    EXPECT_EQ(reported[0].extra, "id");
+    EXPECT_EQ(q->FieldGet("id"), Value(1));
+
+    EXPECT_EQ(q->FieldType("nothing"), 'U');
+    EXPECT_EQ(q->FieldPut("nothing", "10"), Value("10"));
+    EXPECT_EQ(q->FieldPut(1, 42), Value(42));
+    EXPECT_TRUE(q->FieldPut(9, 42).isNone());
+    EXPECT_EQ(reported.size(), 1u);
+
+    reported.clear();
+    EXPECT_EQ(q->FieldName(9), "");
+    EXPECT_EQ(q->FieldPos("nosuch"), 0);
+    EXPECT_TRUE(q->FieldGet("nosuch").isNone());
+    std::vector<int> numbers;
+    for (const auto& r : reported) numbers.push_back(r.number);
+    EXPECT_EQ(numbers, (std::vector<int>{9011, 9012, 9012, 9013}));
+    EXPECT_EQ(q->FieldName(2), "vc");
+    EXPECT_EQ(q->FieldLen(9), 0u);
+}
+
+TEST_F(QueryTest, FillArrayAndFillHRow) {
+    auto q = srv->Query("SELECT id, vc FROM t_kinds ORDER BY id");
+    B_SETPADRIGHT(false);
+    q->GoTop();
+    ValueMap h = q->FillHRow();
+    EXPECT_EQ(h.at("id"), Value(1));
+    EXPECT_EQ(h.at("vc"), Value("abc"));
+    EXPECT_TRUE(q->FillHRow(true).at("id").isNone());
+    std::vector<int> counts;
+    ValueArray subjects =
+        q->FillArray([&](const ValueArray&, int n) { counts.push_back(n); }, {"vc"});
+    EXPECT_EQ(subjects, (ValueArray{"abc", "", ""}));
+    EXPECT_EQ(counts, (std::vector<int>{1, 2, 3}));
+    EXPECT_TRUE(q->Eof());
+    q->GoTo(2);
+    ValueArray rows = q->FillArray();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1], Value(ValueArray{3, ""}));
+    B_SETPADRIGHT(true);
+}
+
+TEST_F(QueryTest, ReloadKeepsThePositionWithinTheNewRows) {
+    makeTable("t_seven", "id INT");
+    ASSERT_TRUE(srv->Execute("INSERT INTO t_seven VALUES (1),(2),(3),(4),(5),(6),(7)"));
+    auto q = srv->Query("SELECT id FROM t_seven ORDER BY id");
+    q->GoTo(7);
+    ASSERT_TRUE(srv->Execute("DELETE FROM t_seven WHERE id > 5"));
+    q->LoadQuery();
+    EXPECT_EQ(q->RecCount(), 5);
+    EXPECT_EQ(q->RecNo(), 5);
+    EXPECT_TRUE(q->Eof());
+    EXPECT_EQ(q->FieldGet("id"), Value(5));
+
+    // A failed reload keeps the previous result.
+    q->cQuery = "SELECT id FROM no_such_table";
+    q->LoadQuery();
+    EXPECT_EQ(reported.back().number, 1146);
+    EXPECT_EQ(q->RecCount(), 5);
+}
+
+TEST_F(QueryTest, StatementsWithoutResultsAndQueriesWithoutServer) {
+    auto q = srv->Query("DO 1");
+    EXPECT_TRUE(reported.empty());
+    EXPECT_TRUE(q->Eof());
+    EXPECT_EQ(q->GetRow(1), 0);
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0].number, 9014);
+
+    auto bad = srv->Query("SELECT * FROM no_such_table");
+    EXPECT_EQ(reported.back().number, 1146);
+    EXPECT_TRUE(bad->Eof());
+    EXPECT_EQ(bad->RecCount(), 0);
+
+    RecordingHandler handler;
+    EXPECT_EQ(TBrovanQry::New("SELECT 1", std::string("no such server")), nullptr);
+    ASSERT_EQ(handler.records.size(), 1u);
+    EXPECT_EQ(handler.records[0].subcode, 9035);
+}
+
+TEST_F(QueryTest, BuildDatasRecoversTheClauses) {
+    auto q = TBrovanQry::New(std::nullopt, srv);
+    q->BuildDatas("SELECT * FROM citas WHERE a = 1");
+    EXPECT_EQ(q->aColumns, std::vector<std::string>{"*"});
+    EXPECT_EQ(q->aTables, std::vector<std::string>{"citas"});
+    EXPECT_EQ(q->cWhere, "a = 1");
+
+    auto o = TBrovanQry::New(std::nullopt, srv);
+    o->BuildDatas("SELECT a, b FROM t ORDER BY a DESC");
+    EXPECT_EQ(o->aColumns, (std::vector<std::string>{"a", " b"}));
+    EXPECT_EQ(o->aTables, std::vector<std::string>{"t"});
+    EXPECT_EQ(o->cOrder, "a DESC");
+
+    auto l = TBrovanQry::New(std::nullopt, srv);
+    l->BuildDatas("select x from t group by x having count(*) > 1 limit 1");
+    EXPECT_EQ(l->cLimit, "");
+    EXPECT_EQ(l->cGroup, "x");
+    EXPECT_EQ(l->cHaving, "count(*) > 1");
+    EXPECT_TRUE(l->IsSingleTable());
+
+    auto c = srv->Query("SELECT 1 AS one");
+    EXPECT_TRUE(c->IsCommand());
+    EXPECT_EQ((*c)["one"].toInt(), 1);
+}

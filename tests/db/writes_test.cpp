@@ -1,1 +1,138 @@
 #include <gtest/gtest.h>
+
+#include "db/switches.h"
+#include "test_server.h"
+
+using namespace std::string_literals;
+
+class WritesTest : public DbTest {
+protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        if (IsSkipped()) return;
+        makeTable("t_citas",
+                  "idx INT NOT NULL AUTO_INCREMENT PRIMARY KEY, dstart DATE, start INT, "
+                  "endi INT, subject VARCHAR(100), texto TEXT, done TINYINT DEFAULT 0, "
+                  "counter INT DEFAULT 0");
+        srv->bDebug = [this](const std::string& t, const std::string&, int) { sent.push_back(t); };
+    }
+
+    ValueMap appointment(const Value& subject, const Value& texto) {
+        return {{"start", 1000},
+                {"endi", 1030},
+                {"dstart", Date::fromYmd(2012, 9, 6)},
+                {"subject", subject},
+                {"texto", texto}};
+    }
+
+    std::vector<std::string> sent;
+};
+
+TEST_F(WritesTest, HInsertAndHUpdateSendTheColumnsInKeyOrder) {
+    ASSERT_TRUE(srv->hInsert("t_citas", appointment("Meeting", "Room 2")));
+    EXPECT_EQ(sent.back(),
+              "INSERT INTO t_citas ( dstart,endi,start,subject,texto) VALUES ( "
+              "'2012-09-06',1030,1000,'Meeting','Room 2')");
+    long long idx = srv->LastInsertID();
+    ASSERT_TRUE(
+        srv->hUpdate("t_citas", appointment("Meeting", "Room 2"), "idx = " + std::to_string(idx)));
+    EXPECT_EQ(sent.back(),
+              "UPDATE t_citas SET dstart = '2012-09-06',endi = 1030,start = 1000,"
+              "subject = 'Meeting',texto = 'Room 2' WHERE idx = " +
+                  std::to_string(idx));
+    // A blank subject becomes NULL; a blank long text keeps its blanks in a TEXT column.
+    ASSERT_TRUE(srv->hUpdate("t_citas", appointment("   ", "  "), "idx = " + std::to_string(idx)));
+    EXPECT_NE(sent.back().find("subject = NULL,texto = '  '"), std::string::npos);
+    EXPECT_EQ(scalar("SELECT subject IS NULL FROM t_citas").toInt(), 1);
+    EXPECT_TRUE(reported.empty());
+}
+
+// Texts from outside reach the table exactly as given (less the outer blanks of C texts).
+TEST_F(WritesTest, AwkwardTextsRoundTrip) {
+    const std::string texts[] = {"O'Brien",     "back\\slash\\",  "quote\" and '",
+                                 "zero\0byte"s, "Señor Müller ☃", "x'); DROP TABLE t_citas; --"};
+    B_SETPADRIGHT(false);
+    for (const std::string& t : texts) {
+        ASSERT_TRUE(srv->hInsert("t_citas", appointment(t, Value::memo(t))));
+        long long idx = srv->LastInsertID();
+        auto q =
+            srv->Query("SELECT subject, texto FROM t_citas WHERE idx = " + std::to_string(idx));
+        EXPECT_EQ(q->FieldGet("subject").text(), t);
+        EXPECT_EQ(q->FieldGet("texto").text(), t);
+        q->End();
+        ASSERT_TRUE(srv->Update("t_citas", {"subject"}, {t + "!"}, "idx = " + std::to_string(idx)));
+        EXPECT_EQ(scalar("SELECT subject FROM t_citas WHERE idx = " + std::to_string(idx)).text(),
+                  t + "!");
+    }
+    B_SETPADRIGHT(true);
+    EXPECT_NE(sent[0].find("'O\\'Brien'"), std::string::npos);
+    EXPECT_TRUE(reported.empty());
+}
+
+TEST_F(WritesTest, InsertOfSeveralRowsAndItsChecks) {
+    makeTable("t_ab", "a INT, b VARCHAR(10)");
+    ASSERT_TRUE(srv->Insert("t_ab", {"a", "b"}, {ValueArray{1, "x"}, ValueArray{2, "y"}}));
+    EXPECT_EQ(sent.back(), "INSERT INTO t_ab ( a,b) VALUES(1,'x'),(2,'y')");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM t_ab").toInt(), 2);
+
+    size_t before = sent.size();
+    EXPECT_FALSE(srv->Insert("t_ab", {}, {}));
+    EXPECT_FALSE(srv->Insert("  ", {"a"}, {1}));
+    EXPECT_FALSE(srv->Insert("t_ab", {"a", "b"}, {1}));
+    EXPECT_FALSE(srv->Update("t_ab", {}, {}));
+    EXPECT_FALSE(srv->Update("t_ab", {"a", "b"}, {1}));
+    EXPECT_FALSE(srv->Update("t_ab", {"a", "nosuch"}, {1, 2}));
+    std::vector<int> numbers;
+    for (const auto& r : reported) numbers.push_back(r.number);
+    EXPECT_EQ(numbers, (std::vector<int>{9007, 9008, 9009, 9007, 9009, 9012}));
+    EXPECT_EQ(sent.size(), before);  // nothing was sent
+}
+
+TEST_F(WritesTest, UpdateConvertsByTheColumnKind) {
+    ASSERT_TRUE(srv->hInsert("t_citas", appointment("a", Value::memo("notes"))));
+    ASSERT_TRUE(srv->Update("t_citas", {"start", "done", "subject", "dstart"},
+                            {"0815", true, 3, Value("2000-01-01")}));
+    EXPECT_EQ(sent.back(),
+              "UPDATE t_citas SET start = 815,done = 1,subject = '3',dstart = '2000-01-01'");
+    ASSERT_TRUE(srv->Update("t_citas", {"dstart", "subject"}, {Date(), ""}));
+    EXPECT_EQ(sent.back(), "UPDATE t_citas SET dstart = NULL,subject = NULL");
+
+    // Increments: one-element lists add to the column, or append to a long text.
+    ASSERT_TRUE(srv->Update("t_citas", {"counter"}, ValueArray{Value(ValueArray{5})}));
+    EXPECT_EQ(sent.back(), "UPDATE t_citas SET counter = counter + 5");
+    ASSERT_TRUE(srv->Update("t_citas", {"counter", "texto"},
+                            {ValueArray{2}, ValueArray{Value::memo(" & more")}}));
+    EXPECT_EQ(sent.back(),
+              "UPDATE t_citas SET counter = counter + 2,texto = CONCAT(texto, ' & more')");
+    auto q = srv->Query("SELECT counter, texto, start, done FROM t_citas");
+    EXPECT_EQ(q->FieldGet("counter"), Value(7));
+    EXPECT_EQ(q->FieldGet("texto").text(), "notes & more");
+    EXPECT_EQ(q->FieldGet("start"), Value(815));
+    EXPECT_EQ(q->FieldGet("done"), Value(true));
+    q->End();
+    EXPECT_TRUE(reported.empty());
+}
+
+TEST_F(WritesTest, UpdateOfAnUnknownTableReportsTwice) {
+    size_t before = sent.size();
+    EXPECT_FALSE(srv->Update("no_such_table", {"a"}, {1}));
+    ASSERT_EQ(reported.size(), 2u);
+    EXPECT_EQ(reported[0].number, 1146);
+    EXPECT_EQ(reported[1].number, 9012);
+    EXPECT_EQ(sent.size(), before);
+}
+
+TEST_F(WritesTest, TableStructureGivesTheColumnsWithDefaults) {
+    auto s = srv->TableStructure("t_citas");
+    ASSERT_EQ(s.size(), 8u);
+    EXPECT_EQ(s[0].name, "idx");
+    EXPECT_EQ(s[0].table, "t_citas");
+    EXPECT_EQ(s[0].kind, 'N');
+    EXPECT_TRUE(s[0].flags & AUTO_INCREMENT_FLAG);
+    EXPECT_EQ(s[1].kind, 'D');
+    EXPECT_EQ(s[4].kind, 'C');
+    EXPECT_EQ(s[5].kind, 'M');
+    EXPECT_EQ(s[6].kind, 'L');
+    EXPECT_EQ(s[6].def, "0");
+    EXPECT_TRUE(reported.empty());
+}
