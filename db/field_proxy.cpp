@@ -10,3 +10,28 @@ FieldProxy& FieldProxy::operator=(const Value& v) {
     qry_.Set(name_, v);
     return *this;
 }
+
+long long FieldProxy::toInt() const {
+    Value scratch;
+    return qry_.GetRef(name_, scratch).toInt();
+}
+
+double FieldProxy::toDouble() const {
+    Value scratch;
+    return qry_.GetRef(name_, scratch).toDouble();
+}
+
+std::string FieldProxy::toText() const {
+    Value scratch;
+    return qry_.GetRef(name_, scratch).toText();
+}
+
+Date FieldProxy::toDate() const {
+    Value scratch;
+    return qry_.GetRef(name_, scratch).toDate();
+}
+
+bool FieldProxy::toBool() const {
+    Value scratch;
+    return qry_.GetRef(name_, scratch).toBool();
+}

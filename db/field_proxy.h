@@ -20,18 +20,19 @@ public:
     FieldProxy& operator=(const Value& v);
 
     operator Value() const { return value(); }
-    operator std::string() const { return value().toText(); }
-    operator Date() const { return value().toDate(); }
-    operator double() const { return value().toDouble(); }
-    operator long long() const { return value().toInt(); }
-    operator int() const { return static_cast<int>(value().toInt()); }
-    operator bool() const { return value().toBool(); }
+    operator std::string() const { return toText(); }
+    operator Date() const { return toDate(); }
+    operator double() const { return toDouble(); }
+    operator long long() const { return toInt(); }
+    operator int() const { return static_cast<int>(toInt()); }
+    operator bool() const { return toBool(); }
 
-    long long toInt() const { return value().toInt(); }
-    double toDouble() const { return value().toDouble(); }
-    std::string toText() const { return value().toText(); }
-    Date toDate() const { return value().toDate(); }
-    bool toBool() const { return value().toBool(); }
+    // Read without copying the buffer's value first: the walk over a result reads here.
+    long long toInt() const;
+    double toDouble() const;
+    std::string toText() const;
+    Date toDate() const;
+    bool toBool() const;
 
 private:
     TBrovanQry& qry_;

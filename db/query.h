@@ -75,6 +75,9 @@ public:
     FieldProxy operator[](std::string_view cName) { return FieldProxy(*this, cName); }
     Value Get(std::string_view cName);
     Value Set(std::string_view cName, const Value& uValue);
+    // The value Get would give, by reference when the buffer already holds it typed;
+    // otherwise scratch receives it.
+    const Value& GetRef(std::string_view cName, Value& scratch);
 
     ValueArray FillArray(FillCallback bOnFillArray = {}, std::vector<std::string> aFields = {});
     ValueMap FillHRow(bool lEmpty = false);

@@ -16,11 +16,13 @@ size_t utf8Length(std::string_view s) {
 }
 
 // Right-pads with blanks to the width in characters; never cuts.
-std::string padded(std::string text, size_t width) {
-    if (width == 0) return text;
-    size_t len = utf8Length(text);
-    if (len < width) text.append(width - len, ' ');
-    return text;
+std::string padded(std::string_view text, size_t width) {
+    size_t len = width ? utf8Length(text) : 0;
+    std::string out;
+    out.reserve(text.size() + (len < width ? width - len : 0));
+    out.append(text);
+    if (len < width) out.append(width - len, ' ');
+    return out;
 }
 
 size_t padWidth(const FieldDesc& f) {
@@ -53,15 +55,42 @@ Value TBrovanQry::fromRaw(int nPos, std::string_view raw) const {
         case 'D':
             return SQLDATE2CLIP(raw);
         case 'C':
-            return padded(std::string(raw), padWidth(f));
+            return padded(raw, padWidth(f));
         case 'T':
-            return Value::timestamp(padded(std::string(raw), padWidth(f)));
+            return Value::timestamp(padded(raw, padWidth(f)));
         case 'M':
             return Value::memo(std::string(raw));
         default:
             return Value();
     }
 }
+
+namespace {
+
+// Whether typing the value for the column would give it back unchanged.
+bool alreadyTyped(const FieldDesc& f, const Value& v) {
+    switch (f.kind) {
+        case 'N':
+            return v.isNumber();
+        case 'L':
+            return v.isLogical();
+        case 'D':
+            return v.isDate();
+        case 'C':
+        case 'T': {
+            if (!v.isText()) return false;
+            size_t w = padWidth(f);
+            return w == 0 || v.text().size() >= w * std::max(1u, f.charMaxLen) ||
+                   utf8Length(v.text()) >= w;
+        }
+        case 'M':
+            return !v.isNone();
+        default:
+            return v.isNone();
+    }
+}
+
+}  // namespace
 
 Value TBrovanQry::typed(const FieldDesc& f, const Value& v) const {
     switch (f.kind) {
@@ -210,10 +239,21 @@ void TBrovanQry::SetData(int nPos, const Value& uValue) {
 }
 
 Value TBrovanQry::Get(std::string_view cName) {
-    std::string name = lowerAscii(std::string(cName));
-    if (hRow.findName(name) >= 0) return FieldGet(name);
-    raiseError({"BASE", 1004, 2, "Message not found", "TBROVYNQRY: " + name});
-    return Value();
+    Value scratch;
+    const Value& v = GetRef(cName, scratch);
+    return &v == &scratch ? std::move(scratch) : v;
+}
+
+const Value& TBrovanQry::GetRef(std::string_view cName, Value& scratch) {
+    int i = hRow.findName(cName);
+    if (i < 0) {
+        raiseError({"BASE", 1004, 2, "Message not found",
+                    "TBROVYNQRY: " + lowerAscii(std::string(cName))});
+        return scratch = Value();
+    }
+    const Value& held = hRow.at(i);
+    if (alreadyTyped(aStructure[i], held)) return held;
+    return scratch = typed(aStructure[i], held);
 }
 
 Value TBrovanQry::Set(std::string_view cName, const Value& uValue) {
