@@ -2,6 +2,7 @@
 
 #include <QPainterPath>
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 #include "toolkit/color.h"
@@ -257,34 +258,28 @@ int TDC::GetTextHeight() const {
 void TDC::DrawTextTransparent(const std::string& cText, const TRect& aRect, int nFlags) {
     if (cText.empty()) return;
     const TFont& font = *font_;
-    QString text = QString::fromUtf8(cText.data(), qsizetype(cText.size()));
     if (painterFont_ != font_) {
         painter_.setFont(font.qfont());
         painterFont_ = font_;
     }
     painter_.setPen(toQColor(nTextColor_));
     const bool clip = !(nFlags & DT_NOCLIP);
+    QRect clipRect;
     if (clip) {
-        const QRect r = aRect.toQRect();
-        painter_.setClipRect(clipped_ ? clip_.intersected(r) : r);
+        clipRect = clipped_ ? clip_.intersected(aRect.toQRect()) : aRect.toQRect();
+        if (clipRect.isEmpty()) return;
+        painter_.setClipRect(clipRect);
     }
 
-    if (!(nFlags & DT_SINGLELINE)) {
-        int align = Qt::AlignTop;
-        align |= (nFlags & DT_RIGHT)    ? Qt::AlignRight
-                 : (nFlags & DT_CENTER) ? Qt::AlignHCenter
-                                        : Qt::AlignLeft;
-        if (nFlags & DT_WORDBREAK) align |= Qt::TextWordWrap;
-        const QRect r(aRect.left, aRect.top, std::max(0, aRect.width()),
-                      std::max(0, aRect.height()));
-        painter_.drawText(r, align, text);
+    if (!(nFlags & DT_SINGLELINE) || (nFlags & DT_END_ELLIPSIS)) {
+        drawTextLaidOut(cText, aRect, nFlags);
     } else {
-        if (nFlags & DT_END_ELLIPSIS)
-            text = font.metrics().elidedText(text, Qt::ElideRight, std::max(0, aRect.width()));
+        const TTextLine& line = font.Line(cText);
         int x = aRect.left;
-        if (nFlags & (DT_CENTER | DT_RIGHT)) {
-            const int tw = font.metrics().horizontalAdvance(text);
-            x = (nFlags & DT_RIGHT) ? aRect.right - tw : aRect.left + (aRect.width() - tw) / 2;
+        if (nFlags & DT_RIGHT) {
+            x = aRect.right - line.width;
+        } else if (nFlags & DT_CENTER) {
+            x = aRect.left + (aRect.width() - line.width) / 2;
         }
         int y = aRect.top;
         if (nFlags & DT_BOTTOM) {
@@ -297,13 +292,56 @@ void TDC::DrawTextTransparent(const std::string& cText, const TRect& aRect, int 
             painter_.save();
             painter_.translate(x, y);
             painter_.rotate(-font.nEscapement() / 10.0);
-            painter_.drawText(QPoint(0, font.Ascent()), text);
+            drawLine(line, 0, 0, std::numeric_limits<int>::max());
             painter_.restore();
         } else {
-            painter_.drawText(QPoint(x, y + font.Ascent()), text);
+            // Glyphs starting right of the clip would be clipped away whole: skip them.
+            drawLine(line, x, y, clip ? clipRect.right() + 1 - x : std::numeric_limits<int>::max());
         }
     }
     if (clip) applyClip();
+}
+
+void TDC::drawLine(const TTextLine& line, int x, int y, int visibleWidth) {
+    const QPointF origin(x, y);
+    for (const TTextLine::Run& r : line.runs) {
+        int n = int(r.indexes.size());
+        if (line.leftToRight)
+            while (n > 0 && r.positions[n - 1].x() >= visibleWidth) --n;
+        if (n == 0) continue;
+        r.run.setRawData(r.indexes.data(), r.positions.data(), n);
+        painter_.drawGlyphRun(origin, r.run);
+    }
+}
+
+void TDC::drawTextLaidOut(const std::string& cText, const TRect& aRect, int nFlags) {
+    const TFont& font = *font_;
+    QString text = QString::fromUtf8(cText.data(), qsizetype(cText.size()));
+    if (nFlags & DT_SINGLELINE) {
+        // The ellipsis case: cut the text to the width, then place it as a single line.
+        text = font.metrics().elidedText(text, Qt::ElideRight, std::max(0, aRect.width()));
+        int align = Qt::TextSingleLine;
+        align |= (nFlags & DT_RIGHT)    ? Qt::AlignRight
+                 : (nFlags & DT_CENTER) ? Qt::AlignHCenter
+                                        : Qt::AlignLeft;
+        int y = aRect.top;
+        if (nFlags & DT_BOTTOM) {
+            y = aRect.bottom - font.LineHeight();
+        } else if (nFlags & DT_VCENTER) {
+            y = aRect.top + (aRect.height() - font.LineHeight()) / 2;
+        }
+        painter_.drawText(QRect(aRect.left, y, std::max(0, aRect.width()), font.LineHeight()),
+                          align | Qt::AlignTop, text);
+        return;
+    }
+    int align = Qt::AlignTop;
+    align |= (nFlags & DT_RIGHT)    ? Qt::AlignRight
+             : (nFlags & DT_CENTER) ? Qt::AlignHCenter
+                                    : Qt::AlignLeft;
+    if (nFlags & DT_WORDBREAK) align |= Qt::TextWordWrap;
+    painter_.drawText(
+        QRect(aRect.left, aRect.top, std::max(0, aRect.width()), std::max(0, aRect.height())),
+        align, text);
 }
 
 // --- Bitmaps. ---

@@ -123,6 +123,8 @@ public:
 private:
     void applyClip();
     void drawSegment(QPoint from, QPoint to);
+    void drawLine(const TTextLine& line, int x, int y, int visibleWidth);
+    void drawTextLaidOut(const std::string& cText, const TRect& aRect, int nFlags);
     void strokeFigures(const QPainterPath& path);
 
     QPainter painter_;

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QTextLayout>
+#include <QTextOption>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -82,4 +84,43 @@ TFont::TFont(const QString& cFace, int nWidth, int nHeight, bool lBold, int nEsc
     lineHeight_ = metrics_.height();
     ascent_ = metrics_.ascent();
     avgWidth_ = metrics_.averageCharWidth();
+}
+
+const TTextLine& TFont::Line(const std::string& text) const {
+    if (auto it = lines_.find(text); it != lines_.end()) return it->second;
+    // A bound on what a long session keeps; the next paint refills what it needs.
+    if (lines_.size() >= 4096) lines_.clear();
+
+    QString q = QString::fromUtf8(text.data(), qsizetype(text.size()));
+    for (QChar& c : q)
+        if (c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = u' ';
+    QTextLayout layout(q, font_);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid()) line.setPosition(QPointF(0, 0));
+    layout.endLayout();
+
+    TTextLine out;
+    out.width = line.isValid() ? int(std::ceil(line.horizontalAdvance() - 1e-6)) : 0;
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+        const QList<quint32> idx = run.glyphIndexes();
+        const QList<QPointF> pos = run.positions();
+        if (idx.isEmpty()) continue;
+        TTextLine::Run r;
+        r.run = run;
+        r.indexes.assign(idx.begin(), idx.end());
+        r.positions.assign(pos.begin(), pos.end());
+        for (size_t i = 1; i < r.positions.size(); ++i)
+            if (r.positions[i].x() < r.positions[i - 1].x()) out.leftToRight = false;
+        out.runs.push_back(std::move(r));
+    }
+    auto [it, _] = lines_.emplace(text, std::move(out));
+    // The runs point into their own arrays, which stay put inside the map's node.
+    for (TTextLine::Run& r : it->second.runs)
+        r.run.setRawData(r.indexes.data(), r.positions.data(), int(r.indexes.size()));
+    return it->second;
 }

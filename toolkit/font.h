@@ -2,9 +2,26 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QGlyphRun>
+#include <QPointF>
 #include <QString>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
+
+// One line of text shaped once in a font: its glyph runs (one per font the
+// text needed) with positions from the line's top-left corner, and its width.
+struct TTextLine {
+    struct Run {
+        mutable QGlyphRun run;  // draws from the two arrays below, as many glyphs as told
+        std::vector<quint32> indexes;
+        std::vector<QPointF> positions;
+    };
+    std::vector<Run> runs;
+    int width = 0;
+    bool leftToRight = true;  // glyph positions grow from left to right
+};
 
 // What the program reads of the default GUI font.
 struct TFontInfo {
@@ -46,9 +63,10 @@ public:
 
     // Measures of the unturned text, as text drawing lays it out.
     int TextWidth(const QString& text) const { return metrics_.horizontalAdvance(text); }
-    int TextWidth(const std::string& text) const {
-        return TextWidth(QString::fromUtf8(text.data(), qsizetype(text.size())));
-    }
+    int TextWidth(const std::string& text) const { return Line(text).width; }
+    // The text as one line, shaped on first use and kept: the calendar draws
+    // the same texts on every paint. Line breaks count as blanks.
+    const TTextLine& Line(const std::string& text) const;
     int LineHeight() const { return lineHeight_; }
     int Ascent() const { return ascent_; }
     int AverageCharWidth() const { return avgWidth_; }
@@ -65,6 +83,7 @@ private:
     int lineHeight_ = 0;
     int ascent_ = 0;
     int avgWidth_ = 0;
+    mutable std::unordered_map<std::string, TTextLine> lines_;
 };
 
 using TFontRef = std::shared_ptr<TFont>;
