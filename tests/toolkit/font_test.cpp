@@ -164,6 +164,28 @@ TEST_F(TextTest, TurnedTextReadsUpwards) {
     EXPECT_GE(one.left, r.left - 1);
 }
 
+TEST_F(TextTest, SingleLineKeepsLineBreaksOnOneLine) {
+    const TRect r{20, 10, 120, 390};
+    const TRect one = draw("Mon", r, DT_SINGLELINE);
+    const TRect two = draw("Mon\nMon", r, DT_SINGLELINE);
+    EXPECT_EQ(two.top, one.top);
+    EXPECT_EQ(two.bottom, one.bottom);
+    EXPECT_GT(two.right, one.right + 10);
+}
+
+TEST_F(TextTest, TextClipMeetsTheContextClipAndGivesItBack) {
+    TDC dc;
+    dc.Begin(&img, TRect{0, 0, img.height(), img.width()});
+    dc.SetClipRect(TRect{0, 0, 200, 60});
+    dc.DrawTextTransparent("WWWWWWWWWWWWWWWWWWWW", TRect{10, 10, 40, 300}, DT_SINGLELINE);
+    dc.FillRect(TRect{100, 0, 110, 400}, RGB(0, 0, 255));  // still under the context's clip
+    dc.End();
+    const TRect text = inkBox(img.copy(0, 0, 400, 50), kWhite);
+    EXPECT_LE(text.right, 60);
+    EXPECT_GE(text.right, 55);
+    EXPECT_EQ(countColor(img, RGB(0, 0, 255)), 60 * 10);
+}
+
 TEST_F(TextTest, EndEllipsisStaysInside) {
     const TRect r{10, 10, 40, 80};
     const TRect ink =
