@@ -49,6 +49,7 @@ void TDC::End() {
 // --- Fills. ---
 
 void TDC::FillRect(const TRect& aRect, const TBrush& brush) {
+    if (!painter_.isActive()) return;
     if (aRect.isEmpty()) return;
     painter_.fillRect(aRect.toQRect(), brush.qbrush());
 }
@@ -58,11 +59,13 @@ void TDC::FillRect(const TRect& aRect, const TBrushRef& brush) {
 }
 
 void TDC::FillRect(const TRect& aRect, int nColor) {
+    if (!painter_.isActive()) return;
     if (aRect.isEmpty()) return;
     painter_.fillRect(aRect.toQRect(), toQColor(nColor));
 }
 
 void TDC::GradientFill(int nTop, int nLeft, int nBottom, int nRight, const TGradient& aGrad) {
+    if (!painter_.isActive()) return;
     if (nRight <= nLeft || nBottom <= nTop) return;
     for (const TGradSpan& s : GradientSpans(nTop, nBottom, aGrad)) {
         const TGradBand& band = *s.band;
@@ -86,6 +89,7 @@ void TDC::GradientFill(int nTop, int nLeft, int nBottom, int nRight, const TGrad
 }
 
 void TDC::FrameBox(int nTop, int nLeft, int nBottom, int nRight, int nColor) {
+    if (!painter_.isActive()) return;
     if (nBottom < nTop) std::swap(nTop, nBottom);
     if (nRight < nLeft) std::swap(nLeft, nRight);
     const QColor c = toQColor(nColor);
@@ -124,6 +128,7 @@ int TDC::SetTextColor(int nColor) {
 // --- Lines and paths. ---
 
 void TDC::drawSegment(QPoint from, QPoint to) {
+    if (!painter_.isActive()) return;
     if (pen_->isNull() || from == to) return;
     if (pen_->nWidth() == 1 && pen_->nStyle() == PS_SOLID) {
         const QColor c = pen_->qpen().color();
@@ -184,7 +189,7 @@ void TDC::Polyline(const QPoint* aPoints, int nCount) {
         for (int i = 1; i < nCount; ++i) path_.lineTo(aPoints[i]);
         return;
     }
-    if (pen_->isNull()) return;
+    if (pen_->isNull() || !painter_.isActive()) return;
     if (pen_->nWidth() == 1) {
         for (int i = 1; i < nCount; ++i) drawSegment(aPoints[i - 1], aPoints[i]);
         return;
@@ -205,6 +210,7 @@ void TDC::EndPath() {
 }
 
 void TDC::strokeFigures(const QPainterPath& path) {
+    if (!painter_.isActive()) return;
     if (pen_->isNull()) return;
     std::vector<QPoint> figure;
     auto flush = [&] {
@@ -223,7 +229,7 @@ void TDC::strokeFigures(const QPainterPath& path) {
 
 void TDC::FillPath() {
     inPath_ = false;
-    if (!path_.isEmpty()) {
+    if (!path_.isEmpty() && painter_.isActive()) {
         QPainterPath closed = path_;
         closed.setFillRule(Qt::OddEvenFill);
         painter_.fillPath(closed, brush_->qbrush());
@@ -256,7 +262,8 @@ int TDC::GetTextHeight() const {
 }
 
 void TDC::DrawTextTransparent(const std::string& cText, const TRect& aRect, int nFlags) {
-    if (cText.empty()) return;
+    if (cText.empty() || !painter_.isActive()) return;
+    if (!font_) font_ = TFont::Default();
     const TFont& font = *font_;
     if (painterFont_ != font_) {
         painter_.setFont(font.qfont());
@@ -347,6 +354,7 @@ void TDC::drawTextLaidOut(const std::string& cText, const TRect& aRect, int nFla
 // --- Bitmaps. ---
 
 void TDC::DrawTransparent(const TBitmap& bitmap, int nRow, int nCol) {
+    if (!painter_.isActive()) return;
     painter_.drawImage(QPoint(nCol, nRow), bitmap.keyed());
 }
 
@@ -355,6 +363,7 @@ void TDC::DrawTransparent(const TBitmapRef& bitmap, int nRow, int nCol) {
 }
 
 void TDC::DrawBitmap(const TBitmap& bitmap, int nRow, int nCol) {
+    if (!painter_.isActive()) return;
     painter_.drawImage(QPoint(nCol, nRow), bitmap.image());
 }
 
@@ -372,6 +381,7 @@ void TDC::RemoveClip() {
 }
 
 void TDC::applyClip() {
+    if (!painter_.isActive()) return;
     if (clipped_) {
         painter_.setClipRect(clip_);
     } else {

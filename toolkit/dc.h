@@ -27,6 +27,10 @@ constexpr int DT_NOCLIP = 0x100;
 constexpr int DT_NOPREFIX = 0x800;
 constexpr int DT_END_ELLIPSIS = 0x8000;
 
+// What a device context holds when drawing begins.
+TPenRef DefaultPen();
+TBrushRef WhiteBrush();
+
 // A device context: the drawing calls over a QPainter, with the pixel rules
 // the calendar's geometry is written for. Antialiasing is off.
 // - A filled rectangle covers rows top..bottom-1 and columns left..right-1.
@@ -129,9 +133,9 @@ private:
 
     QPainter painter_;
     TRect client_;
-    TPenRef pen_;
-    TBrushRef brush_;
-    TFontRef font_;
+    TPenRef pen_ = DefaultPen();
+    TBrushRef brush_ = WhiteBrush();
+    TFontRef font_;         // the default font once Begin has run
     TFontRef painterFont_;  // the font the painter holds now
     int nTextColor_ = 0;
     QPoint pos_;
@@ -140,7 +144,3 @@ private:
     bool clipped_ = false;
     QRect clip_;
 };
-
-// Fill helpers shared with the control's own painting.
-TPenRef DefaultPen();
-TBrushRef WhiteBrush();

@@ -247,3 +247,25 @@ TEST_F(DcTest, DrawTransparentLeavesOutTheTopLeftColour) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DcIdleTest, DrawingBeforeBeginIsHarmless) {
+    TDC dc;
+    dc.FillRect(TRect{0, 0, 10, 10}, 0);
+    dc.GradientFill(0, 0, 10, 10, {{1, 0, 255}});
+    dc.FrameBox(0, 0, 10, 10, 0);
+    dc.MoveTo(0, 0);
+    dc.LineTo(10, 10);
+    dc.Polyline({{0, 0}, {5, 5}});
+    dc.BeginPath();
+    dc.Polyline({{0, 0}, {5, 0}, {5, 5}});
+    dc.EndPath();
+    dc.StrokeAndFillPath();
+    dc.DrawTextTransparent("text", TRect{0, 0, 10, 10}, DT_SINGLELINE);
+    dc.SetClipRect(TRect{0, 0, 5, 5});
+    EXPECT_FALSE(dc.isActive());
+    EXPECT_GT(dc.GetTextWidth("text"), 0);
+}
+
+}  // namespace
