@@ -127,3 +127,6 @@ private:
     RowBuffer oldRow_;
     bool oldRowSaved_ = false;
 };
+
+// oQry.VerifyValue(nPos, uValue)
+Value VERIFYVALUE(const TBrovanQry& oQry, int nPos, const Value& uValue);

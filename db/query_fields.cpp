@@ -127,6 +127,10 @@ Value TBrovanQry::VerifyValue(int nPos, const Value& uValue) const {
     return typed(aStructure[nPos - 1], uValue);
 }
 
+Value VERIFYVALUE(const TBrovanQry& oQry, int nPos, const Value& uValue) {
+    return oQry.VerifyValue(nPos, uValue);
+}
+
 void TBrovanQry::report(int nError, const std::string& cExtra) {
     oServer->nInternalError = nError;
     CheckError(std::nullopt, cExtra);

@@ -117,7 +117,7 @@ bool TBrovanSrv::SqlQuery(std::string_view cSql) {
     std::string sql(cSql);
     Debug(sql, "SQLQUERY", __LINE__);
     int rc = MYSQLQUERY(hMysql, sql);
-    if (rc > 0) CheckError();
+    if (rc != 0) CheckError();  // the connector also fails with -1
     if (bOnAfterQuery) bOnAfterQuery(*this, sql);
     return rc == 0;
 }
@@ -214,7 +214,7 @@ long long TBrovanSrv::LastInsertID() {
 }
 
 bool TBrovanSrv::Ping() {
-    if (MYSQLPING(hMysql) > 0) {
+    if (MYSQLPING(hMysql) != 0) {
         CheckError();
         return false;
     }

@@ -249,4 +249,40 @@ TEST_F(DbTest, ReconnectsSilentlyAfterTheServerDroppedTheConnection) {
     EXPECT_FALSE(srv->SqlQuery("SELECT 1"));
     ASSERT_EQ(reported.size(), 1u);
     EXPECT_TRUE(reported[0].number == 2006 || reported[0].number == 2013) << reported[0].number;
+    srv->lReConnect = true;
+}
+
+// When the new connection cannot be made either, the loss is reported, once per statement,
+// instead of reconnecting over and over.
+TEST_F(DbTest, FailedReconnectionIsReportedNotRepeated) {
+    auto open = srv->Query("SELECT 1 AS one");
+    long long id = scalar("SELECT CONNECTION_ID()").toInt();
+    int goodPort = srv->nPort;
+    srv->nPort = 1;  // nothing listens there
+    auto killer = connect("killer");
+    ASSERT_TRUE(killer->Execute("KILL " + std::to_string(id)));
+    killer->End();
+
+    EXPECT_FALSE(srv->SqlQuery("SELECT 1"));
+    ASSERT_FALSE(reported.empty());
+    EXPECT_EQ(reported.size(), 1u);  // the re-run of the open query met the loss
+    reported.clear();
+    EXPECT_FALSE(srv->SqlQuery("SELECT 1"));
+    EXPECT_EQ(reported.size(), 1u);
+
+    srv->nPort = goodPort;
+    srv->SqlQuery("SELECT 1");  // reconnects
+    EXPECT_TRUE(srv->Ping());
+    EXPECT_EQ(open->FieldGet("one"), Value(1));
+}
+
+TEST_F(DbTest, SelectTableOnTheDefaultServer) {
+    SETSERVERDEFAULT(srv);
+    auto q = _SELECTTABLE(nullptr, {Value(ValueArray{"Idx", "subject"})}, {"citas"}, "idx < 0");
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(q->cQuery, "SELECT idx, subject FROM citas WHERE idx < 0");
+    EXPECT_EQ(q->aColumns, (std::vector<std::string>{"idx", " subject"}));
+    EXPECT_EQ(q->FCount(), 2);
+    EXPECT_EQ(VERIFYVALUE(*q, 1, "12"), Value(12));
+    EXPECT_TRUE(reported.empty());
 }
