@@ -8,7 +8,10 @@
 
 void TMirel::Resize(int nSizeType, int w, int h) {
     if (!oView || oView == this) return;
+    const int oldTop = oView->nVirtualTop;
     oView->CheckScroll();
+    // A taller window may lower the offset: the items go with the grid.
+    if (oView->nVirtualTop != oldTop) oView->MoveCalInfo(oView->nVirtualTop - oldTop);
     oView->Resize(nSizeType, w, h);
 }
 

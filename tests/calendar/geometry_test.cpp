@@ -1,0 +1,132 @@
+// Grid geometry, hit testing and scrolling of the day and week views.
+#include <gtest/gtest.h>
+
+#include <QScrollBar>
+#include "cal_fixture.h"
+
+#include "toolkit/control.h"
+#include "toolkit/scroll_bar.h"
+
+namespace {
+
+const Date kWed = Date::fromYmd(2012, 9, 5);
+
+TEST(Geometry, GridWidthColumnsAndCells) {
+    Cal cal(700, 900);
+    cal.ShowDay(kWed);
+    EXPECT_FALSE(cal.day()->lSBVisible);
+    EXPECT_DOUBLE_EQ(cal.day()->GridWidth(), 646);
+    EXPECT_EQ(cal.day()->GetCoorFromPos(1, 1), (TBox{61, 51, 84, 696}));
+    EXPECT_EQ(cal.day()->GetCoorFromTime(930, kWed), (TPoint{420, 51}));
+    EXPECT_EQ(cal.day()->GetCoorFromTime(910, kWed)[0], 396 + 8);
+
+    cal.parent->resize(703 + 2 + 2 + 50, 900);  // grid 703: six columns of 100, one of 103
+    QApplication::processEvents();
+    cal.ShowWeek(kWed, 8, 18);
+    EXPECT_DOUBLE_EQ(cal.week()->GridWidth(), 703);
+    const TBox last = cal.week()->GetCoorFromPos(2, 7);
+    EXPECT_EQ(last[3] - last[1] + 1, 103);
+    const TBox third = cal.week()->GetCoorFromPos(2, 3);
+    EXPECT_EQ(third, (TBox{85, 251, 108, 350}));
+    EXPECT_DOUBLE_EQ(cal.week()->GetCoorFromTime(900, kWed + 2)[1], 50 + 4 * 100 + 1);
+}
+
+TEST(Geometry, GridWidthLeavesRoomForAShownScrollBar) {
+    Cal cal(700, 600);
+    cal.ShowWeek(kWed);
+    ASSERT_TRUE(cal.week()->lSBVisible);
+    EXPECT_DOUBLE_EQ(cal.week()->GridWidth(), 646 - SystemScrollBarWidth());
+}
+
+TEST(Geometry, HitTestKindsAndStrictEdges) {
+    Cal cal(700, 900);
+    cal.ShowWeek(kWed, 8, 18);
+    struct Case {
+        int y, x, kind, value;
+    };
+    const Case cases[] = {
+        {59, 5, 1, 1},   {59, 400, 1, 4}, {36, 690, 1, 7}, {60, 20, 2, 1},
+        {60, 400, 0, 0}, {61, 50, 0, 0},  {61, 49, 2, 1},  {100, 20, 2, 2},
+        {20, 20, 2, 0},  {35, 400, 0, 0}, {61, 51, 3, 0},  {899, 400, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const THit hit = cal.week()->HitTest(c.y, c.x);
+        EXPECT_EQ(hit.nKind, c.kind) << c.y << "," << c.x;
+        if (c.kind != 3) {
+            EXPECT_EQ(hit.nValue, c.value) << c.y << "," << c.x;
+        }
+    }
+    const THit grid = cal.week()->HitTest(130, 260);  // row 3, Wednesday
+    EXPECT_EQ(cal.week()->nAtRow, 3);
+    EXPECT_EQ(cal.week()->nAtCol, 3);
+    ASSERT_TRUE(grid.aRect);
+    EXPECT_EQ(*grid.aRect, cal.week()->GetCoorFromPos(3, 3));
+}
+
+TEST(Scrolling, TallContentShowsTheBarAndScrollsTheItems) {
+    Cal cal(700, 600);
+    cal.ShowDay(kWed, 0, 24, 30);  // 46 rows: 1104 + 60 pixels
+    TDayView* v = cal.day();
+    ASSERT_TRUE(v->lSBVisible);
+    EXPECT_EQ(v->nVirtualHeight, 46 * 24 + 60);
+    EXPECT_TRUE(cal.win()->lScrollBarVisible());
+    cal.Load(900, 1000, kWed);
+    v->BuildDates();
+    const TCalInfoRef item = cal.m->hCalInfo.begin()->second;
+    const double top = item->nTop();
+    const int m = v->nVirtualHeight - 600;
+
+    cal.Wheel(-120);  // towards the user: down
+    EXPECT_EQ(v->nVirtualTop, 40);
+    EXPECT_DOUBLE_EQ(item->nTop(), top - 40);
+    cal.Wheel(-1);  // any delta moves 40
+    EXPECT_EQ(v->nVirtualTop, 80);
+    cal.Wheel(360);
+    EXPECT_EQ(v->nVirtualTop, 40);
+
+    v->VScrollSetPos(m - 10);
+    v->VScrollSkip(40);  // only 10 left
+    EXPECT_EQ(v->nVirtualTop, m);
+    EXPECT_DOUBLE_EQ(item->nTop(), top - m);
+    v->VScrollSkip(40);
+    EXPECT_EQ(v->nVirtualTop, m);
+
+    // A taller window leaves less below the offset: the content's bottom lands
+    // on the window's bottom.
+    cal.parent->resize(700, 900);
+    QApplication::processEvents();
+    EXPECT_EQ(v->nVirtualTop, 46 * 24 + 60 - 900);
+    EXPECT_EQ(v->GetCoorFromTime(0, kWed)[0] + 46 * 24, 900);
+    EXPECT_DOUBLE_EQ(item->nTop(), v->GetCoorFromTime(900, kWed)[0]);  // items follow
+}
+
+TEST(Scrolling, ShortContentHasNoBarAndDoesNotScroll) {
+    Cal cal(700, 900);
+    cal.ShowDay(kWed);
+    TDayView* v = cal.day();
+    EXPECT_FALSE(v->lSBVisible);
+    EXPECT_FALSE(cal.win()->lScrollBarVisible());
+    v->VScrollSkip(40);
+    cal.Wheel(-120);
+    EXPECT_EQ(v->nVirtualTop, 0);
+}
+
+TEST(Scrolling, TheScrollBarDrivesTheCurrentView) {
+    Cal cal(700, 600);
+    cal.ShowWeek(kWed);
+    auto bar = cal.win()->VScrollBar();
+    bar->bGoDown();
+    EXPECT_EQ(cal.week()->nVirtualTop, 24);
+    bar->bPageDown();  // a page is the window's height, limited by the content
+    EXPECT_EQ(cal.week()->nVirtualTop, 48 * 24 + 60 - 600);
+    bar->bTrack(100);
+    EXPECT_EQ(cal.week()->nVirtualTop, 100);
+    cal.m->SetMonthView();
+    EXPECT_FALSE(cal.win()->lScrollBarVisible());
+    cal.Wheel(-120);
+    EXPECT_EQ(cal.month()->nVirtualTop, 0);
+    cal.m->SetWeekView();
+    EXPECT_TRUE(cal.win()->lScrollBarVisible());
+}
+
+}  // namespace
