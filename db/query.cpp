@@ -81,6 +81,7 @@ void TBrovanQry::storeResult(const ResultHandle& res, bool caseSensitive) {
     for (const FieldDesc& f : aStructure) keys.push_back("_" + f.name);
     hRow.reset(keys);
     oldRow_.reset(std::move(keys));
+    fresh_.assign(aStructure.size(), 0);
     oldRowSaved_ = false;
     GetRow();
 }
@@ -131,6 +132,8 @@ long long TBrovanQry::GetRow(std::optional<long long> row) {
     if (nRecCount > 0 && raw_.row) {
         for (int i = 0; i < nFCount; ++i) hRow.at(i) = fromRaw(i + 1, raw_.at(i));
         oldRowSaved_ = false;
+        fresh_.assign(static_cast<size_t>(nFCount), 1);
+        padAtFetch_ = B_SETPADRIGHT();
     }
     return nRecNo;
 }

@@ -162,6 +162,7 @@ Value TBrovanQry::FieldPut(int nPos, const Value& uValue) {
     }
     saveOldRow();
     hRow.at(i) = uValue.isText() ? Value(trimmed(uValue.text())) : uValue;
+    fresh_[i] = 0;
     return hRow.at(i);
 }
 
@@ -177,6 +178,7 @@ Value TBrovanQry::FieldPut(std::string_view cName, const Value& uValue) {
     }
     saveOldRow();
     hRow.at(i) = uValue.isText() ? Value(trimmed(uValue.text())) : uValue;
+    fresh_[i] = 0;
     return hRow.at(i);
 }
 
@@ -240,6 +242,7 @@ void TBrovanQry::SetData(int nPos, const Value& uValue) {
     saveOldRow();
     hRow.at(nPos - 1) = uValue;
     oldRow_.at(nPos - 1) = uValue;
+    fresh_[nPos - 1] = 0;
 }
 
 Value TBrovanQry::Get(std::string_view cName) {
@@ -256,7 +259,8 @@ const Value& TBrovanQry::GetRef(std::string_view cName, Value& scratch) {
         return scratch = Value();
     }
     const Value& held = hRow.at(i);
-    if (alreadyTyped(aStructure[i], held)) return held;
+    if ((fresh_[i] && padAtFetch_ == B_SETPADRIGHT()) || alreadyTyped(aStructure[i], held))
+        return held;
     return scratch = typed(aStructure[i], held);
 }
 

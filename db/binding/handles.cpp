@@ -2,13 +2,18 @@
 
 void Result::seek(unsigned long long n) {
     if (!indexed_) {
-        // One walk over the row list; later seeks jump straight to the row.
-        mysql_data_seek(res_, 0);
+        // One walk over the stored row list (a row offset is its list node); later seeks
+        // jump straight to the row.
         offsets_.reserve(mysql_num_rows(res_));
-        for (;;) {
-            MYSQL_ROW_OFFSET at = mysql_row_tell(res_);
-            if (!mysql_fetch_row(res_)) break;
-            offsets_.push_back(at);
+        if (res_->data) {
+            for (MYSQL_ROWS* row = res_->data->data; row; row = row->next) offsets_.push_back(row);
+        } else {
+            mysql_data_seek(res_, 0);
+            for (;;) {
+                MYSQL_ROW_OFFSET at = mysql_row_tell(res_);
+                if (!mysql_fetch_row(res_)) break;
+                offsets_.push_back(at);
+            }
         }
         indexed_ = true;
     }
