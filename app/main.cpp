@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/error_handler.h"
 #include "app/sample_mirel.h"
 #include "app/screenshot.h"
 #include "app/settings.h"
@@ -22,11 +23,16 @@ int main(int argc, char** argv) {
         return EXIT_FAILURE;
     }
 
+    const char* shot = std::getenv("MIREL_SCREENSHOT");
+    const QString shotFile = shot ? QString::fromLocal8Bit(shot) : QString();
+    if (!shotFile.isEmpty()) ShootModals(shotFile);
+
+    // Before the connection opens, so its failure reaches the error dialog too.
+    InstallErrorHandler({settings.cPassword, {}, {}});
+
     SampleMirel program(settings);
     program.Build();
     program.Show();
-    if (const char* shot = std::getenv("MIREL_SCREENSHOT"); shot && *shot) {
-        ScheduleScreenshot(program.oWnd.get(), QString::fromLocal8Bit(shot));
-    }
+    if (!shotFile.isEmpty()) ShootWindow(program.oWnd.get(), shotFile);
     return program.oWnd->Run();
 }

@@ -1,19 +1,33 @@
 #include "app/sample_mirel.h"
 
+#include "app/appointment_sql.h"
 #include "app/resources.h"
+#include "calendar/mirel.h"
+#include "calendar/views/day_view.h"
+#include "calendar/views/month_view.h"
+#include "calendar/views/week_view.h"
+#include "db/query.h"
+#include "db/server.h"
 #include "toolkit/brush.h"
 #include "toolkit/message_box.h"
 
 namespace {
 constexpr int kExplorerRight = 280;
 constexpr int kMirelLeft = 281;
+constexpr unsigned long kClientMultiResults = 131072;
+const char* const kUser = "test_brovan";
+const char* const kDatabase = "brovan_man";
 const char* const kTitleBitmap = "bitmaps/32x32/people.bmp";
 const char* const kLinkBitmap = "bitmaps/16x16/additem.bmp";
 }  // namespace
 
 SampleMirel::SampleMirel(Settings settings) : settings_(std::move(settings)) {}
 
-SampleMirel::~SampleMirel() = default;
+SampleMirel::~SampleMirel() {
+    // The control goes before the windows that hold it.
+    oMirel.reset();
+    oWnd.reset();
+}
 
 int SampleMirel::New() {
     Build();
@@ -26,9 +40,11 @@ void SampleMirel::Build() {
     dDateStart = Date::today();
     dDateEnd = Date::today();
     lOnPreNext = false;
+    connectMySql();
     oWnd = std::make_unique<TFrameWindow>();
     BuildPanels();
     BuildExplorer();
+    BuildMirel();
 }
 
 void SampleMirel::Show() {
@@ -36,6 +52,36 @@ void SampleMirel::Show() {
         SetSize(nSizeType, w, h);
     };
     oWnd->Activate(TFrameWindow::Show::Maximized);
+}
+
+void SampleMirel::connectMySql() {
+    oServer = TBrovanSrv::New(settings_.cHost, kUser, settings_.cPassword,
+                              static_cast<int>(settings_.nPort), kClientMultiResults, kDatabase);
+}
+
+void SampleMirel::AddDates(std::optional<Date> dFrom, std::optional<Date> dTo, int nFromHour,
+                           int nToHour) {
+    auto qry = oServer->Query(
+        SelectRangeSql(dFrom.value_or(Date()), dTo.value_or(Date()), nFromHour, nToHour));
+    oMirel->Reset();
+    if (!qry) return;
+    while (!qry->Eof()) {
+        TBrovanQry& row = *qry;
+        const Date day = row["dstart"].toDate();
+        oMirel->LoadDates(static_cast<int>(row["start"].toInt()),
+                          static_cast<int>(row["endi"].toInt()), day, day, row["texto"].toText(),
+                          row["subject"].toText(), static_cast<int>(row["idx"].toInt()));
+        qry->Skip();
+    }
+    qry->End();
+}
+
+void SampleMirel::DeleteInfo(TMirel*, int nIdx) {
+    oServer->Execute(DeleteSql(nIdx));
+}
+
+void SampleMirel::loadRange(TMirel* v) {
+    AddDates(v->dStart, v->dEnd, v->nStartHour, v->nEndHour);
 }
 
 void SampleMirel::BuildPanels() {
@@ -53,18 +99,84 @@ void SampleMirel::SetSize(int, std::optional<int> nWidth, std::optional<int> nHe
     oPanelMirel->Move({}, {}, *nWidth - oPanelExplorer->nRight(), nHeight);
 }
 
+void SampleMirel::BuildMirel() {
+    // Before the control: the month view reckons its first date while it is built.
+    MIREL_SETFIRSTDATE(2);
+    oMirel = std::make_unique<TMirel>(oPanelMirel.data());
+
+    // Setting the picker from here must not fire its own change callback
+    // (TDatePicker::SetDate never does), or we would switch views again.
+    auto selectAndPick = [this](TMirel* v, TMirel*) {
+        loadRange(v);
+        if (oDtPick) oDtPick->SetDate(v->dDateSelected);
+    };
+    auto pickAndLoad = [this](TMirel* v, Date d) {
+        if (oDtPick) oDtPick->SetDate(d);
+        loadRange(v);
+    };
+    auto deleteInfo = [this](TMirel* v, int nIdx) { DeleteInfo(v, nIdx); };
+    auto buildPop = [this](int nRow, int nCol, TMirel* v, Date dFrom, Date dTo, int nFrom,
+                           int nTo) { BuildPop(nRow, nCol, v, dFrom, dTo, nFrom, nTo); };
+
+    TMirel* month = oMirel->oMonthView;
+    month->bSelectView = selectAndPick;
+    month->bSelected = [this](int, int, TMirel*, Date d, Date, int, int) {
+        if (oDtPick) oDtPick->SetDate(d);
+    };
+    month->bSelectedWeek = [this](TMirel*, int, Date d) {
+        if (oDtPick) oDtPick->SetDate(d);
+    };
+    month->bOnNext = pickAndLoad;
+    month->bOnPrev = pickAndLoad;
+    oMirel->SetMonthView();
+
+    TMirel* day = oMirel->oDayView;
+    day->bSelectView = selectAndPick;
+    day->bOnNext = pickAndLoad;
+    day->bOnPrev = pickAndLoad;
+    day->bOnDelete = deleteInfo;
+    day->bRSelected = buildPop;
+    day->nStartHour = 2;
+    day->nEndHour = 19;
+    day->SetInterval(30);
+
+    TMirel* week = oMirel->oWeekView;
+    week->bSelectView = [this](TMirel* v, TMirel* old) {
+        // The Sunday on or before the previous view's date.
+        if (old && oDtPick) {
+            const Date d = old->dDateSelected;
+            oDtPick->SetDate(d - d.weekday() + 1);
+        }
+        loadRange(v);
+    };
+    week->bOnNext = pickAndLoad;
+    week->bOnPrev = pickAndLoad;
+    week->bRSelected = buildPop;
+    week->bOnDelete = deleteInfo;
+    week->nStartHour = 0;
+    week->nEndHour = 25;
+    week->SetInterval(30);
+}
+
 void SampleMirel::BuildExplorer() {
     oExBar = new TExplorerBar(oPanelExplorer, 0, 0, 250, 300);
 
     TTaskPanel* jump = oExBar->AddPanel("Jump To Date", ResourcePath(kTitleBitmap), 200);
     oDtPick = new TDatePicker(jump, 40, 15, 220, 157, dDateStart);
     oDtPick->bAssign = [this](Date d) { dDateStart = d; };
+    oDtPick->bChange = [this](TDatePicker* p) { ChangeDate(p); };
 
     TTaskPanel* view = oExBar->AddPanel("View", ResourcePath(kTitleBitmap), 130);
     const QString link = ResourcePath(kLinkBitmap);
-    view->AddLink("Daily", link, {});
-    view->AddLink("Weekly", link, {});
-    view->AddLink("Monthly", link, {});
+    view->AddLink("Daily", link, [this] {
+        oMirel->SetDayView();
+        ChangeSelex();
+    });
+    view->AddLink("Weekly", link, [this] {
+        oMirel->SetWeekView();
+        ChangeSelex();
+    });
+    view->AddLink("Monthly", link, [this] { oMirel->SetMonthView(); });
 
     oSelex = new TSelex(view, 100, 10, 220, 45, {"5", "10", "15", "20", "30", "60"}, 5);
     oSelex->aGradient = {{0.5, RGB(219, 230, 244), RGB(157, 196, 255)},
@@ -73,7 +185,37 @@ void SampleMirel::BuildExplorer() {
     oSelex->nClrBoxOut = RGB(141, 178, 227);
     oSelex->nClrText = 0;
     oSelex->nClrTextSelected = 32768;
+    oSelex->bChange = [this](int nOption, int) {
+        if (!oMirel) return;
+        oMirel->oView->SetInterval(oSelex->OptionText(nOption).toInt());
+        oMirel->Refresh();
+    };
 
     oPanelExplorer->SetClient(oExBar);
     oExBar->bMouseWheel = [](int, int, int, int) { MsgInfo("ok"); };
+}
+
+void SampleMirel::ChangeDate(TDatePicker* oPicker) {
+    TMirel* v = oMirel->oView;
+    v->SetDate(oPicker->GetDate());
+    if (v->IsKindOf("TMONTHVIEW")) {
+        oMirel->SetMonthView();
+    } else if (v->IsKindOf("TWEEKVIEW")) {
+        oMirel->SetWeekView();
+    } else {
+        oMirel->SetDayView();
+    }
+}
+
+void SampleMirel::ChangeSelex() {
+    const QString minutes = QString::number(oMirel->oView->nInterval);
+    const auto& options = oSelex->aOptions();
+    for (int n = 1; n <= static_cast<int>(options.size()); ++n) {
+        if (options[n - 1] != minutes) continue;
+        if (n != oSelex->nOption()) {
+            oSelex->SetOption(n);
+            oSelex->update();
+        }
+        return;
+    }
 }

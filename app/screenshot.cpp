@@ -1,7 +1,6 @@
 #include "app/screenshot.h"
 
 #include <QApplication>
-#include <QDialog>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -35,7 +34,7 @@ void waitThenShoot(QPointer<QWidget> w, QString file, int tries) {
 }
 }  // namespace
 
-void ScheduleScreenshot(QWidget* oWindow, const QString& cFile) {
+void ShootModals(const QString& cFile) {
     SetModalHook([cFile](QWidget* modal) {
         QPointer<QWidget> m(modal);
         QTimer::singleShot(kSettleMs, [m, cFile] {
@@ -44,5 +43,8 @@ void ScheduleScreenshot(QWidget* oWindow, const QString& cFile) {
             m->close();
         });
     });
+}
+
+void ShootWindow(QWidget* oWindow, const QString& cFile) {
     waitThenShoot(oWindow, cFile, 50);
 }

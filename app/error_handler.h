@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <string>
+
+#include "db/error.h"
+
+// The program's global error handler: every database error that nobody else
+// answers ends here. It writes the record to the error log, shows it in a
+// dialog that offers only to quit, and ends the program.
+struct ErrorHandlerSetup {
+    std::string cPassword;       // masked wherever it would appear
+    QString cLogFile;            // empty: ErrorLogPath()
+    std::function<void()> bEnd;  // empty: end the process at once
+};
+
+// $XDG_STATE_HOME/mirel-calendar/error.log, by default
+// ~/.local/state/mirel-calendar/error.log.
+QString ErrorLogPath();
+
+// "Error MYSQL/1045  Access denied ..." with every occurrence of cPassword masked.
+std::string ErrorDialogText(const ErrorRecord& record, const std::string& cPassword);
+
+// Appends one entry for the record to the log, creating its folder; false
+// when the file cannot be written.
+bool WriteErrorLog(const QString& cFile, const ErrorRecord& record, const std::string& cPassword);
+
+// Installs the handler for the whole process; returns the one it replaces.
+ErrorHandler InstallErrorHandler(ErrorHandlerSetup setup);

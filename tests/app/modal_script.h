@@ -1,0 +1,108 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <deque>
+#include <functional>
+#include <optional>
+
+#include "toolkit/dialog.h"
+#include "toolkit/modal_hook.h"
+
+// Answers the menus, dialogs and boxes that open, one step per modal, in order.
+class ModalScript {
+public:
+    using Step = std::function<void(QWidget*)>;
+
+    ModalScript() : hook_([this](QWidget* w) { next(w); }) {}
+    ~ModalScript() { EXPECT_TRUE(steps_.empty()) << steps_.size() << " modal(s) never opened"; }
+
+    ModalScript& then(Step step) {
+        steps_.push_back(std::move(step));
+        return *this;
+    }
+
+    // Picks the menu entry `pick`, after noting what the menu offered.
+    ModalScript& menu(const QString& pick, QStringList* offered = nullptr) {
+        return then([pick, offered](QWidget* w) {
+            auto* m = qobject_cast<QMenu*>(w);
+            ASSERT_NE(m, nullptr) << "expected the context menu";
+            QAction* chosen = nullptr;
+            for (QAction* a : m->actions()) {
+                if (offered) *offered << a->text();
+                if (a->text() == pick) chosen = a;
+            }
+            EXPECT_TRUE(pick.isEmpty() || chosen) << "no entry " << pick.toStdString();
+            if (chosen) chosen->trigger();
+            m->close();
+        });
+    }
+
+    // Fills the appointment dialog as a user would and ends it with `button`
+    // ("OK", "CANCEL") or, for an empty button, with Escape.
+    ModalScript& dialog(std::optional<QString> subject, std::optional<QString> text,
+                        const QString& button, QStringList* labels = nullptr) {
+        return then([=](QWidget* w) {
+            auto* dlg = dynamic_cast<TDialog*>(w);
+            ASSERT_NE(dlg, nullptr) << "expected the appointment dialog";
+            EXPECT_EQ(dlg->windowTitle(), "Adding Data");
+            if (labels) {
+                for (QLabel* l : dlg->findChildren<QLabel*>()) *labels << l->text();
+            }
+            if (subject) {
+                auto* edit = dlg->findChild<QLineEdit*>();
+                QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClick(edit, Qt::Key_Backspace);
+                for (QChar ch : *subject) {  // typed, as a user would (any letter)
+                    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+                    QApplication::sendEvent(edit, &press);
+                }
+            }
+            if (text) dlg->findChild<QPlainTextEdit*>()->setPlainText(*text);
+            if (button.isEmpty()) {
+                dlg->reject();
+                return;
+            }
+            for (QPushButton* b : dlg->findChildren<QPushButton*>()) {
+                if (b->text() == button) b->click();
+            }
+        });
+    }
+
+    // Answers a question box with Yes or No, checking its title and text.
+    ModalScript& answer(bool yes) {
+        return then([yes](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            ASSERT_NE(box, nullptr) << "expected a question box";
+            EXPECT_EQ(box->windowTitle(), "Select an option");
+            EXPECT_EQ(box->text(), "Are you sure?");
+            box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+        });
+    }
+
+    bool done() const { return steps_.empty(); }
+
+private:
+    void next(QWidget* w) {
+        if (steps_.empty()) {
+            ADD_FAILURE() << "an unexpected modal opened: " << w->metaObject()->className();
+            w->close();
+            return;
+        }
+        Step step = std::move(steps_.front());
+        steps_.pop_front();
+        step(w);
+    }
+
+    std::deque<Step> steps_;
+    ScopedModalHook hook_;
+};

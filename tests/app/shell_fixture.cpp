@@ -1,0 +1,112 @@
+#include "shell_fixture.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "calendar/mirel.h"
+#include "db/query.h"
+
+namespace {
+std::string env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+}  // namespace
+
+std::optional<TestServer> TestServer::FromEnvironment() {
+    TestServer s;
+    s.host = env("MIREL_TEST_DB_HOST");
+    const std::string port = env("MIREL_TEST_DB_PORT");
+    s.user = env("MIREL_TEST_DB_USER");
+    s.password = env("MIREL_TEST_DB_PASSWORD");
+    if (s.host.empty() || port.empty() || s.user.empty()) return std::nullopt;
+    s.port = static_cast<unsigned>(std::stoul(port));
+    return s;
+}
+
+Settings TestServer::settings() const {
+    Settings s;
+    s.cHost = host;
+    s.nPort = port;
+    s.cPassword = password;
+    return s;
+}
+
+void ShellTest::SetUp() {
+    server = TestServer::FromEnvironment();
+    if (!server) {
+        GTEST_SKIP() << "no test database server: run scripts/test.sh (MIREL_TEST_DB_* unset)";
+    }
+    setErrorHandler([this](const ErrorRecord& r) { errors.push_back(r); });
+    admin = TBrovanSrv::New(server->host, server->user, server->password,
+                            static_cast<int>(server->port), 0, "brovan_man");
+    ASSERT_TRUE(errors.empty()) << errorRecordText(errors.front());
+    ASSERT_TRUE(admin->Execute("DELETE FROM citas"));
+}
+
+void ShellTest::TearDown() {
+    program.reset();
+    if (admin) admin->End();
+    admin.reset();
+    setErrorHandler({});
+}
+
+void ShellTest::startProgram() {
+    program = std::make_unique<SampleMirel>(server->settings());
+    program->Build();
+    ASSERT_TRUE(program->oServer);
+    program->oServer->bDebug = [this](const std::string& text, const std::string&, int) {
+        statements.push_back(text);
+    };
+    program->Show();
+    QApplication::processEvents();
+}
+
+int ShellTest::insertRow(Date day, int start, int endi, const std::string& subject,
+                         const std::string& texto) {
+    EXPECT_TRUE(admin->hInsert("citas", {{"dstart", day},
+                                         {"start", start},
+                                         {"endi", endi},
+                                         {"subject", subject},
+                                         {"texto", Value::memo(texto)}}));
+    return static_cast<int>(admin->LastInsertID());
+}
+
+std::vector<Row> ShellTest::rows(const std::string& where) {
+    std::vector<Row> out;
+    auto q = admin->Query(
+        "SELECT idx, DATE_FORMAT(dstart, '%Y-%m-%d') AS d, start, endi, subject, texto, "
+        "subject IS NULL AS nsub, texto IS NULL AS ntext FROM citas WHERE " +
+        where + " ORDER BY idx");
+    if (!q) return out;
+    while (!q->Eof()) {
+        TBrovanQry& r = *q;
+        Row row;
+        row.idx = static_cast<int>(r["idx"].toInt());
+        row.dstart = r["d"].toText();
+        row.start = static_cast<int>(r["start"].toInt());
+        row.endi = static_cast<int>(r["endi"].toInt());
+        // The library pads character columns to their width.
+        if (!r["nsub"].toBool()) {
+            std::string subject = r["subject"].toText();
+            subject.erase(subject.find_last_not_of(' ') + 1);
+            row.subject = subject;
+        }
+        if (!r["ntext"].toBool()) row.texto = r["texto"].toText();
+        out.push_back(row);
+        q->Skip();
+    }
+    q->End();
+    return out;
+}
+
+std::vector<std::string> ShellTest::takeStatements() {
+    return std::exchange(statements, {});
+}
+
+std::vector<int> ShellTest::loadedKeys() const {
+    std::vector<int> keys;
+    for (const auto& [id, item] : program->oMirel->hCalInfo) keys.push_back(item->nIdx);
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}

@@ -1,0 +1,356 @@
+// The real shell on the offscreen platform against the private test server.
+#include <QTest>
+#include <algorithm>
+
+#include "calendar/mirel.h"
+#include "calendar/mirel_window.h"
+#include "calendar/views/day_view.h"
+#include "calendar/views/month_view.h"
+#include "calendar/views/week_view.h"
+#include "modal_script.h"
+#include "shell_fixture.h"
+#include "toolkit/task_panel.h"
+
+namespace {
+
+// Character columns come back padded to their width.
+std::string trimmed(std::string s) {
+    s.erase(s.find_last_not_of(' ') + 1);
+    return s;
+}
+
+// Middle of the grid cell where `time` starts on `day` in the current view.
+QPoint cellAt(TMirel* v, Date day, int time) {
+    const TPoint p = v->GetCoorFromTime(time, day);
+    return QPoint(static_cast<int>(p[1] + v->ColumnWidth() / 2),
+                  static_cast<int>(p[0]) + v->nRowHeight / 2);
+}
+
+class ShellE2E : public ShellTest {
+protected:
+    TMirel* mirel() { return program->oMirel.get(); }
+    QWidget* window() { return mirel()->oWindow(); }
+
+    // Drags over the slots from `from` to the slot that starts at `lastSlot`,
+    // then releases the right button there.
+    void dragAndRightClick(Date day, int from, int lastSlot) {
+        TMirel* v = mirel()->oView;
+        const QPoint a = cellAt(v, day, from);
+        const QPoint b = cellAt(v, day, lastSlot);
+        QTest::mousePress(window(), Qt::LeftButton, {}, a);
+        QTest::mouseMove(window(), b);
+        window()->repaint();  // the paint marks the rows of the dragged range
+        QTest::mouseRelease(window(), Qt::LeftButton, {}, b);
+        window()->repaint();
+        QTest::mouseClick(window(), Qt::RightButton, {}, b);
+    }
+    // Selects the item at `time` on `day` and releases the right button over it.
+    void rightClickItem(Date day, int time) {
+        const QPoint at = cellAt(mirel()->oView, day, time);
+        QTest::mouseClick(window(), Qt::LeftButton, {}, at);
+        QTest::mouseClick(window(), Qt::RightButton, {}, at);
+    }
+    TTaskLink* link(const QString& text) {
+        for (TTaskLink* l : program->oExBar->findChildren<TTaskLink*>()) {
+            if (l->cText() == text) return l;
+        }
+        return nullptr;
+    }
+    bool shows(TMirel* v, int idx) {
+        const std::vector<int> keys = loadedKeys();
+        return v == mirel()->oView && std::count(keys.begin(), keys.end(), idx) == 1;
+    }
+    // A working day a little after today, so that tests do not depend on the month's edges.
+    Date someDay() const { return Date::today() + 1; }
+};
+
+TEST_F(ShellE2E, StartUpLoadsTheMonthOfToday) {
+    const Date today = Date::today();
+    const int inMonth = insertRow(today, 900, 1000, "today at nine");
+    const int farAway = insertRow(today + 200, 900, 1000, "far away");
+    startProgram();
+    ASSERT_TRUE(errors.empty());
+    TMirel* v = mirel()->oView;
+    EXPECT_TRUE(v->IsKindOf("TMONTHVIEW"));
+    EXPECT_LE(v->dStart, today);
+    EXPECT_GE(v->dEnd, today);
+    EXPECT_EQ(loadedKeys(), std::vector<int>{inMonth});
+    EXPECT_NE(inMonth, farAway);
+    EXPECT_EQ(program->oDtPick->GetDate(), today);
+    // Both panels fill the client area; the right one takes what the left leaves.
+    EXPECT_EQ(program->oPanelExplorer->nWidth(), 280);
+    EXPECT_EQ(program->oPanelMirel->nWidth(), program->oWnd->nWidth() - 280);
+    EXPECT_EQ(program->oPanelMirel->nHeight(), program->oWnd->nHeight());
+    EXPECT_EQ(program->oPanelExplorer->nHeight(), program->oWnd->nHeight());
+}
+
+TEST_F(ShellE2E, NewAppointmentFromADraggedRangeShowsInEveryView) {
+    startProgram();
+    const Date day = someDay();
+    mirel()->SetDayView(day);
+    takeStatements();
+    QStringList offered, labels;
+    {
+        ModalScript script;
+        script.menu("New appointment", &offered).dialog("Team meeting", "Room 2", "OK", &labels);
+        dragAndRightClick(day, 900, 930);
+    }
+    EXPECT_EQ(offered, (QStringList{"New appointment", "Today"}));
+    EXPECT_TRUE(labels.contains(QString::fromStdString("Date: " + day.toText())));
+    EXPECT_TRUE(labels.contains("Time Start: [ 9:00 am] -- Time End: [10:00 am]"));
+    const auto stored = rows();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].dstart, day.toSql());
+    EXPECT_EQ(stored[0].start, 900);
+    EXPECT_EQ(stored[0].endi, 1000);
+    EXPECT_EQ(stored[0].subject, "Team meeting");
+    EXPECT_EQ(stored[0].texto, "Room 2");
+    const int idx = stored[0].idx;
+    EXPECT_TRUE(shows(mirel()->oDayView, idx));
+
+    mirel()->SetWeekView(day);
+    EXPECT_TRUE(shows(mirel()->oWeekView, idx));
+    mirel()->oMonthView->SetDate(day);
+    mirel()->SetMonthView();
+    EXPECT_TRUE(shows(mirel()->oMonthView, idx));
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(ShellE2E, CancelEscapeAndAMenuLeftAloneSaveNothing) {
+    startProgram();
+    const Date day = someDay();
+    mirel()->SetDayView(day);
+    for (const QString button : {QString("CANCEL"), QString()}) {
+        ModalScript script;
+        script.menu("New appointment").dialog("not saved", "nothing", button);
+        dragAndRightClick(day, 1000, 1000);
+    }
+    {
+        ModalScript script;
+        script.menu("");
+        dragAndRightClick(day, 1100, 1100);
+    }
+    EXPECT_TRUE(rows().empty());
+    for (const std::string& s : takeStatements()) {
+        EXPECT_EQ(s.rfind("INSERT", 0), std::string::npos) << s;
+    }
+}
+
+TEST_F(ShellE2E, ModifyWritesSubjectAndTextAndKeepsDayAndTimes) {
+    const Date day = someDay();
+    const int idx = insertRow(day, 1000, 1130, "old subject", "old text");
+    startProgram();
+    mirel()->SetDayView(day);
+    ASSERT_EQ(loadedKeys(), std::vector<int>{idx});
+    QStringList offered, labels;
+    {
+        ModalScript script;
+        script.menu("Modify appointment", &offered)
+            .dialog("new subject", "new\ntext", "OK", &labels);
+        rightClickItem(day, 1030);
+    }
+    EXPECT_EQ(offered, (QStringList{"Modify appointment", "Delete appointment", "Today"}));
+    EXPECT_TRUE(labels.contains("Time Start: [10:00 am] -- Time End: [11:30 am]"));
+    const auto stored = rows();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].idx, idx);
+    EXPECT_EQ(stored[0].dstart, day.toSql());
+    EXPECT_EQ(stored[0].start, 1000);
+    EXPECT_EQ(stored[0].endi, 1130);
+    EXPECT_EQ(stored[0].subject, "new subject");
+    EXPECT_EQ(stored[0].texto, "new\ntext");
+    ASSERT_EQ(mirel()->hCalInfo.size(), 1u);
+    EXPECT_EQ(trimmed(mirel()->hCalInfo.begin()->second->cSubject), "new subject");
+}
+
+TEST_F(ShellE2E, DeleteAsksFirstThenSendsOneDelete) {
+    const Date day = someDay();
+    const int idx = insertRow(day, 1400, 1500, "to delete");
+    startProgram();
+    mirel()->SetDayView(day);
+    {
+        ModalScript script;
+        script.menu("Delete appointment").answer(false);
+        rightClickItem(day, 1400);
+    }
+    EXPECT_EQ(rows().size(), 1u);
+    EXPECT_EQ(loadedKeys(), std::vector<int>{idx});
+    takeStatements();
+    {
+        ModalScript script;
+        script.menu("Delete appointment").answer(true);
+        rightClickItem(day, 1400);
+    }
+    EXPECT_TRUE(rows().empty());
+    EXPECT_TRUE(loadedKeys().empty());
+    EXPECT_EQ(takeStatements(),
+              std::vector<std::string>{"DELETE FROM citas WHERE idx = " + std::to_string(idx)});
+}
+
+TEST_F(ShellE2E, TodayInTheWeekViewShowsTodaysWeek) {
+    startProgram();
+    // The week of today by the control's own first-weekday rule (on a Sunday
+    // with weeks from Monday that is the week after it).
+    const Date weekStart = mirel()->GetFirstDateWeek(Date::today());
+    const int idx = insertRow(weekStart, 300, 400, "early in the week");
+    const Date far = Date::today() + 70;
+    mirel()->SetWeekView(far);
+    ASSERT_TRUE(loadedKeys().empty());
+    {
+        ModalScript script;
+        script.menu("Today");
+        dragAndRightClick(mirel()->oWeekView->dStart, 300, 300);
+    }
+    TMirel* v = mirel()->oView;
+    EXPECT_TRUE(v->IsKindOf("TWEEKVIEW"));
+    EXPECT_EQ(v->dStart, weekStart);
+    EXPECT_EQ(v->dEnd, weekStart + 6);
+    EXPECT_EQ(loadedKeys(), std::vector<int>{idx});
+    // The picker shows the Sunday on or before the previous selected date (today).
+    const Date sunday = Date::today() - Date::today().weekday() + 1;
+    EXPECT_EQ(program->oDtPick->GetDate(), sunday);
+}
+
+TEST_F(ShellE2E, DatePickerAndLinksSwitchAndLoad) {
+    const Date picked = Date::today() + 45;
+    const int idx = insertRow(picked, 1200, 1300, "picked day");
+    startProgram();
+    ASSERT_TRUE(loadedKeys().empty() || picked.month() == Date::today().month());
+
+    // The user picks a day: the month view moves there and loads it.
+    program->oDtPick->setSelectedDate(TDatePicker::toQDate(picked));
+    EXPECT_TRUE(mirel()->oView->IsKindOf("TMONTHVIEW"));
+    EXPECT_EQ(loadedKeys(), std::vector<int>{idx});
+    EXPECT_EQ(program->dDateStart, picked);
+
+    link("Daily")->Click();
+    EXPECT_TRUE(mirel()->oView->IsKindOf("TDAYVIEW"));
+    EXPECT_EQ(mirel()->oView->dStart, picked);
+    EXPECT_EQ(loadedKeys(), std::vector<int>{idx});
+    link("Weekly")->Click();
+    EXPECT_TRUE(mirel()->oView->IsKindOf("TWEEKVIEW"));
+    EXPECT_EQ(loadedKeys(), std::vector<int>{idx});
+    link("Monthly")->Click();
+    EXPECT_TRUE(mirel()->oView->IsKindOf("TMONTHVIEW"));
+    EXPECT_EQ(loadedKeys(), std::vector<int>{idx});
+    // Setting the picker from the program never switched views by itself.
+    EXPECT_EQ(program->oDtPick->GetDate(), picked);
+}
+
+TEST_F(ShellE2E, SelectorFollowsTheCurrentView) {
+    startProgram();
+    TSelex* selex = program->oSelex;
+    EXPECT_EQ(selex->OptionText(selex->nOption()), "30");
+    link("Daily")->Click();
+    selex->SetOption(6);  // "60"
+    EXPECT_EQ(mirel()->oDayView->nInterval, 60);
+    EXPECT_EQ(mirel()->oWeekView->nInterval, 30);
+    link("Weekly")->Click();
+    EXPECT_EQ(selex->OptionText(selex->nOption()), "30");
+    link("Daily")->Click();
+    EXPECT_EQ(selex->OptionText(selex->nOption()), "60");
+    link("Monthly")->Click();
+    selex->SetOption(1);
+    EXPECT_TRUE(mirel()->oView->IsKindOf("TMONTHVIEW"));
+    EXPECT_EQ(mirel()->oDayView->nInterval, 60);
+    EXPECT_EQ(mirel()->oWeekView->nInterval, 30);
+}
+
+TEST_F(ShellE2E, TextsAreStoredAndReadBackByteForByte) {
+    struct Case {
+        QString subject;
+        std::optional<QString> text;  // nothing: the text box is never touched
+        std::optional<std::string> storedSubject;
+        std::string storedText;
+    };
+    const QString hundred = QString(99, QChar('x')) + QChar(0x00e9);
+    const std::vector<Case> cases{
+        {"O'Brien's \\ ; DROP TABLE citas; --", "it's a \\n backslash\\;\nsecond line",
+         "O'Brien's \\ ; DROP TABLE citas; --", "it's a \\n backslash\\;\nsecond line"},
+        {QString::fromUtf8("Año nuevo – ñandú ü 東京"), QString::fromUtf8("Zürich\n\nÉvora"),
+         "Año nuevo – ñandú ü 東京", "Zürich\n\nÉvora"},
+        {hundred, QString("plain"), hundred.toStdString(), "plain"},
+        {"   ", std::nullopt, std::nullopt, ""},  // blank subject: NULL; untouched text: ''
+    };
+    startProgram();
+    const Date day = someDay();
+    mirel()->SetDayView(day);
+    int hour = 200;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(admin->Execute("DELETE FROM citas"));
+        {
+            ModalScript script;
+            script.menu("New appointment").dialog(c.subject, c.text, "OK");
+            dragAndRightClick(day, hour, hour);
+        }
+        const auto stored = rows();
+        ASSERT_EQ(stored.size(), 1u) << c.subject.toStdString();
+        EXPECT_EQ(stored[0].subject, c.storedSubject);
+        EXPECT_EQ(stored[0].texto, c.storedText);
+        ASSERT_EQ(mirel()->hCalInfo.size(), 1u);
+        const TCalInfoRef item = mirel()->hCalInfo.begin()->second;
+        EXPECT_EQ(trimmed(item->cSubject), c.storedSubject.value_or(""));
+        EXPECT_EQ(item->cText, c.storedText);
+        hour += 100;
+    }
+    EXPECT_TRUE(errors.empty()) << errorRecordText(errors.front());
+}
+
+TEST_F(ShellE2E, LoadedRangeFollowsClockOrderOnItsFirstAndLastDay) {
+    const Date first = Date::fromYmd(2012, 9, 6);
+    const Date mid = first + 1;
+    const Date last = first + 2;
+    struct Case {
+        Date day;
+        int start;
+        bool loaded;
+    };
+    const std::vector<Case> cases{
+        {first - 1, 1000, false}, {first, 159, false}, {first, 200, true},  {first, 900, true},
+        {first, 1900, true},      {mid, 0, true},      {mid, 2359, true},   {last, 0, true},
+        {last, 900, true},        {last, 1900, true},  {last, 1901, false}, {last + 1, 0, false},
+    };
+    std::vector<int> expected;
+    for (const Case& c : cases) {
+        const int idx = insertRow(c.day, c.start, c.start + 30, "b");
+        if (c.loaded) expected.push_back(idx);
+    }
+    startProgram();
+    program->AddDates(first, last, 2, 19);
+    EXPECT_EQ(loadedKeys(), expected);
+
+    // One day, as the day view asks: 9:00 lies between 2:00 and 19:00.
+    program->AddDates(first, first, 2, 19);
+    EXPECT_EQ(loadedKeys(), (std::vector<int>{expected[0], expected[1], expected[2]}));
+    // The week view's hours 0 and 25 take the whole day; an empty end takes nothing.
+    program->AddDates(last, last, 0, 25);
+    EXPECT_EQ(loadedKeys().size(), 4u);
+    program->AddDates(first, std::nullopt, 0, 24);
+    EXPECT_TRUE(loadedKeys().empty());
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(ShellE2E, RejectedStatementReachesTheErrorHandler) {
+    startProgram();
+    ASSERT_TRUE(admin->Execute("RENAME TABLE citas TO citas_away"));
+    program->AddDates(Date::today(), Date::today(), 0, 24);
+    ASSERT_TRUE(admin->Execute("RENAME TABLE citas_away TO citas"));
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors.front().subsystem, "MYSQL");
+    EXPECT_EQ(errors.front().subcode, 1146);  // no such table
+    EXPECT_NE(errorRecordText(errors.front()).find("Error MYSQL/1146  "), std::string::npos);
+    EXPECT_TRUE(loadedKeys().empty());
+}
+
+TEST_F(ShellE2E, FailedConnectionAtStartReachesTheErrorHandler) {
+    Settings wrong = server->settings();
+    wrong.cPassword = "not-the-password";
+    program = std::make_unique<SampleMirel>(wrong);
+    program->Build();
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors.front().subsystem, "MYSQL");
+    EXPECT_EQ(errors.front().subcode, 1045);  // access denied
+    EXPECT_EQ(errorRecordText(errors.front()).find("not-the-password"), std::string::npos);
+}
+
+}  // namespace
