@@ -68,7 +68,7 @@ public:
     // nDelta is signed, positive away from the user, WHEEL_DELTA per notch;
     // nXPos/nYPos are client pixels. The default calls bMouseWheel.
     virtual void MouseWheel(int nKeys, int nDelta, int nXPos, int nYPos);
-    // After every size change with the client size; the default calls bResized.
+    // After every size change with the window size; the default calls bResized.
     void Resize(int nSizeType, int nWidth, int nHeight) override;
 
     // --- Painting. ---
@@ -91,6 +91,8 @@ public:
     TRect GetClientRect() const;
 
     // --- Window services. ---
+    // Capture: while a button is down Qt already sends every mouse event to
+    // this window, even outside it; these keep the state the callers ask about.
     void SetCapture();
     void ReleaseCapture();
     bool lCaptured() const { return lCaptured_; }
