@@ -52,6 +52,8 @@ public:
     Value(long n) : v_(Number(static_cast<long long>(n))) {}
     Value(long long n) : v_(Number(n)) {}
     Value(unsigned n) : v_(Number(static_cast<long long>(n))) {}
+    Value(unsigned long n) : v_(Number(static_cast<long long>(n))) {}
+    Value(unsigned long long n) : v_(Number(static_cast<long long>(n))) {}
     Value(double n) : v_(Number(n)) {}
     Value(Number n) : v_(n) {}
     Value(const char* text) : v_(Text{text ? std::string(text) : std::string(), 'C'}) {}

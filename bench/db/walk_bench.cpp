@@ -201,6 +201,31 @@ void BM_QtSqlWalk(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// Jumps to rows spread over the whole result: the cost of one jump does not grow with the
+// row count (a plain seek of the client library walks the row list from the start).
+void BM_LibraryRandomGoTo(benchmark::State& state) {
+    if (!ready()) {
+        state.SkipWithError("no test database (MIREL_TEST_DB_*)");
+        return;
+    }
+    auto s = *settings();
+    auto srv = TBrovanSrv::New(s.host, s.user, s.password, s.port, 131072, "brovan_man");
+    const long n = state.range(0);
+    auto q = srv->Query(selectRows(n));
+    unsigned long long x = 88172645463325252ull;
+    long long sum = 0;
+    for (auto _ : state) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        q->GoTo(static_cast<long long>(x % static_cast<unsigned long long>(n)) + 1);
+        sum += (*q)["idx"].toInt();
+    }
+    benchmark::DoNotOptimize(sum);
+    q->End();
+    srv->End();
+}
+
 void sizes(benchmark::internal::Benchmark* b) {
     b->Arg(50000)->Arg(200000)->Arg(800000)->Unit(benchmark::kMillisecond)->UseRealTime();
 }
@@ -210,6 +235,7 @@ void sizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_PlainConnectorLoop)->Apply(sizes);
 BENCHMARK(BM_LibraryWalk)->Apply(sizes);
 BENCHMARK(BM_QtSqlWalk)->Apply(sizes);
+BENCHMARK(BM_LibraryRandomGoTo)->Arg(50000)->Arg(200000)->Arg(800000);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
