@@ -165,6 +165,29 @@ void BM_ItemText(benchmark::State& state) {
 }
 BENCHMARK(BM_ItemText);
 
+// One item box without its text: gradient brush, path fill, outline.
+void BM_ItemBox(benchmark::State& state) {
+    QImage img(400, 100, QImage::Format_RGB32);
+    TDC dc;
+    dc.Begin(&img, TRect{0, 0, 100, 400});
+    const int t = 10, l = 10, b = 57, r = 150;
+    const QPoint shape[] = {{l, t}, {r, t}, {r, b}, {l + 3, b}, {l + 3, t + 5}, {l, t + 5}, {l, t}};
+    for (auto _ : state) {
+        TBrushRef brush = GradientBrush(t, l, r, b, kItem);
+        TPenRef oldPen = dc.SelectPen(CreatePen(PS_NULL, 0, 0));
+        TBrushRef oldBrush = dc.SelectBrush(brush);
+        dc.BeginPath();
+        dc.Polyline(shape, 7);
+        dc.EndPath();
+        dc.StrokeAndFillPath();
+        dc.SelectPen(CreatePen(PS_SOLID, 1, kGrid));
+        dc.Polyline(shape, 7);
+        dc.SelectPen(oldPen);
+        dc.SelectBrush(oldBrush);
+    }
+}
+BENCHMARK(BM_ItemBox);
+
 void BM_ItemTextNoClip(benchmark::State& state) {
     QImage img(400, 100, QImage::Format_RGB32);
     TDC dc;

@@ -186,6 +186,16 @@ TEST_F(TextTest, TextClipMeetsTheContextClipAndGivesItBack) {
     EXPECT_EQ(countColor(img, RGB(0, 0, 255)), 60 * 10);
 }
 
+TEST_F(TextTest, WithoutSingleLineTextBreaks) {
+    const int lh = TFont::Default()->LineHeight();
+    const TRect r{10, 10, 190, 90};
+    const TRect lines = draw("Monday\nTuesday", r, DT_LEFT);
+    EXPECT_GT(lines.height(), lh + 2);
+    const TRect words = draw("Monday Tuesday Wednesday Thursday", r, DT_WORDBREAK);
+    EXPECT_GT(words.height(), 2 * lh);
+    EXPECT_TRUE(inside(words, r));
+}
+
 TEST_F(TextTest, EndEllipsisStaysInside) {
     const TRect r{10, 10, 40, 80};
     const TRect ink =
