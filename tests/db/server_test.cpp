@@ -202,6 +202,17 @@ TEST_F(DbTest, MultiQueryCommitsInOneTransaction) {
     EXPECT_EQ(reported.back().number, 9024);
 }
 
+// With an error callback a failed statement is only told; the batch goes on and commits.
+TEST_F(DbTest, MultiQueryWithCallbackGoesOnPastAFailure) {
+    makeTable("t_multi", "id INT PRIMARY KEY, v INT");
+    EXPECT_TRUE(
+        srv->MultiQuery({"INSERT INTO t_multi VALUES (1, 10)", "INSERT INTO t_multi VALUES (1, 20)",
+                         "INSERT INTO t_multi VALUES (3, 30)"}));
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0].number, 1062);  // duplicate key
+    EXPECT_EQ(scalar("SELECT SUM(v) FROM t_multi").toInt(), 40);
+}
+
 TEST_F(DbTest, MultiQueryRollsBackWhenAStatementFails) {
     makeTable("t_multi", "id INT PRIMARY KEY, v INT");
     srv->bOnError = {};
