@@ -82,3 +82,14 @@ int TCalInfo::PaintOnMonth(TDC& hDC) {
     hDC.SelectPen(oldPen);
     return 0;
 }
+
+void TCalInfo::LButtonDown(int, int) {
+    TMirel* c = Mirel();
+    const TCalInfoRef self = weak_from_this().lock();
+    if (!c || !self) return;
+    if (!c->oCalInfo) c->oCalInfo = self;
+    c->oCalInfo->lSelected = false;
+    c->oCalInfo = self;
+    lSelected = true;
+    c->Refresh();
+}

@@ -20,7 +20,7 @@ using TMirelLink = std::shared_ptr<TMirel*>;
 // One appointment as the calendar holds and draws it. Items are shared
 // (TCalInfoRef): the store, the layout indexes and the selection all keep
 // them alive for as long as they refer to them.
-class TCalInfo {
+class TCalInfo : public std::enable_shared_from_this<TCalInfo> {
 public:
     TCalInfo() : nID(GetNewId()) {}
     TCalInfo(std::optional<int> nStart, std::optional<int> nEnd = {}, Date dStart = {},
@@ -43,6 +43,9 @@ public:
     void Paint(TDC& hDC);
     int PaintOnMonth(TDC& hDC);
     void PaintOnWeek(TDC& hDC) { PaintOnMonth(hDC); }
+    // Makes this item the control's current item (oCalInfo), marked, and
+    // asks for a repaint. The calendar's own mouse handling does not use it.
+    void LButtonDown(int nRow, int nCol);
     void Show() { lVisible = true; }
 
     double nTop() const { return aCoords[0]; }

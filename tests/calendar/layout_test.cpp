@@ -210,6 +210,22 @@ TEST_F(DayLayout, AfterAReloadTheOldSelectionDeletesNothing) {
     EXPECT_EQ(cal.m->hCalInfo.size(), 1u);
 }
 
+TEST_F(DayLayout, AnItemPressedByItselfBecomesTheCurrentItem) {
+    auto items = Lay({{900, 1000}, {1100, 1200}});
+    items[0]->LButtonDown(0, 0);
+    EXPECT_EQ(cal.m->oCalInfo, items[0]);
+    EXPECT_TRUE(items[0]->lSelected);
+    items[1]->LButtonDown(0, 0);
+    EXPECT_EQ(cal.m->oCalInfo, items[1]);
+    EXPECT_FALSE(items[0]->lSelected);
+    EXPECT_TRUE(items[1]->lSelected);
+    // An item that outlives its control does nothing.
+    cal.m.reset();
+    EXPECT_EQ(items[0]->Mirel(), nullptr);
+    items[0]->LButtonDown(0, 0);
+    items[0]->Move(1, 2, 3, 4);
+}
+
 TEST_F(DayLayout, EmptyingTheWholeStoreFiresNothing) {
     int deletes = 0;
     cal.day()->bOnDelete = [&](TMirel*, int) { ++deletes; };
