@@ -164,6 +164,7 @@ void SampleMirel::BuildExplorer() {
     TTaskPanel* jump = oExBar->AddPanel("Jump To Date", ResourcePath(kTitleBitmap), 200);
     oDtPick = new TDatePicker(jump, 40, 15, 220, 157, dDateStart);
     oDtPick->bAssign = [this](Date d) { dDateStart = d; };
+    oDtPick->setFirstDayOfWeek(Qt::Monday);  // as the calendar's weeks
     oDtPick->bChange = [this](TDatePicker* p) { ChangeDate(p); };
 
     TTaskPanel* view = oExBar->AddPanel("View", ResourcePath(kTitleBitmap), 130);

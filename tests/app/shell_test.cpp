@@ -1,5 +1,6 @@
 // The real shell on the offscreen platform against the private test server.
 #include <QTest>
+#include <QWheelEvent>
 #include <algorithm>
 
 #include "calendar/mirel.h"
@@ -60,8 +61,10 @@ protected:
         const std::vector<int> keys = loadedKeys();
         return v == mirel()->oView && std::count(keys.begin(), keys.end(), idx) == 1;
     }
-    // A working day a little after today, so that tests do not depend on the month's edges.
-    Date someDay() const { return Date::today() + 1; }
+    // A day soon after today that is no Sunday: with weeks from Monday, the week
+    // view of a Sunday shows the week after it.
+    static Date notSunday(Date d) { return d.weekday() == 1 ? d + 1 : d; }
+    Date someDay() const { return notSunday(Date::today() + 1); }
 };
 
 TEST_F(ShellE2E, StartUpLoadsTheMonthOfToday) {
@@ -212,7 +215,7 @@ TEST_F(ShellE2E, TodayInTheWeekViewShowsTodaysWeek) {
 }
 
 TEST_F(ShellE2E, DatePickerAndLinksSwitchAndLoad) {
-    const Date picked = Date::today() + 45;
+    const Date picked = notSunday(Date::today() + 45);
     const int idx = insertRow(picked, 1200, 1300, "picked day");
     startProgram();
     ASSERT_TRUE(loadedKeys().empty() || picked.month() == Date::today().month());
@@ -235,6 +238,25 @@ TEST_F(ShellE2E, DatePickerAndLinksSwitchAndLoad) {
     EXPECT_EQ(loadedKeys(), std::vector<int>{idx});
     // Setting the picker from the program never switched views by itself.
     EXPECT_EQ(program->oDtPick->GetDate(), picked);
+}
+
+TEST_F(ShellE2E, WheelOverTheExplorerShowsOkEachTime) {
+    startProgram();
+    int boxes = 0;
+    ScopedModalHook hook([&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->windowTitle(), "Information");
+        EXPECT_EQ(box->text(), "ok");
+        ++boxes;
+        box->accept();
+    });
+    for (int i = 0; i < 2; ++i) {
+        QWheelEvent wheel(QPointF(100, 500), QPointF(100, 500), {}, QPoint(0, 120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(program->oExBar, &wheel);
+    }
+    EXPECT_EQ(boxes, 2);
 }
 
 TEST_F(ShellE2E, SelectorFollowsTheCurrentView) {
