@@ -61,6 +61,7 @@ void TBrovanQry::BuildDatas(std::optional<std::string> text) {
             clauses.back() += " " + word;
         }
     }
+    bool orderSetHere = false;  // DESC and ASC belong to an ORDER BY of this text
     for (const std::string& clause : clauses) {
         size_t blank = clause.find(' ');
         std::string keyword = upper(clause.substr(0, blank));
@@ -78,11 +79,14 @@ void TBrovanQry::BuildDatas(std::optional<std::string> text) {
                 if (!lPagination && Number::fromText(cLimit).toDouble() <= 1) cLimit.clear();
             }
         } else if (keyword == "ORDER") {
-            if (cOrder.empty()) cOrder = after(clause, 9);
+            if (cOrder.empty()) {
+                cOrder = after(clause, 9);
+                orderSetHere = true;
+            }
         } else if (keyword == "FROM") {
             if (aTables.empty()) aTables = splitAt(after(clause, 5), ',');
         } else if (keyword == "DESC" || keyword == "ASC") {
-            if (!lPagination && !cOrder.empty()) cOrder += " " + keyword;
+            if (!lPagination && !cOrder.empty() && orderSetHere) cOrder += " " + keyword;
         }
     }
 }

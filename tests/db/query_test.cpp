@@ -262,6 +262,8 @@ TEST_F(QueryTest, BuildDatasRecoversTheClauses) {
     EXPECT_EQ(o->aColumns, (std::vector<std::string>{"a", " b"}));
     EXPECT_EQ(o->aTables, std::vector<std::string>{"t"});
     EXPECT_EQ(o->cOrder, "a DESC");
+    o->BuildDatas("SELECT a, b FROM t ORDER BY a DESC");  // a reload parses again
+    EXPECT_EQ(o->cOrder, "a DESC");
 
     auto l = TBrovanQry::New(std::nullopt, srv);
     l->BuildDatas("select x from t group by x having count(*) > 1 limit 1");
