@@ -14,7 +14,8 @@ class FieldProxy {
 public:
     FieldProxy(TBrovanQry& qry, std::string_view name) : qry_(qry), name_(name) {}
     FieldProxy(const FieldProxy&) = delete;
-    FieldProxy& operator=(const FieldProxy&) = delete;
+    // row["a"] = row["b"] assigns the value of b to a.
+    FieldProxy& operator=(const FieldProxy& other) { return *this = other.value(); }
 
     Value value() const;
     FieldProxy& operator=(const Value& v);

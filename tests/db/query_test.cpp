@@ -149,6 +149,8 @@ TEST_F(QueryTest, FieldsByNameThroughTheProxy) {
     EXPECT_TRUE(small);
     EXPECT_EQ(n, 12.5);
 
+    r["vc"] = r["dt"];
+    EXPECT_EQ(q->hRow.get("_vc")->text(), "2012-09-06 10:00:00");
     r["vc"] = "  new text ";
     EXPECT_EQ(q->hRow.get("_vc")->text(), "new text");
     EXPECT_EQ(r["vc"].toText(), "new text" + std::string(12, ' '));
