@@ -52,9 +52,12 @@ protected:
         QTest::mouseClick(window(), Qt::RightButton, {}, at);
     }
     TTaskLink* link(const QString& text) {
-        for (TTaskLink* l : program->oExBar->findChildren<TTaskLink*>()) {
-            if (l->cText() == text) return l;
+        for (TTaskPanel* panel : program->oExBar->aPanels()) {
+            for (TTaskLink* l : panel->aLinks()) {
+                if (l->cText() == text) return l;
+            }
         }
+        ADD_FAILURE() << "no link " << text.toStdString();
         return nullptr;
     }
     bool shows(TMirel* v, int idx) {
@@ -85,6 +88,14 @@ TEST_F(ShellE2E, StartUpLoadsTheMonthOfToday) {
     EXPECT_EQ(program->oPanelMirel->nWidth(), program->oWnd->nWidth() - 280);
     EXPECT_EQ(program->oPanelMirel->nHeight(), program->oWnd->nHeight());
     EXPECT_EQ(program->oPanelExplorer->nHeight(), program->oWnd->nHeight());
+
+    // Any later size: the left panel keeps its width, the right one takes the rest.
+    program->SetSize(0, 1000, 700);
+    EXPECT_EQ(program->oPanelExplorer->geometry(), QRect(0, 0, 280, 700));
+    EXPECT_EQ(program->oPanelMirel->geometry(), QRect(281, 0, 720, 700));
+    program->SetSize(0, std::nullopt, std::nullopt);  // the call without sizes
+    EXPECT_EQ(program->oPanelMirel->geometry(), QRect(281, 0, 720, 700));
+    EXPECT_EQ(mirel()->oWindow()->size(), QSize(720, 700));  // the control follows its panel
 }
 
 TEST_F(ShellE2E, NewAppointmentFromADraggedRangeShowsInEveryView) {
@@ -238,6 +249,20 @@ TEST_F(ShellE2E, DatePickerAndLinksSwitchAndLoad) {
     EXPECT_EQ(loadedKeys(), std::vector<int>{idx});
     // Setting the picker from the program never switched views by itself.
     EXPECT_EQ(program->oDtPick->GetDate(), picked);
+}
+
+TEST_F(ShellE2E, WeekFromAWednesdayMovesThePickerToTheSundayBefore) {
+    startProgram();
+    const Date wednesday = Date::fromYmd(2012, 9, 5);
+    ASSERT_EQ(wednesday.weekday(), 4);
+    link("Daily")->Click();
+    program->oDtPick->setSelectedDate(TDatePicker::toQDate(wednesday));  // the user's pick
+    ASSERT_TRUE(mirel()->oView->IsKindOf("TDAYVIEW"));
+    EXPECT_EQ(mirel()->oView->dStart, wednesday);
+    link("Weekly")->Click();
+    EXPECT_EQ(program->oDtPick->GetDate(), Date::fromYmd(2012, 9, 2));
+    EXPECT_EQ(mirel()->oView->dStart, Date::fromYmd(2012, 9, 3));  // weeks from Monday
+    EXPECT_EQ(mirel()->oView->dEnd, Date::fromYmd(2012, 9, 9));
 }
 
 TEST_F(ShellE2E, WheelOverTheExplorerShowsOkEachTime) {
