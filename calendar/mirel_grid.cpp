@@ -35,14 +35,15 @@ TPoint TMirel::GetCoorFromTime(int nTime, Date d) const {
     const int diff = nTime - nStartHour * 100;
     const int h = diff / 100;
     const int m = diff - 100 * h;
-    const double y = double(h) * (60.0 / nInterval) * nRowHeight +
-                     double(nRowHeight) * m / nInterval + nTopMargin - nVirtualTop;
+    const int slot = nInterval > 0 ? nInterval : 60;  // before the first SetInterval
+    const double y = double(h) * (60.0 / slot) * nRowHeight + double(nRowHeight) * m / slot +
+                     nTopMargin - nVirtualTop;
     const double x = (d - GetFirstDateWeek()) * ColumnWidth() + nLeftMargin + nLeftLabelWidth + 1;
     return {y, x};
 }
 
 THit TMirel::HitTest(int nRow, int nCol) {
-    const double w = ColumnWidth();
+    const double w = std::max(1.0, ColumnWidth());  // a window too narrow for its columns
     const int j = std::min(int(std::trunc((nCol - nLeftLabelWidth - nLeftMargin) / w)) + 1, nDays);
     const int r = int(std::trunc(double(nRow + nVirtualTop - nTopMargin) / nRowHeight)) + 1;
     if (nTopMargin - nDNameHeight < nRow && nRow < nTopMargin) return {1, j, {}};

@@ -96,10 +96,12 @@ TBox TMonthView::GetCoorFromPos(int nRow, int nCol) const {
 TCell TMonthView::GetPosition(int nRow, int nCol) const {
     const int left = nLeftMargin + nLeftLabelWidth;
     const int col =
-        nCol <= left ? 0 : std::min(int(std::trunc((nCol - left) / CellWidth())) + 1, 7);
-    const int row = nRow <= nTopMargin
-                        ? 0
-                        : std::min(int(std::trunc((nRow - nTopMargin) / RowHeight())) + 1, nWks);
+        nCol <= left ? 0
+                     : std::min(int(std::trunc((nCol - left) / std::max(1.0, CellWidth()))) + 1, 7);
+    const int row =
+        nRow <= nTopMargin
+            ? 0
+            : std::min(int(std::trunc((nRow - nTopMargin) / std::max(1.0, RowHeight()))) + 1, nWks);
     return {row, col};
 }
 

@@ -130,3 +130,26 @@ TEST(Scrolling, TheScrollBarDrivesTheCurrentView) {
 }
 
 }  // namespace
+
+namespace {
+
+// Tiny windows and a view not yet given its slots must not break anything.
+TEST(Geometry, TinyWindowsPaintAndTakeClicks) {
+    for (int size : {1, 20, 40}) {
+        Cal cal(size, size);
+        for (int step = 0; step < 3; ++step) {
+            if (step == 1) cal.ShowWeek(kWed);
+            if (step == 2) cal.ShowDay(kWed);
+            cal.Load(900, 1000, kWed);
+            cal.m->oView->BuildDates();
+            cal.Click(size / 2, size / 2);
+            cal.Move(0, 0);
+            EXPECT_FALSE(cal.Shot().isNull());
+        }
+    }
+    Cal cal;
+    EXPECT_EQ(cal.week()->nInterval, 0);
+    EXPECT_DOUBLE_EQ(cal.week()->GetCoorFromTime(300, kWed)[0], 60 + 3 * 24);
+}
+
+}  // namespace

@@ -123,6 +123,39 @@ TEST_F(DayPaint, ArrowsAndTheirHoverImages) {
     EXPECT_EQ(Pixel(img, 41, 16), RGB(240, 240, 0));
 }
 
+// Width of the dark run in the header strip right of the day number.
+int NameWidth(const QImage& img, int x0, int x1) {
+    int first = -1, last = -1;
+    for (int x = x0; x < x1; ++x)
+        for (int y = 36; y < 59; ++y)
+            if (qGray(img.pixel(x, y)) < 100) {
+                if (first < 0) first = x;
+                last = x;
+            }
+    return first < 0 ? 0 : last - first + 1;
+}
+
+TEST(HeaderNames, FullShortOrNoneByTheCellWidth) {
+    // Grid widths of the day view: 101 and up full, 62 to 100 three letters,
+    // 61 and below none.
+    int widths[3];
+    const int grids[3] = {101, 100, 61};
+    for (int i = 0; i < 3; ++i) {
+        Cal cal(grids[i] + 54, 900);
+        cal.ShowDay(kWed);
+        widths[i] = NameWidth(cal.Shot(), 51 + 20, 51 + grids[i]);
+    }
+    EXPECT_GT(widths[0], widths[1] + 10);  // "Wednesday" against "Wed"
+    EXPECT_GT(widths[1], 5);
+    EXPECT_EQ(widths[2], 0);
+    // Week view: columns of 101 write names out, columns of 100 shorten them.
+    Cal wide(707 + 54, 900), narrow(700 + 54, 900);
+    wide.ShowWeek(kWed, 8, 18);
+    narrow.ShowWeek(kWed, 8, 18);
+    EXPECT_GT(NameWidth(wide.Shot(), 51 + 2 * 101 + 20, 51 + 3 * 101 - 2),
+              NameWidth(narrow.Shot(), 51 + 2 * 100 + 20, 51 + 3 * 100 - 2) + 10);
+}
+
 TEST(Arrows, HoverImagesDifferOnlyInColourAndMirrorEachOther) {
     const TBitmapRef next = HNEXTITEM(), prev = HPREVITEM();
     const TBitmapRef nextO = HNEXTITEMO(), prevO = HPREVITEMO();
