@@ -23,7 +23,9 @@ double FieldProxy::toDouble() const {
 
 std::string FieldProxy::toText() const {
     Value scratch;
-    return qry_.GetRef(name_, scratch).toText();
+    const Value& v = qry_.GetRef(name_, scratch);
+    if (&v == &scratch && scratch.isText()) return std::move(scratch).takeText();
+    return v.toText();
 }
 
 Date FieldProxy::toDate() const {

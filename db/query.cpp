@@ -22,6 +22,10 @@ std::shared_ptr<TBrovanQry> TBrovanQry::New(std::optional<std::string> cQuery,
         return nullptr;
     }
     std::shared_ptr<TBrovanQry> q(new TBrovanQry());
+    // The buffer lives inside the query, so the query outlives every use of this.
+    q->hRow.setFill([self = q.get()](size_t i) {
+        return self->fromRaw(static_cast<int>(i) + 1, self->raw_.at(static_cast<unsigned>(i)));
+    });
     q->oServer = server;
     q->cQuery = cQuery.value_or(std::string());
     q->nQryId = TBrovanSrv::GetQueryId();
@@ -39,7 +43,7 @@ void TBrovanQry::LoadQuery(bool lBuildDatas) {
     if (bOnLoadQuery) bOnLoadQuery(*this);
     if (!oServer->SqlQuery(cQuery)) return;
     if (lBuildDatas) BuildDatas();
-    raw_ = RawRow();
+    releaseRow();
     hResult.reset();
     ResultHandle res = MYSQLSTORERESULT(oServer->hMysql);
     if (res) {
@@ -58,7 +62,7 @@ void TBrovanQry::LoadNextQuery() {
     }
     bool caseSensitive = B_SETCASESENSITIVE();
     if (bOnLoadQuery) bOnLoadQuery(*this);
-    raw_ = RawRow();
+    releaseRow();
     hResult.reset();
     ResultHandle res = MYSQLSTORERESULT(oServer->hMysql);
     if (res) {
@@ -81,13 +85,17 @@ void TBrovanQry::storeResult(const ResultHandle& res, bool caseSensitive) {
     for (const FieldDesc& f : aStructure) keys.push_back("_" + f.name);
     hRow.reset(keys);
     oldRow_.reset(std::move(keys));
-    fresh_.assign(aStructure.size(), 0);
     oldRowSaved_ = false;
     GetRow();
 }
 
-void TBrovanQry::dropResult() {
+void TBrovanQry::releaseRow() {
+    hRow.materialize();
     raw_ = RawRow();
+}
+
+void TBrovanQry::dropResult() {
+    releaseRow();
     hResult.reset();
 }
 
@@ -130,10 +138,9 @@ long long TBrovanQry::GetRow(std::optional<long long> row) {
     MYSQLDATASEEK(hResult, static_cast<unsigned long long>(nRecNo - 1));
     raw_ = fetchRawRow(hResult);
     if (nRecCount > 0 && raw_.row) {
-        for (int i = 0; i < nFCount; ++i) hRow.at(i) = fromRaw(i + 1, raw_.at(i));
+        // Each field is typed when it is first read (see RowBuffer).
+        hRow.markPending();
         oldRowSaved_ = false;
-        fresh_.assign(static_cast<size_t>(nFCount), 1);
-        padAtFetch_ = B_SETPADRIGHT();
     }
     return nRecNo;
 }

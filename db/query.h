@@ -123,9 +123,9 @@ private:
     void saveOldRow();
     void report(int nError, const std::string& cExtra);
 
-    RawRow raw_;               // views into hResult of the current row
-    std::vector<char> fresh_;  // hRow[i] is as GetRow typed it, under padding padAtFetch_
-    bool padAtFetch_ = true;
+    void releaseRow();  // before the stored result goes: pending values are made
+
+    RawRow raw_;  // views into hResult of the current row
     RowBuffer oldRow_;
     bool oldRowSaved_ = false;
 };

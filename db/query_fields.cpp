@@ -161,8 +161,7 @@ Value TBrovanQry::FieldPut(int nPos, const Value& uValue) {
         return Value();
     }
     saveOldRow();
-    hRow.at(i) = uValue.isText() ? Value(trimmed(uValue.text())) : uValue;
-    fresh_[i] = 0;
+    hRow.set(i, uValue.isText() ? Value(trimmed(uValue.text())) : uValue);
     return hRow.at(i);
 }
 
@@ -177,14 +176,13 @@ Value TBrovanQry::FieldPut(std::string_view cName, const Value& uValue) {
         return Value();
     }
     saveOldRow();
-    hRow.at(i) = uValue.isText() ? Value(trimmed(uValue.text())) : uValue;
-    fresh_[i] = 0;
+    hRow.set(i, uValue.isText() ? Value(trimmed(uValue.text())) : uValue);
     return hRow.at(i);
 }
 
 void TBrovanQry::saveOldRow() {
     if (oldRowSaved_) return;
-    for (size_t i = 0; i < hRow.size(); ++i) oldRow_.at(i) = hRow.at(i);
+    for (size_t i = 0; i < hRow.size(); ++i) oldRow_.set(i, hRow.at(i));
     oldRowSaved_ = true;
 }
 
@@ -240,9 +238,8 @@ std::optional<int> TBrovanQry::FieldMySqlType(std::string_view cName) {
 void TBrovanQry::SetData(int nPos, const Value& uValue) {
     if (nPos < 1 || nPos > nFCount) return;
     saveOldRow();
-    hRow.at(nPos - 1) = uValue;
-    oldRow_.at(nPos - 1) = uValue;
-    fresh_[nPos - 1] = 0;
+    hRow.set(nPos - 1, uValue);
+    oldRow_.set(nPos - 1, uValue);
 }
 
 Value TBrovanQry::Get(std::string_view cName) {
@@ -258,9 +255,10 @@ const Value& TBrovanQry::GetRef(std::string_view cName, Value& scratch) {
                     "TBROVYNQRY: " + lowerAscii(std::string(cName))});
         return scratch = Value();
     }
+    // A field not read since the fetch is typed straight from the stored row.
+    if (hRow.pending(i)) return scratch = fromRaw(i + 1, raw_.at(i));
     const Value& held = hRow.at(i);
-    if ((fresh_[i] && padAtFetch_ == B_SETPADRIGHT()) || alreadyTyped(aStructure[i], held))
-        return held;
+    if (alreadyTyped(aStructure[i], held)) return held;
     return scratch = typed(aStructure[i], held);
 }
 

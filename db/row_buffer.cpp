@@ -16,9 +16,40 @@ bool sameIgnoringCase(std::string_view a, std::string_view b) {
 
 }  // namespace
 
+RowBuffer::RowBuffer(const RowBuffer& other)
+    : keys_(other.keys_), values_(other.values_.size()), pending_(other.values_.size(), 0) {
+    for (size_t i = 0; i < values_.size(); ++i) values_[i] = other.at(i);
+}
+
+RowBuffer& RowBuffer::operator=(const RowBuffer& other) {
+    if (this != &other) {
+        RowBuffer copy(other);
+        keys_ = std::move(copy.keys_);
+        values_ = std::move(copy.values_);
+        pending_ = std::move(copy.pending_);
+        fill_ = nullptr;
+    }
+    return *this;
+}
+
 void RowBuffer::reset(std::vector<std::string> keys) {
     keys_ = std::move(keys);
     values_.assign(keys_.size(), Value());
+    pending_.assign(keys_.size(), 0);
+}
+
+void RowBuffer::markPending() {
+    if (fill_) pending_.assign(values_.size(), 1);
+}
+
+void RowBuffer::materialize() {
+    for (size_t i = 0; i < values_.size(); ++i)
+        if (pending_[i]) fillAt(i);
+}
+
+void RowBuffer::fillAt(size_t i) const {
+    pending_[i] = 0;
+    values_[i] = fill_(i);
 }
 
 int RowBuffer::find(std::string_view key) const {
@@ -29,7 +60,7 @@ int RowBuffer::find(std::string_view key) const {
 
 const Value* RowBuffer::get(std::string_view key) const {
     int i = find(key);
-    return i < 0 ? nullptr : &values_[i];
+    return i < 0 ? nullptr : &at(static_cast<size_t>(i));
 }
 
 int RowBuffer::findName(std::string_view name) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -7,20 +8,44 @@
 #include "db/value.h"
 
 // A row buffer: "_" + column name -> value, one key per column in column order.
-// Keys are looked up without regard to letter case.
+// Keys are looked up without regard to letter case. Values of a fetched row may be left
+// pending: they are made by the fill function on first access, so a walk that reads a
+// field converts it once, straight from the stored row.
 class RowBuffer {
 public:
+    using Fill = std::function<Value(size_t)>;
+
+    RowBuffer() = default;
+    // A copy holds every value itself and no fill function.
+    RowBuffer(const RowBuffer& other);
+    RowBuffer& operator=(const RowBuffer& other);
+
     void reset(std::vector<std::string> keys);  // every value becomes no value
+    void setFill(Fill fill) { fill_ = std::move(fill); }
+    void markPending();  // every value comes from the fill function when next read
+    void materialize();  // makes every pending value now
+    bool pending(size_t i) const { return pending_[i] != 0; }
+
     int find(std::string_view key) const;       // position from 0, or -1
     int findName(std::string_view name) const;  // the key "_" + name
     bool has(std::string_view key) const { return find(key) >= 0; }
     size_t size() const { return values_.size(); }
     const std::string& key(size_t i) const { return keys_[i]; }
-    const Value& at(size_t i) const { return values_[i]; }
-    Value& at(size_t i) { return values_[i]; }
+    const Value& at(size_t i) const {
+        if (pending_[i]) fillAt(i);
+        return values_[i];
+    }
+    void set(size_t i, Value v) {
+        values_[i] = std::move(v);
+        pending_[i] = 0;
+    }
     const Value* get(std::string_view key) const;  // null when there is no such key
 
 private:
+    void fillAt(size_t i) const;
+
     std::vector<std::string> keys_;
-    std::vector<Value> values_;
+    mutable std::vector<Value> values_;
+    mutable std::vector<char> pending_;
+    Fill fill_;
 };

@@ -102,6 +102,11 @@ const std::string& Value::text() const {
     return t ? t->bytes : empty;
 }
 
+std::string Value::takeText() && {
+    auto* t = std::get_if<Text>(&v_);
+    return t ? std::move(t->bytes) : std::string();
+}
+
 Number Value::number() const {
     auto* n = std::get_if<Number>(&v_);
     return n ? *n : Number();

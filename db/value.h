@@ -78,6 +78,7 @@ public:
 
     // Strict reads: the held value, or the kind's empty value when another kind is held.
     const std::string& text() const;
+    std::string takeText() &&;  // the text moved out; empty for other kinds
     Number number() const;
     Date date() const;
     bool logical() const;

@@ -231,6 +231,11 @@ TEST_F(QueryTest, ReloadKeepsThePositionWithinTheNewRows) {
     q->LoadQuery();
     EXPECT_EQ(reported.back().number, 1146);
     EXPECT_EQ(q->RecCount(), 5);
+    EXPECT_EQ(q->FieldGet("id"), Value(5));
+
+    // The buffer keeps the row after the result is freed.
+    q->End();
+    EXPECT_EQ(*q->hRow.get("_ID"), Value(5));
 }
 
 TEST_F(QueryTest, StatementsWithoutResultsAndQueriesWithoutServer) {

@@ -68,7 +68,11 @@ protected:
 
     void TearDown() override {
         if (!srv) return;
+        // Callbacks of a test may refer to its locals, gone by now.
         srv->bOnError = {};
+        srv->bDebug = {};
+        srv->bOnAfterQuery = {};
+        srv->bOnMultiQry = {};
         for (const auto& t : tables_) srv->Execute("DROP TABLE IF EXISTS " + t);
         srv->End();
     }
