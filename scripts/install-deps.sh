@@ -8,7 +8,7 @@ PACKAGES=(
     qt6-base-dev libgl-dev libqt6sql6-mysql
     libmariadb-dev mariadb-server mariadb-client
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth
+    xvfb xauth fonts-liberation fonts-dejavu-core
 )
 
 missing=()

@@ -10,8 +10,27 @@
 #include <cstdlib>
 
 const TFontInfo& DefaultGuiFontInfo() {
+    // The desktop's dialog font of old: a narrow sans face with 13-pixel lines. The
+    // calendar's sizes (a 50-pixel hour label column, 20-pixel strips) are made for it;
+    // the general font of a modern desktop is too wide for "12:00 pm" there.
     static const TFontInfo info = [] {
-        const QFont f = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+        constexpr int kLineHeight = 13;
+        QString family = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+        const QStringList installed = QFontDatabase::families();
+        for (const char* want : {"Liberation Sans", "Arimo", "DejaVu Sans Condensed"}) {
+            if (installed.contains(QString::fromLatin1(want))) {
+                family = QString::fromLatin1(want);
+                break;
+            }
+        }
+        QFont f(family);
+        int px = 11;
+        for (int i = 0; i < 4; ++i) {
+            f.setPixelSize(px);
+            const int got = QFontMetrics(f).height();
+            if (got == kLineHeight) break;
+            px += got > kLineHeight ? -1 : 1;
+        }
         const QFontMetrics m(f);
         return TFontInfo{QFontInfo(f).family(), m.averageCharWidth(), m.height()};
     }();
