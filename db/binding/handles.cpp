@@ -1,6 +1,13 @@
 #include "db/binding/handles.h"
 
 void Result::seek(unsigned long long n) {
+    if (n == next_) return;
+    if (last_ && n + 1 == next_) {  // the row just fetched, again
+        mysql_row_seek(res_, last_);
+        next_ = n;
+        last_ = nullptr;  // the row before it is not known here
+        return;
+    }
     if (!indexed_) {
         // One walk over the stored row list (a row offset is its list node); later seeks
         // jump straight to the row.
@@ -18,4 +25,16 @@ void Result::seek(unsigned long long n) {
         indexed_ = true;
     }
     mysql_row_seek(res_, n < offsets_.size() ? offsets_[n] : nullptr);
+    next_ = n;
+    last_ = n >= 1 && n - 1 < offsets_.size() ? offsets_[n - 1] : nullptr;
+}
+
+MYSQL_ROW Result::fetch() {
+    MYSQL_ROW_OFFSET at = mysql_row_tell(res_);
+    MYSQL_ROW row = mysql_fetch_row(res_);
+    if (row) {
+        ++next_;
+        last_ = at;
+    }
+    return row;
 }

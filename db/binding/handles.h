@@ -19,8 +19,9 @@ private:
     MYSQL* mysql_;
 };
 
-// Owns one stored result; freed when the last handle drops it. Row offsets are taken once,
-// on the first seek, so that reaching any row costs the same.
+// Owns one stored result; freed when the last handle drops it. Seeking to the row that
+// comes next anyway costs nothing; for any other row the offsets of all rows are taken
+// once, so that reaching any row costs the same.
 class Result {
 public:
     explicit Result(MYSQL_RES* res) : res_(res) {}
@@ -31,11 +32,15 @@ public:
     MYSQL_RES* get() const { return res_; }
     // Places the result before row n (from 0); past the end the next fetch gives no row.
     void seek(unsigned long long n);
+    // The next row, or null past the end.
+    MYSQL_ROW fetch();
 
 private:
     MYSQL_RES* res_;
     std::vector<MYSQL_ROW_OFFSET> offsets_;
     bool indexed_ = false;
+    unsigned long long next_ = 0;  // the row the next fetch gives
+    MYSQL_ROW_OFFSET last_ = nullptr;  // the row the last fetch gave (row next_ - 1)
 };
 
 using ConnectionHandle = std::shared_ptr<Connection>;

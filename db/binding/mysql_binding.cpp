@@ -119,7 +119,7 @@ RawRow fetchRawRow(const ResultHandle& hRes) {
     if (!hRes) return r;
     MYSQL_RES* res = hRes->get();
     r.count = mysql_num_fields(res);
-    r.row = mysql_fetch_row(res);
+    r.row = hRes->fetch();
     if (r.row) r.lengths = mysql_fetch_lengths(res);
     return r;
 }

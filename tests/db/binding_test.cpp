@@ -44,7 +44,8 @@ TEST_F(BindingTest, FetchSeekAndNullTexts) {
     EXPECT_EQ(MYSQLFETCHROW(r), (ValueArray{"2", ""}));  // NULL
     EXPECT_EQ(MYSQLFETCHROW(r), (ValueArray{"3", ""}));  // empty text
 
-    for (unsigned long long n : {999ull, 0ull, 499ull, 998ull, 1ull}) {
+    for (unsigned long long n :
+         {999ull, 0ull, 499ull, 498ull, 498ull, 497ull, 998ull, 1ull, 0ull}) {
         MYSQLDATASEEK(r, n);
         EXPECT_EQ(MYSQLFETCHROW(r)[0], Value(std::to_string(n + 1)));
     }
