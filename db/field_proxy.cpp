@@ -12,8 +12,7 @@ FieldProxy& FieldProxy::operator=(const Value& v) {
 }
 
 long long FieldProxy::toInt() const {
-    Value scratch;
-    return qry_.GetRef(name_, scratch).toInt();
+    return qry_.GetInt(name_);
 }
 
 double FieldProxy::toDouble() const {
@@ -22,15 +21,11 @@ double FieldProxy::toDouble() const {
 }
 
 std::string FieldProxy::toText() const {
-    Value scratch;
-    const Value& v = qry_.GetRef(name_, scratch);
-    if (&v == &scratch && scratch.isText()) return std::move(scratch).takeText();
-    return v.toText();
+    return qry_.GetText(name_);
 }
 
 Date FieldProxy::toDate() const {
-    Value scratch;
-    return qry_.GetRef(name_, scratch).toDate();
+    return qry_.GetDate(name_);
 }
 
 bool FieldProxy::toBool() const {

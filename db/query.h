@@ -78,6 +78,10 @@ public:
     // The value Get would give, by reference when the buffer already holds it typed;
     // otherwise scratch receives it.
     const Value& GetRef(std::string_view cName, Value& scratch);
+    // Get(cName).toInt() and its kin, typed straight from the stored row when they can.
+    long long GetInt(std::string_view cName);
+    Date GetDate(std::string_view cName);
+    std::string GetText(std::string_view cName);
 
     ValueArray FillArray(FillCallback bOnFillArray = {}, std::vector<std::string> aFields = {});
     ValueMap FillHRow(bool lEmpty = false);

@@ -262,6 +262,34 @@ const Value& TBrovanQry::GetRef(std::string_view cName, Value& scratch) {
     return scratch = typed(aStructure[i], held);
 }
 
+long long TBrovanQry::GetInt(std::string_view cName) {
+    int i = hRow.findName(cName);
+    if (i >= 0 && hRow.pending(i) && aStructure[i].kind == 'N')
+        return Number::fromText(raw_.at(i)).toInt();
+    Value scratch;
+    return GetRef(cName, scratch).toInt();
+}
+
+Date TBrovanQry::GetDate(std::string_view cName) {
+    int i = hRow.findName(cName);
+    if (i >= 0 && hRow.pending(i) && aStructure[i].kind == 'D') return SQLDATE2CLIP(raw_.at(i));
+    Value scratch;
+    return GetRef(cName, scratch).toDate();
+}
+
+std::string TBrovanQry::GetText(std::string_view cName) {
+    int i = hRow.findName(cName);
+    if (i >= 0 && hRow.pending(i)) {
+        const FieldDesc& f = aStructure[i];
+        if (f.kind == 'C' || f.kind == 'T') return padded(raw_.at(i), padWidth(f));
+        if (f.kind == 'M') return std::string(raw_.at(i));
+    }
+    Value scratch;
+    const Value& v = GetRef(cName, scratch);
+    if (&v == &scratch && scratch.isText()) return std::move(scratch).takeText();
+    return v.toText();
+}
+
 Value TBrovanQry::Set(std::string_view cName, const Value& uValue) {
     std::string name = lowerAscii(std::string(cName));
     if (hRow.findName(name) >= 0) {

@@ -17,6 +17,12 @@ Number::Number(double value, int decimals) {
 }
 
 Number Number::fromText(std::string_view text) {
+    // Whole numbers as the server writes them take the short way.
+    if (!text.empty() && text.front() != '+') {
+        long long v = 0;
+        auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+        if (ec == std::errc() && p == text.data() + text.size()) return Number(v);
+    }
     size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
     size_t start = i;

@@ -201,6 +201,75 @@ void BM_QtSqlWalk(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// The walks alone, over a result stored once: the client-side cost per row without the
+// transfer from the server, which dominates (and varies on a shared machine) above.
+void BM_LibraryWalkStored(benchmark::State& state) {
+    if (!ready()) {
+        state.SkipWithError("no test database (MIREL_TEST_DB_*)");
+        return;
+    }
+    auto s = *settings();
+    auto srv = TBrovanSrv::New(s.host, s.user, s.password, s.port, 131072, "brovan_man");
+    auto q = srv->Query(selectRows(state.range(0)));
+    auto& r = *q;
+    for (auto _ : state) {
+        long long sum = 0;
+        size_t bytes = 0;
+        for (q->GoTop(); !q->Eof(); q->Skip()) {
+            long long idx = r["idx"];
+            Date d = r["dstart"];
+            long long start = r["start"];
+            long long endi = r["endi"];
+            std::string subject = r["subject"];
+            std::string texto = r["texto"];
+            sum += idx + start + endi + d.day();
+            bytes += subject.size() + texto.size();
+        }
+        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(bytes);
+    }
+    q->End();
+    srv->End();
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_PlainLoopStored(benchmark::State& state) {
+    if (!ready()) {
+        state.SkipWithError("no test database (MIREL_TEST_DB_*)");
+        return;
+    }
+    auto s = *settings();
+    MYSQL* m = mysql_init(nullptr);
+    mysql_options(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    mysql_real_connect(m, s.host.c_str(), s.user.c_str(), s.password.c_str(), "brovan_man",
+                       static_cast<unsigned>(s.port), nullptr, 131072);
+    const std::string sql = selectRows(state.range(0));
+    mysql_real_query(m, sql.data(), sql.size());
+    MYSQL_RES* res = mysql_store_result(m);
+    for (auto _ : state) {
+        mysql_data_seek(res, 0);
+        long long sum = 0;
+        size_t bytes = 0;
+        while (MYSQL_ROW row = mysql_fetch_row(res)) {
+            unsigned long* len = mysql_fetch_lengths(res);
+            long long idx = toInt(row[0], len[0]);
+            Date d =
+                row[1] ? Date::fromSql(std::string_view(row[1], len[1])).value_or(Date()) : Date();
+            long long start = toInt(row[2], len[2]);
+            long long endi = toInt(row[3], len[3]);
+            std::string subject = row[4] ? std::string(row[4], len[4]) : std::string();
+            std::string texto = row[5] ? std::string(row[5], len[5]) : std::string();
+            sum += idx + start + endi + d.day();
+            bytes += subject.size() + texto.size();
+        }
+        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(bytes);
+    }
+    mysql_free_result(res);
+    mysql_close(m);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 // Jumps to rows spread over the whole result: the cost of one jump does not grow with the
 // row count (a plain seek of the client library walks the row list from the start).
 void BM_LibraryRandomGoTo(benchmark::State& state) {
@@ -235,6 +304,8 @@ void sizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_PlainConnectorLoop)->Apply(sizes);
 BENCHMARK(BM_LibraryWalk)->Apply(sizes);
 BENCHMARK(BM_QtSqlWalk)->Apply(sizes);
+BENCHMARK(BM_PlainLoopStored)->Apply(sizes);
+BENCHMARK(BM_LibraryWalkStored)->Apply(sizes);
 BENCHMARK(BM_LibraryRandomGoTo)->Arg(50000)->Arg(200000)->Arg(800000);
 
 int main(int argc, char** argv) {

@@ -148,6 +148,10 @@ TEST_F(QueryTest, FieldsByNameThroughTheProxy) {
     EXPECT_EQ(vc.substr(0, 3), "abc");
     EXPECT_TRUE(small);
     EXPECT_EQ(n, 12.5);
+    EXPECT_EQ(r["txt"].toText(), "long  text ");
+    EXPECT_EQ(r["yr"].toInt(), 2012);
+    EXPECT_EQ(r["dt"].toDate(), kSep6);
+    EXPECT_EQ(r["d"].toText(), "2012-09-06");
 
     r["vc"] = r["dt"];
     EXPECT_EQ(q->hRow.get("_vc")->text(), "2012-09-06 10:00:00");
