@@ -160,6 +160,8 @@ public:
     virtual void LDblClick(int nRow, int nCol, int nKeyFlags);
     virtual void RButtonUp(int nRow, int nCol, int nKeyFlags);
     virtual void MouseWheel(int nKeys, int nDelta, int nXPos, int nYPos);
+    // The pointer has left the window: no arrow stays lit.
+    void MouseLeave();
     void Refresh();  // repaint the control's window later
     void SetFocus();
 
@@ -168,6 +170,9 @@ public:
     void MouseMoveView(int nRow, int nCol, int nKeyFlags);
     void LButtonUpView(int nRow, int nCol, int nKeyFlags);
     void CheckOverPrev(int nRow, int nCol);
+    // While a range drag is in progress: the rows from the anchor to the row
+    // under the pointer, in the anchor's column, become the selection.
+    void FollowDrag();
     // Day and week views: spreads overlapping items over their day column.
     void SpreadCalInfo();
 

@@ -1,5 +1,7 @@
 // Window events of the control, and the mouse handling that the day and week
 // views share: range selection, item selection, header clicks and arrows.
+#include <algorithm>
+
 #include "calendar/mirel.h"
 #include "calendar/mirel_window.h"
 #include "calendar/views/month_view.h"
@@ -37,6 +39,12 @@ void TMirel::LDblClick(int nRow, int nCol, int nKeyFlags) {
 
 void TMirel::MouseWheel(int nKeys, int nDelta, int nXPos, int nYPos) {
     if (oView && oView != this) oView->MouseWheel(nKeys, nDelta, nXPos, nYPos);
+}
+
+void TMirel::MouseLeave() {
+    if (!oView || oView == this || (!oView->lOverPrev && !oView->lOverNext)) return;
+    oView->lOverPrev = oView->lOverNext = false;
+    Refresh();
 }
 
 void TMirel::RButtonUp(int nRow, int nCol, int nKeyFlags) {
@@ -98,7 +106,18 @@ void TMirel::LButtonDownView(int nRow, int nCol, int) {
 void TMirel::MouseMoveView(int nRow, int nCol, int) {
     CheckOverPrev(nRow, nCol);
     const THit hit = HitTest(nRow, nCol);
+    // The selection follows the pointer itself, not the next paint: a release
+    // before that paint keeps the range the user dragged.
+    FollowDrag();
     if (hit.nKind == 3 && lCaptured) Refresh();
+}
+
+void TMirel::FollowDrag() {
+    if (!lCaptured) return;
+    aSelectedRow.clear();
+    const int from = std::min(nAtRow, nRowDown);
+    const int to = std::max(nAtRow, nRowDown);
+    for (int r = from; r <= to; ++r) aSelectedRow.push_back({r, nColDown});
 }
 
 void TMirel::CheckOverPrev(int nRow, int nCol) {
@@ -118,6 +137,10 @@ void TMirel::CheckOverPrev(int nRow, int nCol) {
 void TMirel::LButtonUpView(int nRow, int nCol, int) {
     const int b = lOverPrev ? 1 : lOverNext ? 2 : 0;
     if (auto* w = oWindow()) w->ReleaseCapture();
+    if (lCaptured) {
+        HitTest(nRow, nCol);
+        FollowDrag();  // the release point ends the range
+    }
     lCaptured = false;
     if (b == nBtnPushed && b != 0) {
         if (b == 1)

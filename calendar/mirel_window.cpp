@@ -55,3 +55,8 @@ void TMirelWindow::Resize(int nSizeType, int w, int h) {
     oMirel_->Resize(nSizeType, w, h);
     TControl::Resize(nSizeType, w, h);
 }
+
+void TMirelWindow::leaveEvent(QEvent* event) {
+    oMirel_->MouseLeave();
+    TControl::leaveEvent(event);
+}

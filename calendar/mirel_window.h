@@ -23,6 +23,9 @@ public:
     void MouseWheel(int nKeys, int nDelta, int nXPos, int nYPos) override;
     void Resize(int nSizeType, int nWidth, int nHeight) override;
 
+protected:
+    void leaveEvent(QEvent* event) override;
+
 private:
     TMirel* oMirel_;
 };

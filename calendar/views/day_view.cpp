@@ -5,9 +5,7 @@
 #include "calendar/views/week_view.h"
 #include "toolkit/dc.h"
 
-TDayView::TDayView(TMirel* oMirel) : TMirel(oMirel) {
-    SetTimeGridDefaults(*this, 1);
-}
+TDayView::TDayView(TMirel* oMirel) : TTimeGridView(oMirel, 1) {}
 
 bool TDayView::IsKindOf(std::string_view c) const {
     return c == "TDAYVIEW" || TMirel::IsKindOf(c);
@@ -21,30 +19,10 @@ Date TDayView::GoPrevDay() {
     return dDateSelected = dDateSelected - 1;
 }
 
-double TDayView::GridHeight() const {
-    return nRowCount * nRowHeight;
-}
-
 void TDayView::SetDate(std::optional<Date> d) {
     dDateSelected = d.value_or(Date());
     oMirel->oMonthView->SetDate(d);
     oMirel->oWeekView->SetDate(d);
-}
-
-void TDayView::LButtonDown(int r, int c, int k) {
-    LButtonDownView(r, c, k);
-}
-void TDayView::LButtonUp(int r, int c, int k) {
-    LButtonUpView(r, c, k);
-}
-void TDayView::MouseMove(int r, int c, int k) {
-    MouseMoveView(r, c, k);
-}
-void TDayView::MouseWheel(int, int nDelta, int, int) {
-    TimeGridWheel(*this, nDelta);
-}
-void TDayView::Resize(int, int, int) {
-    SpreadCalInfo();
 }
 
 // --------------------------------------------------------------- painting

@@ -281,8 +281,17 @@ void TMonthView::Paint(TDC& hDC) {
             const std::string& text = aLabelText[r - 1];
             const int tw = hDC.GetTextWidth(text, oFontLabel);
             const int th = hDC.GetTextHeight();
-            hDC.DrawTextTransparent(text, TRect{top, l, bottom + tw + th, rr + tw - th},
-                                    DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+            // The text stays inside the label's frame; a label too short for it
+            // shows its beginning, read upwards from the label's foot.
+            hDC.SetClipRect(TRect{top + 1, l + 1, bottom - 1, rr - 1});
+            const int flags = DT_SINGLELINE | DT_CENTER | DT_NOCLIP;
+            if (tw <= bottom - top - 4)
+                hDC.DrawTextTransparent(text, TRect{top, l, bottom + tw + th, rr + tw - th},
+                                        flags | DT_VCENTER);
+            else
+                hDC.DrawTextTransparent(text, TRect{bottom - 3, l, bottom + th, rr + tw - th},
+                                        flags | DT_TOP);
+            hDC.RemoveClip();
         }
         hDC.SelectFont(oldFont);
     }

@@ -5,9 +5,7 @@
 #include "calendar/views/time_grid.h"
 #include "toolkit/dc.h"
 
-TWeekView::TWeekView(TMirel* oMirel) : TMirel(oMirel) {
-    SetTimeGridDefaults(*this, 7);
-}
+TWeekView::TWeekView(TMirel* oMirel) : TTimeGridView(oMirel, 7) {}
 
 bool TWeekView::IsKindOf(std::string_view c) const {
     return c == "TWEEKVIEW" || TMirel::IsKindOf(c);
@@ -27,30 +25,10 @@ Date TWeekView::GoPrevWeek() {
     return d;
 }
 
-double TWeekView::GridHeight() const {
-    return nRowCount * nRowHeight;
-}
-
 void TWeekView::SetDate(std::optional<Date> d) {
     dDateSelected = d.value_or(Date());
     oMirel->oDayView->dDateSelected = dDateSelected;
     oMirel->oMonthView->SetDate(d);
-}
-
-void TWeekView::LButtonDown(int r, int c, int k) {
-    LButtonDownView(r, c, k);
-}
-void TWeekView::LButtonUp(int r, int c, int k) {
-    LButtonUpView(r, c, k);
-}
-void TWeekView::MouseMove(int r, int c, int k) {
-    MouseMoveView(r, c, k);
-}
-void TWeekView::MouseWheel(int, int nDelta, int, int) {
-    TimeGridWheel(*this, nDelta);
-}
-void TWeekView::Resize(int, int, int) {
-    SpreadCalInfo();
 }
 
 // --------------------------------------------------------------- painting

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "calendar/mirel.h"
+#include "calendar/views/time_grid_view.h"
 
 // Seven days side by side, each a column of time slots. A view of the
 // control, not a window.
-class TWeekView : public TMirel {
+class TWeekView : public TTimeGridView {
 public:
     explicit TWeekView(TMirel* oMirel);
 
@@ -14,16 +14,8 @@ public:
     // dDateSelected / the Sunday a week before the one on or before it.
     Date GoNextWeek();
     Date GoPrevWeek();
-    double GridHeight() const override;
     // Sets the selected day here and in the day view, and moves the month view.
     void SetDate(std::optional<Date> dDate) override;
-
-    void LButtonDown(int nRow, int nCol, int nKeyFlags) override;
-    void LButtonUp(int nRow, int nCol, int nKeyFlags) override;
-    void MouseMove(int nRow, int nCol, int nKeyFlags) override;
-    void LDblClick(int, int, int) override {}
-    void MouseWheel(int nKeys, int nDelta, int nXPos, int nYPos) override;
-    void Resize(int nSizeType, int nWidth, int nHeight) override;
 
     void Paint(TDC& hDC) override;
     void PaintHeader(TDC& hDC);

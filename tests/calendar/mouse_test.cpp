@@ -85,6 +85,38 @@ TEST_F(DayMouse, ADragUpwardsSelectsFromTheUpperRowToTheEndOfTheLower) {
     EXPECT_EQ(calls.requested[0], (Range{RowY(4), 300, cal.day(), kWed, kWed, 330, 700}));
 }
 
+// Moves come faster than repaints (and the system may merge them): the range
+// ends at the release point whatever was painted last.
+TEST_F(DayMouse, AReleaseBeforeTheRepaintKeepsTheWholeDraggedRange) {
+    struct Case {
+        std::vector<int> moves;
+        int release, first, last;
+    };
+    for (const Case& c : {Case{{6, 9}, 9, 4, 9}, Case{{6}, 8, 4, 8}, Case{{2}, 1, 1, 4}}) {
+        calls.selected.clear();
+        calls.requested.clear();
+        cal.Move(300, RowY(4));
+        cal.Press(300, RowY(4));
+        for (int row : c.moves) cal.Mouse(QEvent::MouseMove, 300, RowY(row));
+        cal.Release(300, RowY(c.release));
+        std::vector<TCell> rows;
+        for (int r = c.first; r <= c.last; ++r) rows.push_back({r, 1});
+        EXPECT_EQ(cal.day()->aSelectedRow, rows) << "released at row " << c.release;
+        const int start = cal.day()->GetTimeFromRow(c.first);
+        const int end = cal.day()->GetTimeFromRow(c.last + 1);
+        ASSERT_EQ(calls.selected.size(), 1u);
+        EXPECT_EQ(calls.selected[0].start, start);
+        EXPECT_EQ(calls.selected[0].end, end);
+        // The highlight and the menu's range agree with what was dragged.
+        const QImage img = cal.Shot();
+        EXPECT_EQ(Pixel(img, 300, RowY(c.last)), RGB(0, 0, 100));
+        cal.Release(300, RowY(c.release), Qt::RightButton);
+        ASSERT_EQ(calls.requested.size(), 1u);
+        EXPECT_EQ(calls.requested[0].start, start);
+        EXPECT_EQ(calls.requested[0].end, end);
+    }
+}
+
 TEST_F(DayMouse, ARightClickBeforeAnyRangeFiresNothing) {
     cal.Release(300, RowY(3), Qt::RightButton);
     EXPECT_TRUE(calls.requested.empty());

@@ -121,6 +121,12 @@ TEST_F(DayPaint, ArrowsAndTheirHoverImages) {
     img = cal.Shot();
     EXPECT_EQ(Pixel(img, 21, 20), kBlack);
     EXPECT_EQ(Pixel(img, 41, 16), RGB(240, 240, 0));
+    // Leaving the window (to the panel beside the arrows) puts the arrow out.
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(cal.win(), &leave);
+    img = cal.Shot();
+    EXPECT_EQ(Pixel(img, 41, 16), kBlack);
+    EXPECT_FALSE(cal.day()->lOverNext);
 }
 
 // Width of the dark run in the header strip right of the day number.
@@ -256,6 +262,24 @@ TEST_F(MonthPaint, CellsOfOtherMonthsSelectionLabelsAndLines) {
     EXPECT_EQ(DarkPixels(img, 0, 61, 2, 499), 0);
     EXPECT_GT(DarkPixels(img, 72, 0, 400, 34), 20);  // "September  2012"
     EXPECT_GT(DarkPixels(img, 23, 41, 122, 59), 5);  // "Mon"
+}
+
+// A low window: the week labels are shorter than their texts, which must
+// still stay inside them (not run into the strips beside the day numbers).
+TEST(MonthLabels, TextsLongerThanTheirLabelsStayInside) {
+    for (int h : {504, 360, 300}) {
+        Cal cal{731, h};
+        cal.month()->SetDate(Date::fromYmd(2012, 9, 6));
+        const QImage img = cal.Shot();
+        for (int r = 1; r <= cal.month()->nWks; ++r) {
+            const TBox cell = cal.month()->GetCoorFromPos(r, 1);
+            const int top = int(cell[0]), labelTop = top + 20, bottom = int(cell[0] + cell[3]);
+            EXPECT_EQ(DarkPixels(img, 0, top - 1, 23, labelTop + 1), 0) << h << " row " << r;
+            EXPECT_GT(DarkPixels(img, 3, labelTop + 1, 21, bottom - 1), 10) << h << " row " << r;
+            // Its beginning is shown: text reaches down near the label's foot.
+            EXPECT_GT(DarkPixels(img, 3, bottom - 16, 21, bottom - 1), 0) << h << " row " << r;
+        }
+    }
 }
 
 TEST_F(MonthPaint, TodaysCellIsFramedInOrange) {

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "calendar/mirel.h"
+
+// What the day and the week view share: one time grid of one or seven day
+// columns, its height, and the mouse, wheel and size handling of the
+// control's time-grid operations. Views of the control, not windows.
+class TTimeGridView : public TMirel {
+public:
+    double GridHeight() const override;
+
+    void LButtonDown(int nRow, int nCol, int nKeyFlags) override;
+    void LButtonUp(int nRow, int nCol, int nKeyFlags) override;
+    void MouseMove(int nRow, int nCol, int nKeyFlags) override;
+    void LDblClick(int, int, int) override {}
+    // 40 pixels per message whatever the delta, and only while the bar shows.
+    void MouseWheel(int nKeys, int nDelta, int nXPos, int nYPos) override;
+    // Spreads overlapping items over their day column; the sizes are not read.
+    void Resize(int nSizeType, int nWidth, int nHeight) override;
+
+protected:
+    // Copies the control's settings, then gives the view its own.
+    TTimeGridView(TMirel* oMirel, int nDays);
+};
