@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QPointer>
-#include <QScrollBar>
 #include <memory>
 #include <vector>
 

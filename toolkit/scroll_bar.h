@@ -1,10 +1,10 @@
 #pragma once
 
 #include <QPointer>
+#include <QScrollBar>
 #include <functional>
 #include <memory>
 
-class QScrollBar;
 class TControl;
 
 // The window's own vertical scroll bar, placed at the right edge of its
