@@ -43,14 +43,7 @@ void TBrovanQry::LoadQuery(bool lBuildDatas) {
     if (bOnLoadQuery) bOnLoadQuery(*this);
     if (!oServer->SqlQuery(cQuery)) return;
     if (lBuildDatas) BuildDatas();
-    releaseRow();
-    hResult.reset();
-    ResultHandle res = MYSQLSTORERESULT(oServer->hMysql);
-    if (res) {
-        storeResult(res, caseSensitive);
-    } else if (MYSQLFIELDCOUNT(oServer->hMysql) == 0) {
-        CheckError(std::nullopt, cQuery);
-    }
+    takeResult(caseSensitive, cQuery);
 }
 
 void TBrovanQry::LoadNextQuery() {
@@ -62,13 +55,17 @@ void TBrovanQry::LoadNextQuery() {
     }
     bool caseSensitive = B_SETCASESENSITIVE();
     if (bOnLoadQuery) bOnLoadQuery(*this);
+    takeResult(caseSensitive, std::nullopt);
+}
+
+void TBrovanQry::takeResult(bool caseSensitive, const std::optional<std::string>& cExtra) {
     releaseRow();
     hResult.reset();
     ResultHandle res = MYSQLSTORERESULT(oServer->hMysql);
     if (res) {
         storeResult(res, caseSensitive);
     } else if (MYSQLFIELDCOUNT(oServer->hMysql) == 0) {
-        CheckError();
+        CheckError(std::nullopt, cExtra);
     }
 }
 

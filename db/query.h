@@ -121,6 +121,8 @@ private:
     void SetData(int nPos, const Value& uValue);
     friend class TBrovanSrv;
     void storeResult(const ResultHandle& res, bool caseSensitive);
+    // The statement just sent: its stored result, or the error when it should have had one.
+    void takeResult(bool caseSensitive, const std::optional<std::string>& cExtra);
     void dropResult();
     Value fromRaw(int nPos, std::string_view raw) const;
     Value typed(const FieldDesc& f, const Value& uValue) const;

@@ -18,6 +18,16 @@ std::string trimmedLower(const std::string& s) {
     return lowerAscii(s.substr(b, s.find_last_not_of(' ') - b + 1));
 }
 
+// Names and values of a map, in its (ascending) order.
+std::pair<std::vector<std::string>, ValueArray> splitMap(const ValueMap& hValues) {
+    std::pair<std::vector<std::string>, ValueArray> out;
+    for (const auto& [name, value] : hValues) {
+        out.first.push_back(name);
+        out.second.push_back(value);
+    }
+    return out;
+}
+
 }  // namespace
 
 bool TBrovanSrv::Insert(const std::string& cTable, const std::vector<std::string>& aColumns,
@@ -44,12 +54,7 @@ bool TBrovanSrv::Insert(const std::string& cTable, const std::vector<std::string
 
 bool TBrovanSrv::hInsert(const std::string& cTable, const ValueMap& hValues,
                          const std::string& cOnDuplicate) {
-    std::vector<std::string> columns;
-    ValueArray values;
-    for (const auto& [name, value] : hValues) {
-        columns.push_back(name);
-        values.push_back(value);
-    }
+    auto [columns, values] = splitMap(hValues);
     return Insert(cTable, columns, values, cOnDuplicate);
 }
 
@@ -104,12 +109,7 @@ bool TBrovanSrv::Update(const std::string& cTable, const std::vector<std::string
 
 bool TBrovanSrv::hUpdate(const std::string& cTable, const ValueMap& hValues,
                          const std::string& cWhere) {
-    std::vector<std::string> columns;
-    ValueArray values;
-    for (const auto& [name, value] : hValues) {
-        columns.push_back(name);
-        values.push_back(value);
-    }
+    auto [columns, values] = splitMap(hValues);
     return Update(cTable, columns, values, cWhere);
 }
 
