@@ -123,37 +123,47 @@ void BM_LibraryWalk(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// Fetches every row and converts its six fields as the library would.
+void plainWalk(MYSQL_RES* res) {
+    long long sum = 0;
+    size_t bytes = 0;
+    while (MYSQL_ROW row = mysql_fetch_row(res)) {
+        unsigned long* len = mysql_fetch_lengths(res);
+        long long idx = toInt(row[0], len[0]);
+        Date d = row[1] ? Date::fromSql(std::string_view(row[1], len[1])).value_or(Date()) : Date();
+        long long start = toInt(row[2], len[2]);
+        long long endi = toInt(row[3], len[3]);
+        std::string subject = row[4] ? std::string(row[4], len[4]) : std::string();
+        std::string texto = row[5] ? std::string(row[5], len[5]) : std::string();
+        sum += idx + start + endi + d.day();
+        bytes += subject.size() + texto.size();
+    }
+    benchmark::DoNotOptimize(sum);
+    benchmark::DoNotOptimize(bytes);
+}
+
+// A bare client connection, as a program without our library would open it.
+MYSQL* plainConnect() {
+    const auto s = *settings();
+    MYSQL* m = mysql_init(nullptr);
+    mysql_options(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    mysql_real_connect(m, s.host.c_str(), s.user.c_str(), s.password.c_str(), "brovan_man",
+                       static_cast<unsigned>(s.port), nullptr, 131072);
+    return m;
+}
+
 void BM_PlainConnectorLoop(benchmark::State& state) {
     if (!ready()) {
         state.SkipWithError("no test database (MIREL_TEST_DB_*)");
         return;
     }
-    auto s = *settings();
-    MYSQL* m = mysql_init(nullptr);
-    mysql_options(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
-    mysql_real_connect(m, s.host.c_str(), s.user.c_str(), s.password.c_str(), "brovan_man",
-                       static_cast<unsigned>(s.port), nullptr, 131072);
+    MYSQL* m = plainConnect();
     const std::string sql = selectRows(state.range(0));
     for (auto _ : state) {
         mysql_real_query(m, sql.data(), sql.size());
         MYSQL_RES* res = mysql_store_result(m);
-        long long sum = 0;
-        size_t bytes = 0;
-        while (MYSQL_ROW row = mysql_fetch_row(res)) {
-            unsigned long* len = mysql_fetch_lengths(res);
-            long long idx = toInt(row[0], len[0]);
-            Date d =
-                row[1] ? Date::fromSql(std::string_view(row[1], len[1])).value_or(Date()) : Date();
-            long long start = toInt(row[2], len[2]);
-            long long endi = toInt(row[3], len[3]);
-            std::string subject = row[4] ? std::string(row[4], len[4]) : std::string();
-            std::string texto = row[5] ? std::string(row[5], len[5]) : std::string();
-            sum += idx + start + endi + d.day();
-            bytes += subject.size() + texto.size();
-        }
+        plainWalk(res);
         mysql_free_result(res);
-        benchmark::DoNotOptimize(sum);
-        benchmark::DoNotOptimize(bytes);
     }
     mysql_close(m);
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -238,32 +248,13 @@ void BM_PlainLoopStored(benchmark::State& state) {
         state.SkipWithError("no test database (MIREL_TEST_DB_*)");
         return;
     }
-    auto s = *settings();
-    MYSQL* m = mysql_init(nullptr);
-    mysql_options(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
-    mysql_real_connect(m, s.host.c_str(), s.user.c_str(), s.password.c_str(), "brovan_man",
-                       static_cast<unsigned>(s.port), nullptr, 131072);
+    MYSQL* m = plainConnect();
     const std::string sql = selectRows(state.range(0));
     mysql_real_query(m, sql.data(), sql.size());
     MYSQL_RES* res = mysql_store_result(m);
     for (auto _ : state) {
         mysql_data_seek(res, 0);
-        long long sum = 0;
-        size_t bytes = 0;
-        while (MYSQL_ROW row = mysql_fetch_row(res)) {
-            unsigned long* len = mysql_fetch_lengths(res);
-            long long idx = toInt(row[0], len[0]);
-            Date d =
-                row[1] ? Date::fromSql(std::string_view(row[1], len[1])).value_or(Date()) : Date();
-            long long start = toInt(row[2], len[2]);
-            long long endi = toInt(row[3], len[3]);
-            std::string subject = row[4] ? std::string(row[4], len[4]) : std::string();
-            std::string texto = row[5] ? std::string(row[5], len[5]) : std::string();
-            sum += idx + start + endi + d.day();
-            bytes += subject.size() + texto.size();
-        }
-        benchmark::DoNotOptimize(sum);
-        benchmark::DoNotOptimize(bytes);
+        plainWalk(res);
     }
     mysql_free_result(res);
     mysql_close(m);
