@@ -1,6 +1,7 @@
 # Shared by the project's scripts: where things are and small helpers.
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${MIREL_BUILD_DIR:-$ROOT/build}"
+SANITIZE_BUILD_DIR="${MIREL_SANITIZE_BUILD_DIR:-$ROOT/build-sanitize}"
 
 log() { printf '== %s\n' "$*" >&2; }
 die() { printf 'error: %s\n' "$*" >&2; exit 1; }

@@ -38,8 +38,50 @@ find_bin() {
 
 sql() { "$(find_bin mariadb mysql)" --no-defaults -S "$SOCK" -u root "$@"; }
 
+# The pid in the pid file, when that process is our server: a database server whose command
+# line names our data folder. A pid file left by a crash may name some other process by now.
+our_pid() {
+    local pid
+    pid="$(cat "$PIDFILE" 2>/dev/null || true)"
+    [[ "$pid" =~ ^[0-9]+$ ]] || return 1
+    [ -r "/proc/$pid/cmdline" ] || return 1
+    local cmdline
+    cmdline="$(tr '\0' '\n' <"/proc/$pid/cmdline" 2>/dev/null || true)"
+    grep -qE '(^|/)(mariadbd|mysqld)$' <<<"$(head -n1 <<<"$cmdline")" || return 1
+    grep -qxF -- "--datadir=$DATA" <<<"$cmdline" || return 1
+    echo "$pid"
+}
+
 running() {
-    [ -f "$PIDFILE" ] && kill -0 "$(cat "$PIDFILE")" 2>/dev/null && [ -S "$SOCK" ]
+    our_pid >/dev/null && [ -S "$SOCK" ]
+}
+
+# Forgets what a server that is gone left behind, so that a new one can start.
+clear_stale() {
+    if ! our_pid >/dev/null; then
+        rm -f "$PIDFILE" "$SOCK" "$SOCK.lock"
+    fi
+}
+
+# mariadb-install-db finished in this folder. Folders made before the marker existed count as
+# initialised once they hold a database of their own.
+MARKER="$DIR/data.initialised"
+initialised() {
+    [ -f "$MARKER" ] && return 0
+    holds_user_data && { touch "$MARKER"; return 0; }
+    return 1
+}
+
+holds_user_data() {
+    local d
+    for d in "$DATA"/*/; do
+        [ -d "$d" ] || continue
+        case "$(basename "$d")" in
+            mysql | performance_schema | sys | test | '#'*) ;;
+            *) return 0 ;;
+        esac
+    done
+    return 1
 }
 
 sql_quote() { printf '%s' "$1" | sed -e "s/\\\\/\\\\\\\\/g" -e "s/'/''/g"; }
@@ -74,13 +116,20 @@ start() {
         cat "$DIR/port"
         return 0
     fi
+    clear_stale
     local fresh=0
-    if [ ! -d "$DATA/mysql" ]; then
+    if [ ! -d "$DATA/mysql" ] || ! initialised; then
+        # Nothing here yet, or a first start that was interrupted: that folder holds no
+        # data of anyone's, so it is made anew.
+        if [ -d "$DATA" ] && holds_user_data; then
+            die "$DATA holds databases but was never fully initialised; move it away to start afresh"
+        fi
         fresh=1
-        rm -rf "$DATA"
+        rm -rf "$DATA" "$MARKER"
         "$(find_bin mariadb-install-db mysql_install_db)" --no-defaults --datadir="$DATA" --user="$ME" \
             --auth-root-authentication-method=socket --auth-root-socket-user="$ME" \
             --skip-test-db >"$DIR/install.log" 2>&1 || { cat "$DIR/install.log" >&2; die "mariadb-install-db failed"; }
+        touch "$MARKER"
     fi
     local port
     port="$(cat "$DIR/port" 2>/dev/null || true)"
@@ -93,9 +142,11 @@ start() {
         --character-set-server=utf8mb4 --collation-server=utf8mb4_unicode_ci \
         --innodb-buffer-pool-size=128M --innodb-log-file-size=48M --skip-name-resolve \
         --max-connections=500 >/dev/null 2>&1 &
+    local server=$!
     disown || true
     local i
     for i in $(seq 1 150); do
+        kill -0 "$server" 2>/dev/null || break
         if [ -S "$SOCK" ] && sql -e "SELECT 1" >/dev/null 2>&1; then
             create_schema
             [ "$fresh" -eq 1 ] && [ -x "$ROOT/scripts/seed-sample.sh" ] && [ "$TEST_MODE" -eq 0 ] &&
@@ -110,11 +161,12 @@ start() {
 }
 
 stop() {
-    if running; then
-        local pid; pid="$(cat "$PIDFILE")"
+    local pid
+    if pid="$(our_pid)"; then
         kill "$pid"
         local i
         for i in $(seq 1 150); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
+        kill -0 "$pid" 2>/dev/null && die "the database server (pid $pid) did not stop"
     fi
     rm -f "$PIDFILE"
 }

@@ -1,12 +1,20 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, starts a private database server on a free port,
-# runs every test with ctest and stops the server again.
+# runs every test with ctest, then builds the tests again with AddressSanitizer and
+# UndefinedBehaviorSanitizer and runs them there too (any report fails), and stops the server.
+#   MIREL_SANITIZE=0  skips the sanitizer pass (quicker, while working)
+# Extra arguments go to both ctest runs (e.g. -R Layout).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 "$ROOT/scripts/install-deps.sh"
 log "building"
 "$ROOT/scripts/build.sh"
+sanitize="${MIREL_SANITIZE:-1}"
+if [ "$sanitize" = 1 ]; then
+    log "building the tests with sanitizers"
+    MIREL_SANITIZE=1 "$ROOT/scripts/build.sh"
+fi
 
 DB_DIR="$BUILD_DIR/test-db"
 rm -rf "$DB_DIR"
@@ -24,3 +32,11 @@ export QT_QPA_PLATFORM=offscreen
 
 log "running the tests"
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)" "$@"
+
+if [ "$sanitize" = 1 ]; then
+    log "running the tests under the sanitizers"
+    export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
+    export LSAN_OPTIONS="suppressions=$ROOT/tests/sanitizer/lsan.supp:print_suppressions=0"
+    export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+    ctest --test-dir "$SANITIZE_BUILD_DIR" --output-on-failure -j"$(nproc)" -E '^db_server_script$' "$@"
+fi
