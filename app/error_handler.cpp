@@ -8,18 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/secret_mask.h"
 #include "toolkit/error_dialog.h"
-
-namespace {
-std::string masked(std::string text, const std::string& secret) {
-    if (secret.empty()) return text;
-    for (size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at)) {
-        text.replace(at, secret.size(), "****");
-        at += 4;
-    }
-    return text;
-}
-}  // namespace
 
 QString ErrorLogPath() {
     QString state = qEnvironmentVariable("XDG_STATE_HOME");
@@ -29,17 +19,17 @@ QString ErrorLogPath() {
     return QDir(state).filePath("mirel-calendar/error.log");
 }
 
-std::string ErrorDialogText(const ErrorRecord& record, const std::string& cPassword) {
-    return masked(errorRecordText(record), cPassword);
+std::string ErrorDialogText(const ErrorRecord& record) {
+    return MaskSecrets(errorRecordText(record));
 }
 
-bool WriteErrorLog(const QString& cFile, const ErrorRecord& record, const std::string& cPassword) {
+bool WriteErrorLog(const QString& cFile, const ErrorRecord& record) {
     if (!QDir().mkpath(QFileInfo(cFile).absolutePath())) return false;
     QFile log(cFile);
     if (!log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) return false;
     const auto line = [&](const char* name, const std::string& value) {
         log.write(name);
-        log.write(masked(value, cPassword).c_str());
+        log.write(MaskSecrets(value).c_str());
         log.write("\n");
     };
     line("Date: ", QDateTime::currentDateTime().toString(Qt::ISODate).toStdString());
@@ -56,8 +46,8 @@ bool WriteErrorLog(const QString& cFile, const ErrorRecord& record, const std::s
 ErrorHandler InstallErrorHandler(ErrorHandlerSetup setup) {
     return setErrorHandler([setup](const ErrorRecord& record) {
         const QString file = setup.cLogFile.isEmpty() ? ErrorLogPath() : setup.cLogFile;
-        const bool logged = WriteErrorLog(file, record, setup.cPassword);
-        const std::string text = ErrorDialogText(record, setup.cPassword);
+        const bool logged = WriteErrorLog(file, record);
+        const std::string text = ErrorDialogText(record);
         std::fprintf(stderr, "mirel-calendar: %s\n", text.c_str());
         ShowErrorDialog(QString::fromStdString(text), logged ? file : QString());
         if (setup.bEnd) {

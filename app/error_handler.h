@@ -10,7 +10,6 @@
 // answers ends here. It writes the record to the error log, shows it in a
 // dialog that offers only to quit, and ends the program.
 struct ErrorHandlerSetup {
-    std::string cPassword;       // masked wherever it would appear
     QString cLogFile;            // empty: ErrorLogPath()
     std::function<void()> bEnd;  // empty: end the process at once
 };
@@ -19,12 +18,13 @@ struct ErrorHandlerSetup {
 // ~/.local/state/mirel-calendar/error.log.
 QString ErrorLogPath();
 
-// "Error MYSQL/1045  Access denied ..." with every occurrence of cPassword masked.
-std::string ErrorDialogText(const ErrorRecord& record, const std::string& cPassword);
+// "Error MYSQL/1045  Access denied ..." with any password in a statement masked
+// (MaskSecrets). The server never echoes the password itself.
+std::string ErrorDialogText(const ErrorRecord& record);
 
-// Appends one entry for the record to the log, creating its folder; false
-// when the file cannot be written.
-bool WriteErrorLog(const QString& cFile, const ErrorRecord& record, const std::string& cPassword);
+// Appends one entry for the record to the log, creating its folder, with
+// secrets masked as in the dialog; false when the file cannot be written.
+bool WriteErrorLog(const QString& cFile, const ErrorRecord& record);
 
 // Installs the handler for the whole process; returns the one it replaces.
 ErrorHandler InstallErrorHandler(ErrorHandlerSetup setup);

@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
     if (!shotFile.isEmpty()) ShootModals(shotFile);
 
     // Before the connection opens, so its failure reaches the error dialog too.
-    InstallErrorHandler({settings.cPassword, {}, {}});
+    InstallErrorHandler({});
 
     SampleMirel program(settings);
     program.Build();

@@ -1,6 +1,7 @@
 #include "app/sample_mirel.h"
 
 #include "app/appointment_sql.h"
+#include "app/error_capture.h"
 #include "app/resources.h"
 #include "calendar/mirel.h"
 #include "calendar/views/day_view.h"
@@ -61,23 +62,56 @@ void SampleMirel::connectMySql() {
 
 void SampleMirel::AddDates(std::optional<Date> dFrom, std::optional<Date> dTo, int nFromHour,
                            int nToHour) {
-    auto qry = oServer->Query(
-        SelectRangeSql(dFrom.value_or(Date()), dTo.value_or(Date()), nFromHour, nToHour));
-    oMirel->Reset();
-    if (!qry) return;
-    while (!qry->Eof()) {
-        TBrovanQry& row = *qry;
-        const Date day = row["dstart"].toDate();
-        oMirel->LoadDates(static_cast<int>(row["start"].toInt()),
-                          static_cast<int>(row["endi"].toInt()), day, day, row["texto"].toText(),
-                          row["subject"].toText(), static_cast<int>(row["idx"].toInt()));
-        qry->Skip();
+    std::string failure;
+    {
+        ErrorCapture capture;
+        auto qry = oServer->Query(
+            SelectRangeSql(dFrom.value_or(Date()), dTo.value_or(Date()), nFromHour, nToHour));
+        oMirel->Reset();
+        if (qry) {
+            while (!qry->Eof()) {
+                TBrovanQry& row = *qry;
+                const Date day = row["dstart"].toDate();
+                oMirel->LoadDates(static_cast<int>(row["start"].toInt()),
+                                  static_cast<int>(row["endi"].toInt()), day, day,
+                                  row["texto"].toText(), row["subject"].toText(),
+                                  static_cast<int>(row["idx"].toInt()));
+                qry->Skip();
+            }
+            qry->End();
+        }
+        if (capture.failed() || !qry) {
+            // Half a range would pass for the whole of it: show none.
+            oMirel->Reset();
+            failure = capture.failed() ? capture.text() : "no database server";
+        }
     }
-    qry->End();
+    if (!failure.empty()) tellFailure("The appointments could not be loaded", failure);
 }
 
-void SampleMirel::DeleteInfo(TMirel*, int nIdx) {
-    oServer->Execute(DeleteSql(nIdx));
+void SampleMirel::DeleteInfo(TMirel* oView, int nIdx) {
+    const auto failure = runWrite([&] { return oServer->Execute(DeleteSql(nIdx)); });
+    if (!failure) return;
+    // The row is still there, and the item stays: the view shows the table.
+    TMirel* v = oView ? oView : oMirel->oView;
+    loadRange(v);
+    v->BuildDates();
+    oMirel->Refresh();
+    tellFailure("The appointment could not be deleted", *failure);
+}
+
+std::optional<std::string> SampleMirel::runWrite(const std::function<bool()>& write) {
+    ErrorCapture capture;
+    const bool done = write();
+    if (capture.failed()) return capture.text();
+    // A dropped connection is picked up again without a report; the reload
+    // that follows shows whether the statement took effect.
+    if (!done) return "no answer from the database server (the connection was lost)";
+    return std::nullopt;
+}
+
+void SampleMirel::tellFailure(const std::string& what, const std::string& why) {
+    MsgInfo(QString::fromStdString(what + ": " + why), oWnd.get());
 }
 
 void SampleMirel::loadRange(TMirel* v) {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QPointer>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "app/settings.h"
 #include "core/date.h"
@@ -17,7 +19,8 @@ class TMirel;
 
 // The program: the main window with the explorer panel on the left and the
 // calendar on the right; it answers the calendar's callbacks with statements
-// on the table citas.
+// on the table citas. A statement that fails is told to the user in a message
+// box (and logged); the program goes on, and what the user typed is kept.
 class SampleMirel {
 public:
     explicit SampleMirel(Settings settings);
@@ -59,6 +62,13 @@ public:
 
 private:
     void loadRange(TMirel* oView);  // AddDates with the view's dates and hours
+    // Runs one write with the library's reports caught; the reason it failed,
+    // or nothing when it took effect.
+    std::optional<std::string> runWrite(const std::function<bool()>& write);
+    // Shows the dialog with the working values, which it updates; true for "OK".
+    bool appointmentDialog(TMirel* oView, Date dFrom, int nTimeFrom, int nTimeTo,
+                           std::string& subject, std::optional<std::string>& text);
+    void tellFailure(const std::string& what, const std::string& why);
 
     Settings settings_;
 };

@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <algorithm>
 
+#include "app/appointment_limits.h"
 #include "app/appointment_sql.h"
 #include "app/sample_mirel.h"
 #include "calendar/cal_info.h"
@@ -48,13 +49,40 @@ void SampleMirel::BuildPop(int nRow, int nCol, TMirel* oView, Date dFrom, Date d
 void SampleMirel::BuildDialog(TMirel* oView, Date dFrom, Date, int nTimeFrom, int nTimeTo) {
     std::string subject(kSubjectLength, ' ');
     std::optional<std::string> text;  // untouched: saved as no value at all
-    bool saved = false;
     const TCalInfoRef item = oMirel->oCalInfoSelected;
     if (item) {
         subject = item->cSubject;
         text = item->cText;
     }
 
+    // A refused or failed save opens the dialog again with what the user typed,
+    // so that "OK" can be tried again or "CANCEL" chosen.
+    while (appointmentDialog(oView, dFrom, nTimeFrom, nTimeTo, subject, text)) {
+        if (const auto tooLong = AppointmentTooLong(subject, text.value_or(""))) {
+            MsgInfo(QString::fromStdString(*tooLong), oWnd.get());
+            continue;
+        }
+        const ValueMap values{{"start", nTimeFrom},
+                              {"endi", nTimeTo},
+                              {"dstart", dFrom},
+                              {"subject", subject},
+                              {"texto", text ? Value(*text) : Value()}};
+        const auto failure = runWrite([&] {
+            return item ? oServer->hUpdate("citas", values, KeyCondition(item->nIdx))
+                        : oServer->hInsert("citas", values);
+        });
+        // After a failure too: the view shows what the table holds.
+        loadRange(oView);
+        oView->BuildDates();
+        oMirel->Refresh();
+        if (!failure) return;
+        tellFailure("The appointment could not be saved", *failure);
+    }
+}
+
+bool SampleMirel::appointmentDialog(TMirel* oView, Date dFrom, int nTimeFrom, int nTimeTo,
+                                    std::string& subject, std::optional<std::string>& text) {
+    bool saved = false;
     TDialog dlg(oWnd.get(), "Adding Data", 300, 370);
     dlg.AddSay(px(10), px(10), QString::fromStdString("Date: " + dFrom.toText()), 0, px(15));
     const std::string times = "Time Start: [" + TMirel::ConvertTime(nTimeFrom, oView->lAmPm) +
@@ -76,19 +104,5 @@ void SampleMirel::BuildDialog(TMirel* oView, Date dFrom, Date, int nTimeFrom, in
     });
     dlg.AddButton(px(170), px(100), px(36), px(13), "CANCEL", [&] { dlg.End(); });
     dlg.Activate();
-    if (!saved) return;
-
-    ValueMap values{{"start", nTimeFrom},
-                    {"endi", nTimeTo},
-                    {"dstart", dFrom},
-                    {"subject", subject},
-                    {"texto", text ? Value(*text) : Value()}};
-    if (!item) {
-        oServer->hInsert("citas", values);
-    } else {
-        oServer->hUpdate("citas", values, KeyCondition(item->nIdx));
-    }
-    AddDates(oView->dStart, oView->dEnd, oView->nStartHour, oView->nEndHour);
-    oView->BuildDates();
-    oMirel->Refresh();
+    return saved;
 }

@@ -18,6 +18,7 @@ Settings Settings::FromEnvironment(const std::function<const char*(const char*)>
                              "\"");
         }
         s.nPort = value;
+        if (s.cHost == "localhost") s.cHost = "127.0.0.1";
     }
     if (std::string password = read("MIREL_DB_PASSWORD"); !password.empty()) s.cPassword = password;
     return s;

@@ -13,7 +13,9 @@ struct Settings {
 
     // Reads MIREL_DB_HOST, MIREL_DB_PORT and MIREL_DB_PASSWORD; an unset or
     // empty variable keeps the default. Throws BadSetting for a port that is
-    // not a number from 1 to 65535.
+    // not a number from 1 to 65535. The client takes "localhost" for its local
+    // socket and ignores the port, so with MIREL_DB_PORT set it becomes
+    // 127.0.0.1 (TCP on that port).
     static Settings FromEnvironment(
         const std::function<const char*(const char*)>& getEnv = nullptr);
 };

@@ -37,7 +37,9 @@ TEST_F(ErrorHandlerTest, LogLivesInTheUsersStateFolder) {
 
 TEST_F(ErrorHandlerTest, DialogShowsTheRecordLogsItAndEndsTheProgram) {
     const ErrorRecord record{"MYSQL", 1045, 2,
-                             "Access denied for user 'test_brovan' (password s3cret) ", ""};
+                             "Access denied for user 'test_brovan'@'localhost' (using password: "
+                             "YES) ",
+                             ""};
     QString shown;
     QString title;
     QStringList buttons;
@@ -51,25 +53,62 @@ TEST_F(ErrorHandlerTest, DialogShowsTheRecordLogsItAndEndsTheProgram) {
         EXPECT_EQ(ended, 0) << "the log and the dialog come before the end";
         box->buttons().front()->click();
     });
-    InstallErrorHandler({"s3cret", {}, [&] { ++ended; }});
+    InstallErrorHandler({{}, [&] { ++ended; }});
     raiseError(record);
 
     EXPECT_EQ(ended, 1);
     EXPECT_EQ(title, "Error");
     EXPECT_EQ(buttons, QStringList{"Quit"});
-    EXPECT_EQ(shown, "Error MYSQL/1045  Access denied for user 'test_brovan' (password ****) ");
+    // Shown as the server wrote it.
+    EXPECT_EQ(shown.toStdString(), "Error MYSQL/1045  " + record.description);
     const QString log = logText();
-    EXPECT_TRUE(log.contains("Error MYSQL/1045  Access denied")) << log.toStdString();
+    EXPECT_TRUE(log.contains("Error MYSQL/1045  Access denied for user 'test_brovan'@"))
+        << log.toStdString();
     EXPECT_TRUE(log.contains("Subcode: 1045"));
-    EXPECT_FALSE(log.contains("s3cret"));
 }
 
 TEST_F(ErrorHandlerTest, InternalErrorTextAndOperation) {
     const ErrorRecord internal{"TBROVAN", 9006, 2, "Internal Error:Empty Statement ", ""};
-    EXPECT_EQ(ErrorDialogText(internal, "907135"),
-              "Error TBROVAN/9006  Internal Error:Empty Statement ");
+    EXPECT_EQ(ErrorDialogText(internal), "Error TBROVAN/9006  Internal Error:Empty Statement ");
     const ErrorRecord withOperation{"BASE", 1004, 2, "No exported method", "SUBJEC"};
-    EXPECT_EQ(ErrorDialogText(withOperation, ""), "Error BASE/1004  No exported method: SUBJEC");
+    EXPECT_EQ(ErrorDialogText(withOperation), "Error BASE/1004  No exported method: SUBJEC");
+}
+
+// A rejected statement that sets a password carries it in the record's text.
+TEST_F(ErrorHandlerTest, PasswordsInStatementsAreMaskedInTheDialogAndTheLog) {
+    struct Case {
+        std::string statement;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"CREATE USER 'u'@'%' IDENTIFIED BY 's3cret'", "CREATE USER 'u'@'%' IDENTIFIED BY '****'"},
+        {"alter user u identified  by \"it's\" ", "alter user u identified  by '****' "},
+        {"CREATE USER u IDENTIFIED BY PASSWORD '*94BDCEBE19083CE2A1F959FD02F964C7AF4CFC29'",
+         "CREATE USER u IDENTIFIED BY PASSWORD '****'"},
+        {"CREATE USER u IDENTIFIED WITH mysql_native_password BY 'a''b\\'c' ;",
+         "CREATE USER u IDENTIFIED WITH mysql_native_password BY '****' ;"},
+        {"CREATE USER u IDENTIFIED VIA ed25519 USING PASSWORD( 'x1' )",
+         "CREATE USER u IDENTIFIED VIA ed25519 USING PASSWORD( '****' )"},
+        {"SET PASSWORD FOR u = Password('x1'); SET PASSWORD = PASSWORD('x2')",
+         "SET PASSWORD FOR u = Password('****'); SET PASSWORD = PASSWORD('****')"},
+        {"GRANT ALL ON *.* TO u IDENTIFIED BY 'cut-off",
+         "GRANT ALL ON *.* TO u IDENTIFIED BY '****'"},
+        {"SELECT 'IDENTIFIED' AS brovan, password FROM t",
+         "SELECT 'IDENTIFIED' AS brovan, password FROM t"},
+    };
+    InstallErrorHandler({{}, [] {}});
+    ScopedModalHook hook(
+        [](QWidget* w) { qobject_cast<QMessageBox*>(w)->buttons().front()->click(); });
+    for (const Case& c : cases) {
+        const ErrorRecord record{"MYSQL", 1064, 2, "You have an error " + c.statement, ""};
+        EXPECT_EQ(ErrorDialogText(record), "Error MYSQL/1064  You have an error " + c.shown);
+        raiseError(record);
+    }
+    const std::string log = logText().toStdString();
+    for (const char* secret : {"s3cret", "it's", "94BDCEBE", "a''b", "x1", "x2", "cut-off"}) {
+        EXPECT_EQ(log.find(secret), std::string::npos) << secret;
+    }
+    EXPECT_NE(log.find("SELECT 'IDENTIFIED' AS brovan, password FROM t"), std::string::npos);
 }
 
 TEST_F(ErrorHandlerTest, UnwritableLogStillShowsTheDialog) {
@@ -82,7 +121,7 @@ TEST_F(ErrorHandlerTest, UnwritableLogStillShowsTheDialog) {
         qobject_cast<QMessageBox*>(w)->buttons().front()->click();
     });
     int ended = 0;
-    InstallErrorHandler({"", {}, [&] { ++ended; }});
+    InstallErrorHandler({{}, [&] { ++ended; }});
     raiseError({"MYSQL", 2002, 2, "Can't connect", ""});
     EXPECT_EQ(dialogs, 1);
     EXPECT_EQ(ended, 1);

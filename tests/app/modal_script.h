@@ -24,10 +24,20 @@ public:
     using Step = std::function<void(QWidget*)>;
 
     ModalScript() : hook_([this](QWidget* w) { next(w); }) {}
-    ~ModalScript() { EXPECT_TRUE(steps_.empty()) << steps_.size() << " modal(s) never opened"; }
+    ~ModalScript() {
+        EXPECT_GE(taken_, required_ ? *required_ : taken_ + steps_.size())
+            << steps_.size() << " modal(s) never opened";
+    }
 
     ModalScript& then(Step step) {
         steps_.push_back(std::move(step));
+        return *this;
+    }
+
+    // The steps added from here on may not come at all (a write that may take
+    // effect or fail); once one comes, the test checks what followed.
+    ModalScript& optionally() {
+        required_ = taken_ + steps_.size();
         return *this;
     }
 
@@ -78,6 +88,33 @@ public:
         });
     }
 
+    // Checks that the appointment dialog shows `subject` and `text`, runs
+    // `before` (if any) and ends the dialog with `button`.
+    ModalScript& dialogShows(const QString& subject, const QString& text, const QString& button,
+                             std::function<void(TDialog*)> before = {}) {
+        return then([=](QWidget* w) {
+            auto* dlg = dynamic_cast<TDialog*>(w);
+            ASSERT_NE(dlg, nullptr) << "expected the appointment dialog";
+            EXPECT_EQ(dlg->findChild<QLineEdit*>()->text(), subject);
+            EXPECT_EQ(dlg->findChild<QPlainTextEdit*>()->toPlainText(), text);
+            if (before) before(dlg);
+            for (QPushButton* b : dlg->findChildren<QPushButton*>()) {
+                if (b->text() == button) b->click();
+            }
+        });
+    }
+
+    // Takes note of an information box's text and closes it with OK.
+    ModalScript& info(QString* shown) {
+        return then([shown](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            ASSERT_NE(box, nullptr) << "expected an information box";
+            EXPECT_EQ(box->windowTitle(), "Information");
+            if (shown) *shown = box->text();
+            box->button(QMessageBox::Ok)->click();
+        });
+    }
+
     // Answers a question box with Yes or No, checking its title and text.
     ModalScript& answer(bool yes) {
         return then([yes](QWidget* w) {
@@ -100,9 +137,12 @@ private:
         }
         Step step = std::move(steps_.front());
         steps_.pop_front();
+        ++taken_;
         step(w);
     }
 
     std::deque<Step> steps_;
+    std::size_t taken_ = 0;
+    std::optional<std::size_t> required_;  // nothing: every step
     ScopedModalHook hook_;
 };

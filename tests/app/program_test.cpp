@@ -54,15 +54,23 @@ TEST_F(ProgramTest, HeadlessRunWritesAPictureOfTheMainWindow) {
 }
 
 TEST_F(ProgramTest, RefusedLoginEndsTheProgramThroughTheErrorDialog) {
-    const Outcome r = run("wrong-secret", QString::number(server->port));
-    EXPECT_NE(r.exitCode, 0);
-    EXPECT_FALSE(QImage(shot()).isNull()) << "the error dialog is pictured";
-    QFile f(log());
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "no error log at " << log().toStdString();
-    const QString text = QString::fromUtf8(f.readAll());
-    EXPECT_TRUE(text.contains("Error MYSQL/1045  ")) << text.toStdString();
-    EXPECT_FALSE(text.contains("wrong-secret"));
-    EXPECT_FALSE(r.stderrText.contains("wrong-secret"));
+    // "brovan" is also part of the user name, which the log must keep as it is:
+    // masking the password's letters would give them away.
+    for (const char* password : {"wrong-secret", "brovan"}) {
+        QFile::remove(log());
+        QFile::remove(shot());
+        const Outcome r = run(password, QString::number(server->port));
+        EXPECT_NE(r.exitCode, 0);
+        EXPECT_FALSE(QImage(shot()).isNull()) << "the error dialog is pictured";
+        QFile f(log());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "no error log at " << log().toStdString();
+        const QString text = QString::fromUtf8(f.readAll());
+        EXPECT_TRUE(text.contains("Error MYSQL/1045  ")) << text.toStdString();
+        EXPECT_TRUE(text.contains("'test_brovan'@")) << text.toStdString();
+        EXPECT_FALSE(text.contains("wrong-secret"));
+        EXPECT_FALSE(r.stderrText.contains("wrong-secret"));
+        EXPECT_FALSE(text.contains("****")) << text.toStdString();
+    }
 }
 
 TEST_F(ProgramTest, BadPortIsRefusedBeforeAnythingOpens) {

@@ -28,6 +28,27 @@ TEST(Settings, DefaultsAndOverrides) {
     EXPECT_EQ(read({{"MIREL_DB_PORT", ""}}).nPort, 3306u);  // empty keeps the default
 }
 
+// The client library reads "localhost" as its local socket and drops the port.
+TEST(Settings, LocalhostWithAPortGoesOverTcp) {
+    struct Case {
+        std::map<std::string, std::string> env;
+        std::string host;
+        unsigned port;
+    };
+    const Case cases[] = {
+        {{{"MIREL_DB_HOST", "localhost"}, {"MIREL_DB_PORT", "3307"}}, "127.0.0.1", 3307},
+        {{{"MIREL_DB_HOST", "localhost"}}, "localhost", 3306},  // the socket, as asked
+        {{{"MIREL_DB_HOST", "localhost.example"}, {"MIREL_DB_PORT", "3307"}},
+         "localhost.example",
+         3307},
+    };
+    for (const Case& c : cases) {
+        const Settings s = read(c.env);
+        EXPECT_EQ(s.cHost, c.host);
+        EXPECT_EQ(s.nPort, c.port);
+    }
+}
+
 TEST(Settings, BadPortIsAClearErrorWithoutThePassword) {
     for (const char* port : {"0", "65536", "33o6", "-1", " 3306", "3306 ", "99999999999"}) {
         try {

@@ -1,7 +1,10 @@
 #include "shell_fixture.h"
 
+#include <QFile>
 #include <algorithm>
 #include <cstdlib>
+
+#include "app/error_handler.h"
 
 #include "calendar/mirel.h"
 #include "db/query.h"
@@ -37,6 +40,8 @@ void ShellTest::SetUp() {
     if (!server) {
         GTEST_SKIP() << "no test database server: run scripts/test.sh (MIREL_TEST_DB_* unset)";
     }
+    ASSERT_TRUE(state.isValid());
+    qputenv("XDG_STATE_HOME", state.path().toLocal8Bit());
     setErrorHandler([this](const ErrorRecord& r) { errors.push_back(r); });
     admin = TBrovanSrv::New(server->host, server->user, server->password,
                             static_cast<int>(server->port), 0, "brovan_man");
@@ -49,6 +54,7 @@ void ShellTest::TearDown() {
     if (admin) admin->End();
     admin.reset();
     setErrorHandler({});
+    qunsetenv("XDG_STATE_HOME");
 }
 
 void ShellTest::startProgram() {
@@ -109,4 +115,9 @@ std::vector<int> ShellTest::loadedKeys() const {
     for (const auto& [id, item] : program->oMirel->hCalInfo) keys.push_back(item->nIdx);
     std::sort(keys.begin(), keys.end());
     return keys;
+}
+
+QString ShellTest::errorLog() const {
+    QFile f(ErrorLogPath());
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }

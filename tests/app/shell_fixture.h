@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,8 +35,9 @@ struct Row {
     std::optional<std::string> texto;
 };
 
-// The real shell against the test server with an empty table. Database
-// errors are collected instead of ending the program.
+// The real shell against the test server with an empty table. Errors that
+// reach the process-wide handler (which would end the program) are collected
+// instead; the error log goes to a folder of the test's own.
 class ShellTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -50,10 +52,12 @@ protected:
     std::vector<std::string> takeStatements();
     // Keys (idx) of the items the control holds.
     std::vector<int> loadedKeys() const;
+    QString errorLog() const;
 
     std::optional<TestServer> server;
     std::shared_ptr<TBrovanSrv> admin;  // the test's own connection
     std::unique_ptr<SampleMirel> program;
     std::vector<ErrorRecord> errors;
     std::vector<std::string> statements;
+    QTemporaryDir state;
 };

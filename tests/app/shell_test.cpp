@@ -3,72 +3,14 @@
 #include <QWheelEvent>
 #include <algorithm>
 
-#include "calendar/mirel.h"
-#include "calendar/mirel_window.h"
 #include "calendar/views/day_view.h"
 #include "calendar/views/month_view.h"
 #include "calendar/views/week_view.h"
+#include "db/query.h"
 #include "modal_script.h"
-#include "shell_fixture.h"
-#include "toolkit/task_panel.h"
+#include "shell_e2e.h"
 
 namespace {
-
-// Character columns come back padded to their width.
-std::string trimmed(std::string s) {
-    s.erase(s.find_last_not_of(' ') + 1);
-    return s;
-}
-
-// Middle of the grid cell where `time` starts on `day` in the current view.
-QPoint cellAt(TMirel* v, Date day, int time) {
-    const TPoint p = v->GetCoorFromTime(time, day);
-    return QPoint(static_cast<int>(p[1] + v->ColumnWidth() / 2),
-                  static_cast<int>(p[0]) + v->nRowHeight / 2);
-}
-
-class ShellE2E : public ShellTest {
-protected:
-    TMirel* mirel() { return program->oMirel.get(); }
-    QWidget* window() { return mirel()->oWindow(); }
-
-    // Drags over the slots from `from` to the slot that starts at `lastSlot`,
-    // then releases the right button there.
-    void dragAndRightClick(Date day, int from, int lastSlot) {
-        TMirel* v = mirel()->oView;
-        const QPoint a = cellAt(v, day, from);
-        const QPoint b = cellAt(v, day, lastSlot);
-        QTest::mousePress(window(), Qt::LeftButton, {}, a);
-        QTest::mouseMove(window(), b);
-        window()->repaint();  // the paint marks the rows of the dragged range
-        QTest::mouseRelease(window(), Qt::LeftButton, {}, b);
-        window()->repaint();
-        QTest::mouseClick(window(), Qt::RightButton, {}, b);
-    }
-    // Selects the item at `time` on `day` and releases the right button over it.
-    void rightClickItem(Date day, int time) {
-        const QPoint at = cellAt(mirel()->oView, day, time);
-        QTest::mouseClick(window(), Qt::LeftButton, {}, at);
-        QTest::mouseClick(window(), Qt::RightButton, {}, at);
-    }
-    TTaskLink* link(const QString& text) {
-        for (TTaskPanel* panel : program->oExBar->aPanels()) {
-            for (TTaskLink* l : panel->aLinks()) {
-                if (l->cText() == text) return l;
-            }
-        }
-        ADD_FAILURE() << "no link " << text.toStdString();
-        return nullptr;
-    }
-    bool shows(TMirel* v, int idx) {
-        const std::vector<int> keys = loadedKeys();
-        return v == mirel()->oView && std::count(keys.begin(), keys.end(), idx) == 1;
-    }
-    // A day soon after today that is no Sunday: with weeks from Monday, the week
-    // view of a Sunday shows the week after it.
-    static Date notSunday(Date d) { return d.weekday() == 1 ? d + 1 : d; }
-    Date someDay() const { return notSunday(Date::today() + 1); }
-};
 
 TEST_F(ShellE2E, StartUpLoadsTheMonthOfToday) {
     const Date today = Date::today();
@@ -377,27 +319,65 @@ TEST_F(ShellE2E, LoadedRangeFollowsClockOrderOnItsFirstAndLastDay) {
     EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(ShellE2E, RejectedStatementReachesTheErrorHandler) {
+// A failed load says so and leaves the view empty; the program goes on.
+TEST_F(ShellE2E, FailedLoadIsToldAndTheProgramGoesOn) {
+    const int idx = insertRow(Date::today(), 900, 1000, "kept");
     startProgram();
     ASSERT_TRUE(admin->Execute("RENAME TABLE citas TO citas_away"));
-    program->AddDates(Date::today(), Date::today(), 0, 24);
+    QString shown;
+    {
+        ModalScript script;
+        script.info(&shown);
+        program->AddDates(Date::today(), Date::today(), 0, 24);
+    }
     ASSERT_TRUE(admin->Execute("RENAME TABLE citas_away TO citas"));
-    ASSERT_FALSE(errors.empty());
-    EXPECT_EQ(errors.front().subsystem, "MYSQL");
-    EXPECT_EQ(errors.front().subcode, 1146);  // no such table
-    EXPECT_NE(errorRecordText(errors.front()).find("Error MYSQL/1146  "), std::string::npos);
+    EXPECT_TRUE(shown.startsWith("The appointments could not be loaded: ")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("citas")) << shown.toStdString();
     EXPECT_TRUE(loadedKeys().empty());
+    EXPECT_TRUE(errors.empty()) << "reached the handler that ends the program";
+    EXPECT_TRUE(errorLog().contains("Error MYSQL/1146  ")) << errorLog().toStdString();
+
+    program->AddDates(Date::today(), Date::today(), 0, 24);
+    EXPECT_EQ(loadedKeys(), std::vector<int>{idx});
 }
 
 TEST_F(ShellE2E, FailedConnectionAtStartReachesTheErrorHandler) {
     Settings wrong = server->settings();
     wrong.cPassword = "not-the-password";
     program = std::make_unique<SampleMirel>(wrong);
-    program->Build();
+    QString shown;
+    {
+        ModalScript script;  // the first load has no connection to use
+        script.info(&shown);
+        program->Build();
+    }
     ASSERT_FALSE(errors.empty());
     EXPECT_EQ(errors.front().subsystem, "MYSQL");
     EXPECT_EQ(errors.front().subcode, 1045);  // access denied
     EXPECT_EQ(errorRecordText(errors.front()).find("not-the-password"), std::string::npos);
+    EXPECT_EQ(shown.toStdString(),
+              "The appointments could not be loaded: no connection to the database server");
+}
+
+// "localhost" alone means the client's local socket; with a port the program
+// must reach that port over TCP.
+TEST_F(ShellE2E, LocalhostWithAPortConnectsOverTcp) {
+    const std::string port = std::to_string(server->port);
+    const std::string password = server->password;
+    program = std::make_unique<SampleMirel>(
+        Settings::FromEnvironment([&](const char* name) -> const char* {
+            if (std::string(name) == "MIREL_DB_HOST") return "localhost";
+            if (std::string(name) == "MIREL_DB_PORT") return port.c_str();
+            if (std::string(name) == "MIREL_DB_PASSWORD") return password.c_str();
+            return nullptr;
+        }));
+    program->connectMySql();
+    ASSERT_TRUE(errors.empty()) << errorRecordText(errors.front());
+    auto q = program->oServer->Query(
+        "SELECT HOST AS h FROM information_schema.PROCESSLIST WHERE ID = CONNECTION_ID()");
+    ASSERT_TRUE(q && !q->Eof());
+    EXPECT_EQ((*q)["h"].toText().rfind("127.0.0.1:", 0), 0u) << (*q)["h"].toText();
+    q->End();
 }
 
 }  // namespace

@@ -1,0 +1,229 @@
+// Writes that the server refuses or never answers, and texts too long for their
+// column: the user is told, what they typed is kept, the view shows the table,
+// and the program goes on.
+#include <QMenu>
+#include <chrono>
+#include <thread>
+
+#include "db/query.h"
+#include "modal_script.h"
+#include "shell_e2e.h"
+
+namespace {
+
+const char* const kRefusal = "refused for the test";
+
+// Makes the server refuse every `event` (INSERT, UPDATE or DELETE) on citas.
+class Refusal {
+public:
+    Refusal(TBrovanSrv& admin, const std::string& event) : admin_(admin) {
+        drop();
+        EXPECT_TRUE(admin_.Execute("CREATE TRIGGER citas_refuse BEFORE " + event +
+                                   " ON citas FOR EACH ROW SIGNAL SQLSTATE '45000' SET "
+                                   "MESSAGE_TEXT = '" +
+                                   kRefusal + "'"));
+    }
+    ~Refusal() { drop(); }
+    Refusal(const Refusal&) = delete;
+    Refusal& operator=(const Refusal&) = delete;
+    void drop() { EXPECT_TRUE(admin_.Execute("DROP TRIGGER IF EXISTS citas_refuse")); }
+
+private:
+    TBrovanSrv& admin_;
+};
+
+class WriteFailure : public ShellE2E {
+protected:
+    void SetUp() override {
+        ShellE2E::SetUp();
+        if (admin) {
+            ASSERT_TRUE(admin->Execute("DROP TRIGGER IF EXISTS citas_refuse"));
+        }
+    }
+
+    // Every row of these tests lies in the range the day view shows.
+    void expectViewShowsTheTable() {
+        std::vector<int> keys;
+        for (const Row& r : rows()) keys.push_back(r.idx);
+        EXPECT_EQ(loadedKeys(), keys);
+    }
+    // Nothing reached the process-wide handler, which would end the program.
+    void expectStillRunning() {
+        EXPECT_TRUE(errors.empty()) << errorRecordText(errors.front());
+        EXPECT_TRUE(program->oWnd->isVisible());
+    }
+    // The server drops the program's connection, as after a restart or a long idle time.
+    void killProgramsConnection() {
+        auto q = program->oServer->Query("SELECT CONNECTION_ID() AS id");
+        ASSERT_TRUE(q && !q->Eof());
+        const std::string id = std::to_string((*q)["id"].toInt());
+        q->End();
+        ASSERT_TRUE(admin->Execute("KILL CONNECTION " + id));
+        // KILL returns before the server has closed the connection.
+        for (int i = 0; i < 100; ++i) {
+            auto left = admin->Query(
+                "SELECT COUNT(*) AS n FROM information_schema.PROCESSLIST WHERE ID = " + id);
+            const bool gone = left && !left->Eof() && (*left)["n"].toInt() == 0;
+            if (left) left->End();
+            if (gone) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+};
+
+TEST_F(WriteFailure, RefusedNewAppointmentIsToldKeptAndSavedOnRetry) {
+    startProgram();
+    const Date day = someDay();
+    mirel()->SetDayView(day);
+    Refusal refusal(*admin, "INSERT");
+    QString shown;
+    {
+        ModalScript script;
+        script.menu("New appointment")
+            .dialog("Dentist", "bring the card\nsecond line", "OK")
+            .info(&shown)
+            .dialogShows("Dentist", "bring the card\nsecond line", "OK", [&](TDialog*) {
+                EXPECT_TRUE(rows().empty());
+                expectViewShowsTheTable();
+                refusal.drop();
+            });
+        dragAndRightClick(day, 900, 900);
+    }
+    EXPECT_EQ(shown.toStdString(), std::string("The appointment could not be saved: ") + kRefusal);
+    const auto stored = rows();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].subject, "Dentist");
+    EXPECT_EQ(stored[0].texto, "bring the card\nsecond line");
+    expectViewShowsTheTable();
+    expectStillRunning();
+    const QString log = errorLog();
+    EXPECT_TRUE(log.contains("Error MYSQL/1644  ")) << log.toStdString();
+    EXPECT_TRUE(log.contains(kRefusal));
+}
+
+TEST_F(WriteFailure, RefusedModifyIsToldAndLeavesTheRowAsItWas) {
+    const Date day = someDay();
+    const int idx = insertRow(day, 1000, 1100, "old subject", "old text");
+    startProgram();
+    mirel()->SetDayView(day);
+    Refusal refusal(*admin, "UPDATE");
+    QString shown;
+    {
+        ModalScript script;
+        script.menu("Modify appointment")
+            .dialog("new subject", "new text", "OK")
+            .info(&shown)
+            .dialogShows("new subject", "new text", "CANCEL");
+        rightClickItem(day, 1000);
+    }
+    EXPECT_EQ(shown.toStdString(), std::string("The appointment could not be saved: ") + kRefusal);
+    const auto stored = rows();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].idx, idx);
+    EXPECT_EQ(stored[0].subject, "old subject");
+    EXPECT_EQ(stored[0].texto, "old text");
+    expectViewShowsTheTable();
+    ASSERT_EQ(mirel()->hCalInfo.size(), 1u);
+    EXPECT_EQ(trimmed(mirel()->hCalInfo.begin()->second->cSubject), "old subject");
+    expectStillRunning();
+}
+
+TEST_F(WriteFailure, RefusedDeleteIsToldAndTheItemComesBack) {
+    const Date day = someDay();
+    const int idx = insertRow(day, 1400, 1500, "stays");
+    startProgram();
+    mirel()->SetDayView(day);
+    Refusal refusal(*admin, "DELETE");
+    QString shown;
+    {
+        ModalScript script;
+        script.menu("Delete appointment").answer(true).info(&shown);
+        rightClickItem(day, 1400);
+    }
+    EXPECT_EQ(shown.toStdString(),
+              std::string("The appointment could not be deleted: ") + kRefusal);
+    EXPECT_EQ(rows().size(), 1u);
+    EXPECT_EQ(loadedKeys(), std::vector<int>{idx});
+    expectStillRunning();
+}
+
+// The connection is dropped just before the write: the write takes effect, or
+// the user is told and gets the dialog back with what they typed.
+TEST_F(WriteFailure, WriteOnADroppedConnectionIsNeverLostSilently) {
+    enum class Action { New, Modify, Delete };
+    startProgram();
+    const Date day = someDay();
+    for (const Action action : {Action::New, Action::Modify, Action::Delete}) {
+        SCOPED_TRACE(static_cast<int>(action));
+        ASSERT_TRUE(admin->Execute("DELETE FROM citas"));
+        if (action != Action::New) insertRow(day, 1000, 1100, "before", "before text");
+        mirel()->SetDayView(day);
+        killProgramsConnection();
+        QString shown;
+        {
+            ModalScript script;
+            if (action == Action::Delete) {
+                script.menu("Delete appointment").answer(true).optionally().info(&shown);
+            } else {
+                script.menu(action == Action::New ? "New appointment" : "Modify appointment")
+                    .dialog("typed", "typed text", "OK")
+                    .optionally()
+                    .info(&shown)
+                    .dialogShows("typed", "typed text", "CANCEL");
+            }
+            if (action == Action::New) {
+                dragAndRightClick(day, 1300, 1300);
+            } else {
+                rightClickItem(day, 1000);
+            }
+            if (!shown.isEmpty()) {
+                EXPECT_TRUE(script.done()) << "the dialog came back";
+            }
+        }
+        const auto stored = rows();
+        const bool written = action == Action::Delete
+                                 ? stored.empty()
+                                 : stored.size() == 1 && stored[0].subject == "typed" &&
+                                       stored[0].texto == "typed text";
+        EXPECT_TRUE(written || !shown.isEmpty()) << "neither written nor told";
+        if (!shown.isEmpty()) {
+            EXPECT_TRUE(shown.startsWith("The appointment could not be ")) << shown.toStdString();
+        }
+        expectViewShowsTheTable();
+        expectStillRunning();
+    }
+}
+
+// subject VARCHAR(100) counts characters, texto TEXT 65,535 bytes.
+TEST_F(WriteFailure, TextOverTheColumnIsRefusedBeforeSavingAndKept) {
+    startProgram();
+    const Date day = someDay();
+    mirel()->SetDayView(day);
+    const QChar eAcute(0x00e9);  // two bytes in UTF-8
+    const QString tooLong(32768, eAcute);
+    const QString fits = QString(32767, eAcute) + "x";
+    takeStatements();
+    QString shown;
+    {
+        ModalScript script;
+        script.menu("New appointment")
+            .dialog("long", tooLong, "OK")
+            .info(&shown)
+            .dialogShows("long", tooLong, "OK", [&](TDialog* dlg) {
+                for (const std::string& s : takeStatements()) {
+                    EXPECT_EQ(s.rfind("INSERT", 0), std::string::npos) << "sent anyway";
+                }
+                dlg->findChild<QPlainTextEdit*>()->setPlainText(fits);
+            });
+        dragAndRightClick(day, 900, 900);
+    }
+    EXPECT_EQ(shown.toStdString(),
+              "The text is too long to be saved: 65536 bytes, at most 65535 fit (letters beyond "
+              "plain English take two to four bytes each).");
+    const auto stored = rows();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].texto, fits.toStdString());
+    expectStillRunning();
+}
+
+}  // namespace
