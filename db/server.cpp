@@ -186,7 +186,8 @@ bool TBrovanSrv::readyToSend(std::string_view cSql) {
     inTransaction_ = false;
     ReConnect();
     if (lostWork) {
-        transactionLost_ = word == TxWord::None;
+        // After a refused BEGIN the statements meant for it are refused as well.
+        transactionLost_ = word != TxWord::Commit;
         nInternalError = 9046;
         CheckError(std::nullopt, std::string(cSql));
         return false;
@@ -324,6 +325,7 @@ bool TBrovanSrv::SelectDB(const std::string& cName) {
         CheckError();
         return false;
     }
+    if (!readyToSend("USE " + name)) return false;
     if (MYSQLSELECTDB(hMysql, name) != 0) {
         cDBName.clear();
         lError = true;
