@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "db/secrets.h"
 #include "db/server.h"
 
 namespace {
@@ -46,6 +47,6 @@ void BROVAN_DEFERROR(const TBrovanSrv* oServer, int nError, bool lInternal,
         r.description = "Internal Error:" + BRV_GETERROTEXT(nError);
     else if (oServer)
         r.description = oServer->ErrorTxt();
-    r.description += " " + cExtra.value_or(std::string());
+    r.description += " " + (cExtra ? maskSecrets(*cExtra).text : std::string());
     raiseError(r);
 }

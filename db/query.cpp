@@ -41,6 +41,11 @@ TBrovanQry::~TBrovanQry() {
 void TBrovanQry::LoadQuery(bool lBuildDatas) {
     bool caseSensitive = B_SETCASESENSITIVE();
     if (bOnLoadQuery) bOnLoadQuery(*this);
+    struct Loading {
+        bool& flag;
+        explicit Loading(bool& f) : flag(f) { flag = true; }
+        ~Loading() { flag = false; }
+    } loading(loading_);
     if (!oServer->SqlQuery(cQuery)) return;
     if (lBuildDatas) BuildDatas();
     takeResult(caseSensitive, cQuery);
@@ -63,10 +68,14 @@ void TBrovanQry::takeResult(bool caseSensitive, const std::optional<std::string>
     hResult.reset();
     ResultHandle res = MYSQLSTORERESULT(oServer->hMysql);
     if (res) {
+        oServer->noteExchange();
         storeResult(res, caseSensitive);
-    } else if (MYSQLFIELDCOUNT(oServer->hMysql) == 0) {
-        CheckError(std::nullopt, cExtra);
+        return;
     }
+    // No rows to keep: none came (a statement without rows), or the transfer failed (a
+    // server error at some row, a lost connection, a timeout), which the check reports.
+    emptyResult();
+    CheckError(std::nullopt, cExtra);
 }
 
 void TBrovanQry::storeResult(const ResultHandle& res, bool caseSensitive) {
@@ -94,6 +103,18 @@ void TBrovanQry::releaseRow() {
 void TBrovanQry::dropResult() {
     releaseRow();
     hResult.reset();
+}
+
+void TBrovanQry::emptyResult() {
+    dropResult();
+    aStructure.clear();
+    nFCount = 0;
+    nRecCount = 0;
+    nRecNo = 0;
+    lBof = lEof = true;
+    hRow.reset({});
+    oldRow_.reset({});
+    oldRowSaved_ = false;
 }
 
 void TBrovanQry::Refresh() {

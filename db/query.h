@@ -124,6 +124,8 @@ private:
     // The statement just sent: its stored result, or the error when it should have had one.
     void takeResult(bool caseSensitive, const std::optional<std::string>& cExtra);
     void dropResult();
+    // No rows, no columns, no result: what a load leaves when its rows did not arrive.
+    void emptyResult();
     Value fromRaw(int nPos, std::string_view raw) const;
     Value typed(const FieldDesc& f, const Value& uValue) const;
     void saveOldRow();
@@ -134,6 +136,7 @@ private:
     RawRow raw_;  // views into hResult of the current row
     RowBuffer oldRow_;
     bool oldRowSaved_ = false;
+    bool loading_ = false;  // sending its statement: a reconnection leaves it to do so
 };
 
 // oQry.VerifyValue(nPos, uValue)

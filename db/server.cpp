@@ -1,6 +1,7 @@
 #include "db/server.h"
 
 #include <algorithm>
+#include <cctype>
 #include <stdexcept>
 
 #include "db/binding/mysql_binding.h"
@@ -8,8 +9,14 @@
 #include "db/error.h"
 #include "db/query.h"
 #include "db/registry.h"
+#include "db/secrets.h"
 
 int TBrovanSrv::nServerId = 1;
+// As the classic command-line client waits for a server; a real statement of this program
+// answers in well under the read limit.
+int TBrovanSrv::nDefaultConnectTimeout = 10;
+int TBrovanSrv::nDefaultReadTimeout = 120;
+int TBrovanSrv::nDefaultWriteTimeout = 60;
 
 namespace {
 
@@ -23,6 +30,27 @@ std::string trimmed(std::string_view s) {
     size_t b = s.find_first_not_of(' ');
     if (b == std::string_view::npos) return {};
     return std::string(s.substr(b, s.find_last_not_of(' ') - b + 1));
+}
+
+// How a statement touches the transaction of its session.
+enum class TxWord { None, Begin, Commit, Rollback };
+
+TxWord transactionWord(std::string_view sql) {
+    auto word = [&](size_t& at) {
+        while (at < sql.size() && std::isspace(static_cast<unsigned char>(sql[at]))) ++at;
+        std::string w;
+        while (at < sql.size() && std::isalpha(static_cast<unsigned char>(sql[at])))
+            w += static_cast<char>(std::toupper(static_cast<unsigned char>(sql[at++])));
+        return w;
+    };
+    size_t at = 0;
+    std::string first = word(at);
+    std::string second = word(at);
+    if (second == "WORK") second = word(at);
+    if (first == "BEGIN" || (first == "START" && second == "TRANSACTION")) return TxWord::Begin;
+    if (first == "COMMIT") return TxWord::Commit;
+    if (first == "ROLLBACK" && second != "TO") return TxWord::Rollback;  // not to a savepoint
+    return TxWord::None;
 }
 
 // Raised by MultiQuery's local trap in place of the process-wide handler.
@@ -61,8 +89,13 @@ std::shared_ptr<TBrovanSrv> TBrovanSrv::New(const std::string& cHost, const std:
     s->cDBName = trimmed(cDBName);
     s->lReConnect = true;
     s->hMysql = s->Connect();
+    s->connecting_ = true;  // a first connection that fails is reported, not tried again
     s->CheckError();
-    if (s->lError) s->End();
+    s->connecting_ = false;
+    if (s->lError)
+        s->End();
+    else
+        s->noteExchange();
     std::string name = cNameHost;
     if (name.empty()) name = "TEMP" + std::to_string(nServerId++);
     s->cNameHost = name;
@@ -80,24 +113,96 @@ ConnectionHandle TBrovanSrv::Connect(std::optional<std::string> host,
                                      std::optional<std::string> db) {
     return MYSQLCONNECT(host.value_or(cHost), user.value_or(cUser), password.value_or(cPassword_),
                         port.value_or(nPort), flags.value_or(nFlags), db.value_or(cDBName),
-                        bDecrypt);
+                        bDecrypt, {nConnectTimeout, nReadTimeout, nWriteTimeout});
 }
 
 void TBrovanSrv::ReConnect() {
-    // A lost connection met while re-running the queries is reported, not chased.
-    if (reconnecting_) return;
-    reconnecting_ = true;
+    // A lost connection met while connecting or re-running the queries is reported, not
+    // chased.
+    if (connecting_) return;
+    connecting_ = true;
     try {
         hMysql = Connect();
-        for (auto& q : aQueries()) {
-            q->oServer = shared_from_this();
-            q->Refresh();
+        if (!connected()) {
+            // Reported also with no open query; the queries keep what they hold until a
+            // later connection, and each later statement tries again and reports.
+            CheckError();
+        } else {
+            noteExchange();
+            for (auto& q : aQueries()) {
+                if (q->loading_) continue;  // it is about to send its statement itself
+                q->oServer = shared_from_this();
+                q->Refresh();
+            }
         }
     } catch (...) {
-        reconnecting_ = false;
+        connecting_ = false;
         throw;
     }
-    reconnecting_ = false;
+    connecting_ = false;
+}
+
+bool TBrovanSrv::connected() const {
+    return hMysql && MYSQLLINKSTATE(hMysql) != LinkState::Closed && MYSQLGETERRNO(hMysql) == 0;
+}
+
+bool TBrovanSrv::linkAlive() {
+    auto ping = [&] {
+        if (MYSQLPING(hMysql) == 0) {
+            noteExchange();
+            return true;
+        }
+        return MYSQLGETERRNO(hMysql) == 2014;  // out of sync: alive, the statement will say
+    };
+    switch (MYSQLLINKSTATE(hMysql)) {
+        case LinkState::Closed:
+            return false;
+        case LinkState::Pending:
+            return ping();
+        case LinkState::Quiet:
+            break;
+    }
+    if (nPingAfterIdle < 0) return true;
+    auto idle = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - lastExchange_);
+    return idle.count() < nPingAfterIdle || ping();
+}
+
+bool TBrovanSrv::readyToSend(std::string_view cSql) {
+    if (!hMysql || connecting_) return true;
+    TxWord word = transactionWord(cSql);
+    if (transactionLost_) {
+        if (word == TxWord::None || word == TxWord::Commit) {
+            // What the caller means to commit, or to add to the transaction, is gone.
+            if (word == TxWord::Commit) transactionLost_ = false;
+            nInternalError = 9046;
+            CheckError(std::nullopt, std::string(cSql));
+            return false;
+        }
+        transactionLost_ = false;  // rolled back, or a new one begins
+    }
+    if (!lReConnect || linkAlive()) return true;
+    // Found dead before sending: nothing of this statement reached the server.
+    bool lostWork = inTransaction_ && word != TxWord::Rollback;
+    inTransaction_ = false;
+    ReConnect();
+    if (lostWork) {
+        // After a refused BEGIN the statements meant for it are refused as well.
+        transactionLost_ = word != TxWord::Commit;
+        nInternalError = 9046;
+        CheckError(std::nullopt, std::string(cSql));
+        return false;
+    }
+    return connected();
+}
+
+void TBrovanSrv::noteExchange() {
+    lastExchange_ = Clock::now();
+    inTransaction_ = MYSQLINTRANSACTION(hMysql);
+}
+
+void TBrovanSrv::noteLoss() {
+    if (inTransaction_) transactionLost_ = true;
+    inTransaction_ = false;
 }
 
 void TBrovanSrv::End() {
@@ -116,10 +221,18 @@ bool TBrovanSrv::SqlQuery(std::string_view cSql) {
     }
     std::string sql(cSql);
     Debug(sql, "SQLQUERY", __LINE__);
-    int rc = MYSQLQUERY(hMysql, sql);
-    if (rc != 0) CheckError();  // the connector also fails with -1
-    if (bOnAfterQuery) bOnAfterQuery(*this, sql);
-    return rc == 0;
+    bool sent = readyToSend(sql);
+    int rc = 1;
+    if (sent) {
+        lastStatement_ = sql;
+        rc = MYSQLQUERY(hMysql, sql);
+        if (rc != 0)
+            CheckError();  // the connector also fails with -1
+        else
+            noteExchange();
+    }
+    if (bOnAfterQuery) bOnAfterQuery(*this, maskSecrets(sql).text);
+    return sent && rc == 0;
 }
 
 std::shared_ptr<TBrovanQry> TBrovanSrv::Query(const std::string& cSql) {
@@ -143,23 +256,31 @@ bool TBrovanSrv::MultiQuery(const std::vector<std::string>& aSql, bool lTransact
         return false;
     }
     std::string current;
+    bool failed = false;
     try {
         ErrorTrap trap;
-        if (lTransaction) BeginTransaction();
-        int total = static_cast<int>(aSql.size()) - 1;
-        for (size_t i = 0; i < aSql.size(); ++i) {
-            current = aSql[i];
-            if (current.empty()) continue;
-            SqlQuery(current);
-            if (bOnMultiQry) bOnMultiQry(static_cast<int>(i + 1), total);
+        if (lTransaction) {
+            current = "BEGIN";
+            failed = !BeginTransaction();
         }
-        if (lTransaction) CommitTransaction();
-        return true;
+        int total = static_cast<int>(aSql.size()) - 1;
+        for (size_t i = 0; i < aSql.size() && !failed; ++i) {
+            if (blankOnly(aSql[i])) continue;
+            current = aSql[i];
+            failed = !SqlQuery(current);
+            if (!failed && bOnMultiQry) bOnMultiQry(static_cast<int>(i + 1), total);
+        }
+        if (!failed && lTransaction) {
+            current = "COMMIT";
+            failed = !CommitTransaction();
+        }
     } catch (const TrappedError&) {
+        failed = true;
     } catch (const std::exception&) {
+        failed = true;
     }
-    MYSQLROLLBACK(hMysql);
-    RollBack();
+    if (!failed) return true;
+    if (lTransaction && hMysql) RollBack();
     nInternalError = 9025;
     CheckError(std::nullopt, current);
     return false;
@@ -179,12 +300,21 @@ bool TBrovanSrv::BeginTransaction() {
 
 bool TBrovanSrv::CommitTransaction() {
     Debug("COMMITED", "COMMITTRANSACTION", __LINE__);
-    return MYSQLCOMMIT(hMysql) == 0;
+    if (!readyToSend("COMMIT")) return false;
+    if (MYSQLCOMMIT(hMysql) != 0) {
+        CheckError();
+        return false;
+    }
+    noteExchange();
+    return true;
 }
 
 int TBrovanSrv::RollBack() {
     Debug("ROLLBACK", "ROLLBACK", __LINE__);
-    return MYSQLROLLBACK(hMysql);
+    if (!readyToSend("ROLLBACK")) return 1;
+    int rc = MYSQLROLLBACK(hMysql);
+    if (rc == 0) noteExchange();
+    return rc;
 }
 
 bool TBrovanSrv::SelectDB(const std::string& cName) {
@@ -195,6 +325,7 @@ bool TBrovanSrv::SelectDB(const std::string& cName) {
         CheckError();
         return false;
     }
+    if (!readyToSend("USE " + name)) return false;
     if (MYSQLSELECTDB(hMysql, name) != 0) {
         cDBName.clear();
         lError = true;
@@ -203,6 +334,7 @@ bool TBrovanSrv::SelectDB(const std::string& cName) {
     }
     cDBName = name;
     lError = false;
+    noteExchange();
     return true;
 }
 
@@ -214,11 +346,20 @@ long long TBrovanSrv::LastInsertID() {
 }
 
 bool TBrovanSrv::Ping() {
-    if (MYSQLPING(hMysql) != 0) {
-        CheckError();
+    if (MYSQLPING(hMysql) == 0) {
+        noteExchange();
+        return true;
+    }
+    if (hMysql && lReConnect && !connecting_ &&
+        (MYSQLGETERRNO(hMysql) == 2006 || MYSQLGETERRNO(hMysql) == 2013)) {
+        // Nothing was lost by the ping itself; a transaction is, and its next statement
+        // says so.
+        noteLoss();
+        ReConnect();
         return false;
     }
-    return true;
+    CheckError();
+    return false;
 }
 
 std::string TBrovanSrv::GetServerInfo() {
@@ -230,7 +371,7 @@ std::string TBrovanSrv::GetClientInfo() {
 }
 
 void TBrovanSrv::Debug(const std::string& cText, const std::string& cOperation, int nLine) {
-    if (bDebug) bDebug(cText, cOperation, nLine);
+    if (bDebug) bDebug(maskSecrets(cText).text, cOperation, nLine);
 }
 
 long long TBrovanSrv::GetQueryId() {

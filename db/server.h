@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -16,6 +17,17 @@ class TBrovanQry;
 // One connection to a MySQL server: statements, the open queries and the server registry.
 // Failures never throw: they are reported through CheckError and the operation returns
 // false, 0, an empty text or no value.
+//
+// A dropped connection never loses a statement unseen. Before each statement the
+// connection is checked (a ping when it was idle nPingAfterIdle seconds); found dead, it is
+// replaced and the statement sent on the new one. A statement whose connection died after
+// it was sent may or may not have run: it is reported (2013 or 2006) and not sent again;
+// the connection is replaced for what follows. A transaction dies with its connection:
+// the loss is reported (9046) and every further statement is refused with 9046 until the
+// caller ends the transaction (RollBack, CommitTransaction, BeginTransaction or a COMMIT,
+// ROLLBACK, BEGIN or START TRANSACTION statement); none runs in autocommit in its place.
+// Passwords written in statements (IDENTIFIED BY 'x', PASSWORD('x'), ...) are masked in
+// traces, callbacks and error reports.
 class TBrovanSrv : public std::enable_shared_from_this<TBrovanSrv> {
 public:
     // (server, error number, internal number?, extra text)
@@ -61,8 +73,12 @@ public:
         const std::string& cWhere = {}, const std::string& cGroup = {},
         const std::string& cHaving = {}, const std::string& cOrder = {},
         const std::string& cLimit = {}, bool lWithRollUp = false);
-    // Runs the statements in order, by default inside a transaction. A failure that would
-    // reach the process-wide handler ends the batch and rolls back.
+    // Runs the statements in order, by default inside a transaction; empty and blank entries
+    // are skipped. The first statement that fails ends the batch, which is then reported
+    // (9025 with that statement) and gives false. Inside the transaction the batch is all or
+    // nothing: a failure (also of BEGIN or COMMIT) rolls back, and true means all was
+    // committed. Without one, the statements before the failure stay done and the rest are
+    // not run.
     bool MultiQuery(const std::vector<std::string>& aSql, bool lTransaction = true,
                     MultiQryCallback bOnMultiQry = {});
     int NextResult();
@@ -122,14 +138,47 @@ public:
     Value Cargo;
     const std::string cBuild = "25-Jan-12 6:41:25 AM";
 
-    static int nServerId;  // number of the next unnamed server
+    // Limits of the connection in seconds (0: none), used by each Connect: reaching the
+    // server, the longest wait for an answer (a statement that runs longer is cut off and
+    // reported as a lost connection), the longest wait to hand over a statement. A new
+    // server takes the process-wide defaults below.
+    int nConnectTimeout = nDefaultConnectTimeout;
+    int nReadTimeout = nDefaultReadTimeout;
+    int nWriteTimeout = nDefaultWriteTimeout;
+    // A statement after this many seconds without an exchange with the server is preceded
+    // by a ping (negative: never); a connection closed by the server is seen without one.
+    int nPingAfterIdle = 5;
+
+    static int nServerId;               // number of the next unnamed server
+    static int nDefaultConnectTimeout;  // 10
+    static int nDefaultReadTimeout;     // 120
+    static int nDefaultWriteTimeout;    // 60
 
 private:
+    using Clock = std::chrono::steady_clock;
+
     TBrovanSrv() = default;
     friend class TBrovanQry;
     void forgetQuery(long long nQryId);
 
+    // Whether the statement may go out now: replaces a connection found dead, refuses
+    // (after reporting) what would run outside a lost transaction.
+    bool readyToSend(std::string_view cSql);
+    bool linkAlive();
+    // The server answered: notes when, and whether the session holds a transaction.
+    void noteExchange();
+    // The connection died under a statement: a transaction open on it is lost.
+    void noteLoss();
+    void report(int nError, bool lInternal, const std::optional<std::string>& cExtra);
+    bool connected() const;
+
     std::string cPassword_;  // kept for reconnecting; never reported or traced
     std::vector<std::pair<long long, std::weak_ptr<TBrovanQry>>> queries_;
-    bool reconnecting_ = false;
+    // A connection is being made: a loss met now is reported, not chased.
+    bool connecting_ = false;
+    Clock::time_point lastExchange_{};
+    bool inTransaction_ = false;    // as of the server's last answer
+    bool transactionLost_ = false;  // statements are refused until it is ended
+    bool structureLost_ = false;    // the last TableStructure failed for want of a connection
+    std::string lastStatement_;     // the last statement sent, to keep its secrets out of errors
 };

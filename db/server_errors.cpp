@@ -1,5 +1,6 @@
 #include "db/binding/mysql_binding.h"
 #include "db/error.h"
+#include "db/secrets.h"
 #include "db/server.h"
 
 namespace {
@@ -29,16 +30,26 @@ void TBrovanSrv::CheckError(std::optional<int> nError, std::optional<std::string
     }
     if (number == 0) return;
     lError = true;
-    if (!internal && connectionLost(number) && lReConnect && !reconnecting_)
-        ReConnect();
-    else if (bOnError)
-        bOnError(*this, number, internal, cExtra);
+    bool lost = !internal && connectionLost(number);
+    if (lost) noteLoss();
+    // What was sent may or may not have run: the caller is told, and the connection is
+    // replaced for what follows (unless the report ended the operation).
+    report(number, internal, cExtra);
+    if (lost && lReConnect && !connecting_) ReConnect();
+}
+
+void TBrovanSrv::report(int nError, bool lInternal, const std::optional<std::string>& cExtra) {
+    std::optional<std::string> extra;
+    if (cExtra) extra = maskSecrets(*cExtra).text;
+    if (bOnError)
+        bOnError(*this, nError, lInternal, extra);
     else
-        BROVAN_DEFERROR(this, number, internal, cExtra);
+        BROVAN_DEFERROR(this, nError, lInternal, extra);
 }
 
 std::string TBrovanSrv::ErrorTxt() const {
-    return hMysql ? MYSQLERROR(hMysql) : std::string();
+    // The server's text may quote the statement.
+    return hMysql ? scrubSecrets(MYSQLERROR(hMysql), lastStatement_) : std::string();
 }
 
 unsigned TBrovanSrv::ErrorNo() {

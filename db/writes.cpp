@@ -63,6 +63,7 @@ bool TBrovanSrv::Update(const std::string& cTable, const std::vector<std::string
     // With one column, a one-element list is that column's increment, not a wrapped list.
     const ValueArray aValues = aColumns.size() == 1 ? aValuesIn : CHECKARRAY(aValuesIn);
     std::vector<FieldDesc> structure = TableStructure(cTable);
+    if (structure.empty() && structureLost_) return false;  // reported; not a column fault
     if (aColumns.empty() || aValues.empty()) {
         nInternalError = 9007;
         CheckError();
@@ -114,11 +115,29 @@ bool TBrovanSrv::hUpdate(const std::string& cTable, const ValueMap& hValues,
 }
 
 std::vector<FieldDesc> TBrovanSrv::TableStructure(const std::string& cTable) {
-    ResultHandle fields = MYSQLLISTFIELDS(hMysql, cTable);
-    if (!fields) {
+    structureLost_ = false;
+    ResultHandle fields;
+    // A read: when the connection dies under it, it is asked once more on a new one.
+    for (int attempt = 0; !fields; ++attempt) {
+        if (!readyToSend("SHOW COLUMNS FROM " + cTable)) {
+            structureLost_ = true;
+            return {};
+        }
+        fields = MYSQLLISTFIELDS(hMysql, cTable);
+        if (fields) break;
+        unsigned n = hMysql ? MYSQLGETERRNO(hMysql) : 0;
+        bool lost = n == 2006 || n == 2013;
+        if (lost && attempt == 0 && lReConnect && !connecting_ && !inTransaction_) {
+            ReConnect();  // reports when it fails
+            if (connected()) continue;
+            structureLost_ = true;
+            return {};
+        }
+        structureLost_ = lost;
         CheckError();
         return {};
     }
+    noteExchange();
     std::vector<FieldDesc> structure =
         MYSQLRESULTSTRUCTURE(fields, B_SETCASESENSITIVE(), B_LOGICALVALUE());
     fields.reset();

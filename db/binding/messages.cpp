@@ -59,6 +59,7 @@ constexpr Message kMessages[] = {
     {9041, "Empty Alias", "No se icluyo Alias"},
     {9042, "No Match DBF fields with table Fields", "No concuerda las columnas con la DBF"},
     {9045, "Invalid parametres in Call Method", "Parametro invalido en Metodo Call"},
+    {9046, "Transaction lost with the connection", "Transaccion perdida con la conexion"},
 };
 
 std::string& language() {

@@ -1,7 +1,10 @@
 #include "db/binding/mysql_binding.h"
 
 #include <mariadb_ctype.h>
+#include <poll.h>
+#include <sys/socket.h>
 
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 
@@ -43,7 +46,8 @@ const char* orNull(const std::string& s) {
 
 ConnectionHandle MYSQLCONNECT(const std::string& cHost, const std::string& cUser,
                               const std::string& cPassword, int nPort, unsigned long nFlags,
-                              const std::string& cDatabase, const DecodeCallback& decode) {
+                              const std::string& cDatabase, const DecodeCallback& decode,
+                              const ConnectTimeouts& timeouts) {
     ensureClientLibrary();
     MYSQL* mysql = mysql_init(nullptr);
     if (!mysql) return nullptr;
@@ -54,9 +58,40 @@ ConnectionHandle MYSQLCONNECT(const std::string& cHost, const std::string& cUser
     std::string user = apply(cUser);
     std::string host = apply(cHost);
     mysql_options(mysql, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    auto limit = [&](mysql_option option, int seconds) {
+        if (seconds <= 0) return;
+        unsigned value = static_cast<unsigned>(seconds);
+        mysql_options(mysql, option, &value);
+    };
+    limit(MYSQL_OPT_CONNECT_TIMEOUT, timeouts.connect);
+    limit(MYSQL_OPT_READ_TIMEOUT, timeouts.read);
+    limit(MYSQL_OPT_WRITE_TIMEOUT, timeouts.write);
     mysql_real_connect(mysql, orNull(host), user.c_str(), password.c_str(), orNull(database),
                        static_cast<unsigned>(nPort), nullptr, nFlags);
     return handle;
+}
+
+LinkState MYSQLLINKSTATE(const ConnectionHandle& h) {
+    if (!h) return LinkState::Closed;
+    my_socket fd = mysql_get_socket(h->get());
+    if (fd == MARIADB_INVALID_SOCKET) return LinkState::Closed;
+    pollfd p{fd, POLLIN, 0};
+    int ready = poll(&p, 1, 0);
+    if (ready == 0) return LinkState::Quiet;
+    if (ready < 0) return errno == EINTR ? LinkState::Quiet : LinkState::Closed;
+    if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) return LinkState::Closed;
+    char byte;
+    ssize_t n = recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (n == 0) return LinkState::Closed;  // the server closed its end
+    if (n < 0) return errno == EAGAIN || errno == EINTR ? LinkState::Quiet : LinkState::Closed;
+    return LinkState::Pending;
+}
+
+bool MYSQLINTRANSACTION(const ConnectionHandle& h) {
+    if (!h) return false;
+    unsigned status = 0;
+    if (mariadb_get_infov(h->get(), MARIADB_CONNECTION_SERVER_STATUS, &status) != 0) return false;
+    return (status & SERVER_STATUS_IN_TRANS) || !(status & SERVER_STATUS_AUTOCOMMIT);
 }
 
 int MYSQLQUERY(const ConnectionHandle& h, std::string_view cSql) {

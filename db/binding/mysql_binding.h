@@ -16,13 +16,33 @@
 
 using DecodeCallback = std::function<std::string(const std::string&)>;
 
+// Limits of a connection, in seconds; 0 leaves the client library without one. connect
+// covers reaching the server and its greeting; read is the longest wait for any answer
+// (a statement running longer is cut off as a lost connection); write the longest wait to
+// hand the server a statement.
+struct ConnectTimeouts {
+    int connect = 0;
+    int read = 0;
+    int write = 0;
+};
+
 // Opens a connection (utf8mb4, set through the client library so that escaping knows it).
 // The handle comes back also when the connect failed; no handle only when the client
 // library could not make a connection object. decode is applied to database, password,
 // user and host, in this order, before connecting.
 ConnectionHandle MYSQLCONNECT(const std::string& cHost, const std::string& cUser,
                               const std::string& cPassword, int nPort, unsigned long nFlags,
-                              const std::string& cDatabase, const DecodeCallback& decode = {});
+                              const std::string& cDatabase, const DecodeCallback& decode = {},
+                              const ConnectTimeouts& timeouts = {});
+
+// What an idle connection shows without asking the server: Quiet (nothing arrived), Closed
+// (never opened, or the server closed or reset it) or Pending (the server sent something
+// unasked, as a farewell before closing; only a round trip tells whether it still lives).
+enum class LinkState { Quiet, Closed, Pending };
+LinkState MYSQLLINKSTATE(const ConnectionHandle& h);
+// Whether the session, as of the server's last answer, holds a transaction open or runs
+// without autocommit: its work would be lost with the connection.
+bool MYSQLINTRANSACTION(const ConnectionHandle& h);
 
 int MYSQLQUERY(const ConnectionHandle& h, std::string_view cSql);  // 0 on success
 ResultHandle MYSQLSTORERESULT(const ConnectionHandle& h);          // none: no result set

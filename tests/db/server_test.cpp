@@ -188,10 +188,11 @@ TEST_F(DbTest, MultiQueryCommitsInOneTransaction) {
     std::vector<std::string> trace;
     srv->bDebug = [&](const std::string& t, const std::string&, int) { trace.push_back(t); };
     std::vector<std::pair<int, int>> progress;
+    // Empty and blank entries are skipped.
     EXPECT_TRUE(srv->MultiQuery(
-        {"INSERT INTO t_multi VALUES (1, 10)", "", "UPDATE t_multi SET v = 11 WHERE id = 1"}, true,
-        [&](int pos, int total) { progress.emplace_back(pos, total); }));
-    EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{1, 2}, {3, 2}}));
+        {"INSERT INTO t_multi VALUES (1, 10)", "", "   ", "UPDATE t_multi SET v = 11 WHERE id = 1"},
+        true, [&](int pos, int total) { progress.emplace_back(pos, total); }));
+    EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{1, 3}, {4, 3}}));
     EXPECT_EQ(trace,
               (std::vector<std::string>{"BEGIN", "INSERT INTO t_multi VALUES (1, 10)",
                                         "UPDATE t_multi SET v = 11 WHERE id = 1", "COMMITED"}));
@@ -202,15 +203,25 @@ TEST_F(DbTest, MultiQueryCommitsInOneTransaction) {
     EXPECT_EQ(reported.back().number, 9024);
 }
 
-// With an error callback a failed statement is only told; the batch goes on and commits.
-TEST_F(DbTest, MultiQueryWithCallbackGoesOnPastAFailure) {
+// With an error callback the callback is told of the failed statement and of the failed
+// batch. In a transaction nothing stays; without one, what ran before the failure stays
+// and nothing after it runs.
+TEST_F(DbTest, MultiQueryWithCallbackStopsAtTheFirstFailure) {
     makeTable("t_multi", "id INT PRIMARY KEY, v INT");
-    EXPECT_TRUE(
-        srv->MultiQuery({"INSERT INTO t_multi VALUES (1, 10)", "INSERT INTO t_multi VALUES (1, 20)",
-                         "INSERT INTO t_multi VALUES (3, 30)"}));
-    ASSERT_EQ(reported.size(), 1u);
-    EXPECT_EQ(reported[0].number, 1062);  // duplicate key
-    EXPECT_EQ(scalar("SELECT SUM(v) FROM t_multi").toInt(), 40);
+    for (bool transaction : {true, false}) {
+        SCOPED_TRACE(transaction);
+        reported.clear();
+        ASSERT_TRUE(srv->Execute("DELETE FROM t_multi"));
+        EXPECT_FALSE(srv->MultiQuery(
+            {"INSERT INTO t_multi VALUES (1, 10)", "INSERT INTO t_multi VALUES (1, 20)",
+             "INSERT INTO t_multi VALUES (3, 30)"},
+            transaction));
+        ASSERT_EQ(reported.size(), 2u);
+        EXPECT_EQ(reported[0].number, 1062);  // duplicate key
+        EXPECT_EQ(reported[1].number, 9025);
+        EXPECT_EQ(reported[1].extra, "INSERT INTO t_multi VALUES (1, 20)");
+        EXPECT_EQ(scalar("SELECT COALESCE(SUM(v), 0) FROM t_multi").toInt(), transaction ? 0 : 10);
+    }
 }
 
 TEST_F(DbTest, MultiQueryRollsBackWhenAStatementFails) {
@@ -232,7 +243,8 @@ TEST_F(DbTest, MultiQueryRollsBackWhenAStatementFails) {
 }
 
 // The server drops the connection (killed from a second connection): the next statement
-// fails without a report, the server reconnects and open queries are loaded again.
+// finds it dead before sending, goes out on a new connection and open queries are loaded
+// again; nothing is reported, as nothing was lost.
 TEST_F(DbTest, ReconnectsSilentlyAfterTheServerDroppedTheConnection) {
     makeTable("t_rc", "id INT");
     ASSERT_TRUE(srv->Execute("INSERT INTO t_rc VALUES (1), (2)"));
@@ -244,7 +256,7 @@ TEST_F(DbTest, ReconnectsSilentlyAfterTheServerDroppedTheConnection) {
     ASSERT_TRUE(killer->Execute("KILL " + std::to_string(id)));
     killer->End();
 
-    srv->SqlQuery("SELECT 1");
+    EXPECT_TRUE(srv->Execute("DO 1"));
     EXPECT_TRUE(reported.empty()) << reported[0].number;
     EXPECT_NE(scalar("SELECT CONNECTION_ID()").toInt(), id);
     EXPECT_EQ(open->RecCount(), 2);
@@ -257,14 +269,15 @@ TEST_F(DbTest, ReconnectsSilentlyAfterTheServerDroppedTheConnection) {
     killer = connect("killer");
     ASSERT_TRUE(killer->Execute("KILL " + std::to_string(id)));
     killer->End();
-    EXPECT_FALSE(srv->SqlQuery("SELECT 1"));
+    EXPECT_FALSE(srv->Execute("DO 1"));
     ASSERT_EQ(reported.size(), 1u);
     EXPECT_TRUE(reported[0].number == 2006 || reported[0].number == 2013) << reported[0].number;
     srv->lReConnect = true;
 }
 
-// When the new connection cannot be made either, the loss is reported, once per statement,
-// instead of reconnecting over and over.
+// When the new connection cannot be made either, the failure is reported once per
+// statement instead of reconnecting over and over; open queries keep their rows until a
+// new connection loads them again.
 TEST_F(DbTest, FailedReconnectionIsReportedNotRepeated) {
     auto open = srv->Query("SELECT 1 AS one");
     long long id = scalar("SELECT CONNECTION_ID()").toInt();
@@ -274,17 +287,19 @@ TEST_F(DbTest, FailedReconnectionIsReportedNotRepeated) {
     ASSERT_TRUE(killer->Execute("KILL " + std::to_string(id)));
     killer->End();
 
-    EXPECT_FALSE(srv->SqlQuery("SELECT 1"));
-    ASSERT_FALSE(reported.empty());
-    EXPECT_EQ(reported.size(), 1u);  // the re-run of the open query met the loss
-    reported.clear();
-    EXPECT_FALSE(srv->SqlQuery("SELECT 1"));
-    EXPECT_EQ(reported.size(), 1u);
+    for (int i = 0; i < 2; ++i) {
+        reported.clear();
+        EXPECT_FALSE(srv->Execute("DO 1"));
+        ASSERT_EQ(reported.size(), 1u);
+        EXPECT_EQ(reported[0].number, 2002);  // cannot connect
+    }
+    EXPECT_EQ(open->FieldGet("one"), Value(1));
 
     srv->nPort = goodPort;
-    srv->SqlQuery("SELECT 1");  // reconnects
+    EXPECT_TRUE(srv->Execute("DO 1"));  // reconnects
     EXPECT_TRUE(srv->Ping());
     EXPECT_EQ(open->FieldGet("one"), Value(1));
+    EXPECT_NE(scalar("SELECT CONNECTION_ID()").toInt(), id);
 }
 
 TEST_F(DbTest, SelectTableOnTheDefaultServer) {

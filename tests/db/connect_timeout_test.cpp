@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "test_server.h"
+
+namespace {
+
+// A local port that takes connections but never greets them: a server that does not
+// answer. It closes after a while, so that a connection attempt without a limit ends too.
+class SilentListener {
+public:
+    SilentListener() {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (bind(fd_, reinterpret_cast<sockaddr*>(&a), len) != 0 || listen(fd_, 4) != 0 ||
+            getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+            return;
+        port_ = ntohs(a.sin_port);
+        closer_ = std::thread([this] {
+            std::unique_lock lock(mutex_);
+            cv_.wait_for(lock, std::chrono::seconds(10), [this] { return done_; });
+            close(fd_);
+        });
+    }
+    ~SilentListener() {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        cv_.notify_all();
+        if (closer_.joinable())
+            closer_.join();
+        else
+            close(fd_);
+    }
+    int port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+    std::thread closer_;
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool done_ = false;
+};
+
+}  // namespace
+
+TEST(ConnectTimeoutTest, AServerThatNeverAnswersIsGivenUpAfterTheTimeout) {
+    SilentListener listener;
+    ASSERT_NE(listener.port(), 0);
+    int saved = TBrovanSrv::nDefaultConnectTimeout;
+    TBrovanSrv::nDefaultConnectTimeout = 1;
+    std::vector<int> got;
+    auto start = std::chrono::steady_clock::now();
+    auto s = TBrovanSrv::New(
+        "127.0.0.1", "nobody", "pw", listener.port(), 0, "",
+        [&](TBrovanSrv&, int n, bool, const std::optional<std::string>&) { got.push_back(n); });
+    auto waited = std::chrono::steady_clock::now() - start;
+    TBrovanSrv::nDefaultConnectTimeout = saved;
+    EXPECT_EQ(s->nConnectTimeout, 1);
+    EXPECT_LT(waited, std::chrono::seconds(5));
+    EXPECT_TRUE(s->lError);
+    EXPECT_EQ(got, std::vector<int>{2013});  // lost while waiting for the greeting
+    s->End();
+}
