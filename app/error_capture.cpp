@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/error_handler.h"
-#include "app/secret_mask.h"
+#include "db/secrets.h"
 
 namespace {
 std::string trimmed(const std::string& s) {
@@ -40,5 +40,5 @@ std::string ErrorCapture::text() const {
         if (!out.empty()) out += "; ";
         out += one;
     }
-    return MaskSecrets(out);
+    return scrubSecrets(out, {});
 }

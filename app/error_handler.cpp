@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/secret_mask.h"
+#include "db/secrets.h"
 #include "toolkit/error_dialog.h"
 
 QString ErrorLogPath() {
@@ -20,7 +20,7 @@ QString ErrorLogPath() {
 }
 
 std::string ErrorDialogText(const ErrorRecord& record) {
-    return MaskSecrets(errorRecordText(record));
+    return scrubSecrets(errorRecordText(record), {});
 }
 
 bool WriteErrorLog(const QString& cFile, const ErrorRecord& record) {
@@ -29,7 +29,7 @@ bool WriteErrorLog(const QString& cFile, const ErrorRecord& record) {
     if (!log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) return false;
     const auto line = [&](const char* name, const std::string& value) {
         log.write(name);
-        log.write(MaskSecrets(value).c_str());
+        log.write(scrubSecrets(value, {}).c_str());
         log.write("\n");
     };
     line("Date: ", QDateTime::currentDateTime().toString(Qt::ISODate).toStdString());

@@ -19,7 +19,7 @@ struct ErrorHandlerSetup {
 QString ErrorLogPath();
 
 // "Error MYSQL/1045  Access denied ..." with any password in a statement masked
-// (MaskSecrets). The server never echoes the password itself.
+// (scrubSecrets). The server never echoes the password itself.
 std::string ErrorDialogText(const ErrorRecord& record);
 
 // Appends one entry for the record to the log, creating its folder, with

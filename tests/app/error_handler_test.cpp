@@ -81,18 +81,18 @@ TEST_F(ErrorHandlerTest, PasswordsInStatementsAreMaskedInTheDialogAndTheLog) {
         std::string shown;
     };
     const Case cases[] = {
-        {"CREATE USER 'u'@'%' IDENTIFIED BY 's3cret'", "CREATE USER 'u'@'%' IDENTIFIED BY '****'"},
-        {"alter user u identified  by \"it's\" ", "alter user u identified  by '****' "},
+        {"CREATE USER 'u'@'%' IDENTIFIED BY 's3cret'", "CREATE USER 'u'@'%' IDENTIFIED BY '***'"},
+        {"alter user u identified  by \"it's\" ", "alter user u identified  by \"***\" "},
         {"CREATE USER u IDENTIFIED BY PASSWORD '*94BDCEBE19083CE2A1F959FD02F964C7AF4CFC29'",
-         "CREATE USER u IDENTIFIED BY PASSWORD '****'"},
+         "CREATE USER u IDENTIFIED BY PASSWORD '***'"},
         {"CREATE USER u IDENTIFIED WITH mysql_native_password BY 'a''b\\'c' ;",
-         "CREATE USER u IDENTIFIED WITH mysql_native_password BY '****' ;"},
+         "CREATE USER u IDENTIFIED WITH mysql_native_password BY '***' ;"},
         {"CREATE USER u IDENTIFIED VIA ed25519 USING PASSWORD( 'x1' )",
-         "CREATE USER u IDENTIFIED VIA ed25519 USING PASSWORD( '****' )"},
+         "CREATE USER u IDENTIFIED VIA ed25519 USING PASSWORD( '***' )"},
         {"SET PASSWORD FOR u = Password('x1'); SET PASSWORD = PASSWORD('x2')",
-         "SET PASSWORD FOR u = Password('****'); SET PASSWORD = PASSWORD('****')"},
+         "SET PASSWORD FOR u = Password('***'); SET PASSWORD = PASSWORD('***')"},
         {"GRANT ALL ON *.* TO u IDENTIFIED BY 'cut-off",
-         "GRANT ALL ON *.* TO u IDENTIFIED BY '****'"},
+         "GRANT ALL ON *.* TO u IDENTIFIED BY '***'"},
         {"SELECT 'IDENTIFIED' AS brovan, password FROM t",
          "SELECT 'IDENTIFIED' AS brovan, password FROM t"},
     };
