@@ -201,6 +201,20 @@ TEST(Store, AWrappedIdentifierNeverReplacesALoadedItem) {
     EXPECT_EQ(idx, (std::vector<int>{1, 2, 3, 4, 5}));
 }
 
+TEST(Store, MoreItemsThanIdentifiersAllStay) {
+    Cal cal;
+    TCalInfo::SetNextId(1);
+    for (int i = 1; i <= 20000; ++i) cal.Load(900, 1000, kWed, "", i);
+    ASSERT_EQ(cal.m->hCalInfo.size(), 20000u);
+    int expectIdx = 1;
+    for (const auto& [id, item] : cal.m->hCalInfo) {
+        EXPECT_EQ(id, item->nID);
+        EXPECT_EQ(item->nIdx, expectIdx++);  // the store keeps the loading order
+    }
+    EXPECT_EQ(cal.m->hCalInfo.begin()->first, 1);
+    EXPECT_EQ(cal.m->hCalInfo.at(10000)->nIdx, 10000);
+}
+
 TEST(Store, MoveKeepsMissingEdgesAndRecomputesVisibility) {
     Cal cal(700, 600);
     cal.Load(900, 1000, kWed);
