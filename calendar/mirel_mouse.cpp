@@ -176,8 +176,9 @@ void TMirel::LButtonUpView(int nRow, int nCol, int) {
         Refresh();
         return;
     }
-    const int c0 = nColDown;
     const THit hit = HitTest(nRow, nCol);
+    // Without an anchor (an item was pressed) the day is the one under the pointer.
+    const int c0 = nColDown > 0 ? nColDown : nAtCol;
     // The upper row's start to the lower row's end, inside the grid.
     const int tStart = GetTimeFromRow(ClampRow(std::min(nRowDown, nAtRow)));
     const int tEnd = GetTimeFromRow(ClampRow(std::max(nRowDown, nAtRow)) + 1);

@@ -380,6 +380,19 @@ TEST(NarrowWeek, NoPointGivesADayOutsideTheWeek) {
     for (const TCell& cell : cal.week()->aSelectedRow) EXPECT_GE(cell[1], 1);
 }
 
+// A press on an item leaves no range anchor: the release reports the day
+// under the pointer, never one before the week.
+TEST_F(WeekMouse, AClickOnAnItemReportsItsOwnDay) {
+    const Date tue = Date::fromYmd(2012, 9, 4);
+    cal.Load(900, 1000, tue, "a", 7);
+    cal.week()->BuildDates();
+    cal.Click(ColX(2), RowY(3) + 24);
+    ASSERT_NE(cal.m->oCalInfoSelected, nullptr);
+    ASSERT_EQ(calls.selected.size(), 1u);
+    EXPECT_EQ(calls.selected[0].first, tue);
+    EXPECT_EQ(calls.selected[0].last, tue);
+}
+
 TEST_F(WeekMouse, ArrowsStepWeeks) {
     cal.Click(50, 25);
     EXPECT_EQ(calls.log, (std::vector<std::string>{"next 09/12/2012", "select week"}));
