@@ -175,14 +175,9 @@ void SampleMirel::BuildMirel() {
     day->SetInterval(30);
 
     TMirel* week = oMirel->oWeekView;
-    week->bSelectView = [this](TMirel* v, TMirel* old) {
-        // The Sunday on or before the previous view's date.
-        if (old && oDtPick) {
-            const Date d = old->dDateSelected;
-            oDtPick->SetDate(d - d.weekday() + 1);
-        }
-        loadRange(v);
-    };
+    // The picker shows the week's selected day, which the week shown holds
+    // (not the Sunday before it, which lies in the week before).
+    week->bSelectView = selectAndPick;
     week->bOnNext = pickAndLoad;
     week->bOnPrev = pickAndLoad;
     week->bRSelected = buildPop;

@@ -27,9 +27,12 @@ void SampleMirel::BuildPop(int nRow, int nCol, TMirel* oView, Date dFrom, Date d
                            int nTimeTo) {
     TPopupMenu menu;
     auto dialog = [=, this] { BuildDialog(oView, dFrom, dTo, nTimeFrom, nTimeTo); };
-    if (!oMirel->oCalInfoSelected) {
+    // No dates: neither a selected range nor the selected appointment lay
+    // under the pointer, so there is nothing to create, modify or delete.
+    const bool appointment = !dFrom.isEmpty();
+    if (appointment && !oMirel->oCalInfoSelected) {
         menu.Add("New appointment", dialog);
-    } else {
+    } else if (appointment) {
         menu.Add("Modify appointment", dialog);
         menu.Add("Delete appointment", [this] {
             if (MsgYesNo("Are you sure?", oWnd.get())) oMirel->DelCalInfo();

@@ -163,7 +163,7 @@ void TMirel::SetWeekView(std::optional<Date> d, std::optional<int> nMinutes) {
     oWeekView->dStart = GetFirstDateWeek(day);
     oWeekView->dEnd = oWeekView->dStart + 6;
     oWeekView->dDateSelected = day;
-    oWeekView->aSelectedRow.clear();
+    oWeekView->ClearRange();
     SetView(oWeekView);
     oWeekView->SetInterval(minutes);
 }
@@ -173,7 +173,7 @@ void TMirel::SetDayView(std::optional<Date> d, std::optional<int> nMinutes) {
     oDayView->dDateSelected = day;
     oDayView->dStart = day;
     oDayView->dEnd = day;
-    oDayView->aSelectedRow.clear();
+    oDayView->ClearRange();
     SetView(oDayView);
     oDayView->SetInterval(nMinutes.value_or(oDayView->nInterval));
 }
@@ -185,8 +185,9 @@ void TMirel::SetDate(std::optional<Date> d) {
 
 Date TMirel::GetFirstDateWeek(std::optional<Date> d) const {
     const Date day = d.value_or(dDateSelected);
-    if (IsKindOf("TDAYVIEW")) return day;
-    return day - day.weekday() + 1 + firstWeekdayOffset;
+    if (IsKindOf("TDAYVIEW") || day.isEmpty()) return day;
+    // The first weekday on or before the day: the week always holds it.
+    return day - (day.weekday() - 1 - firstWeekdayOffset + 7) % 7;
 }
 
 Date TMirel::GetLastDateWeek() const {
@@ -208,8 +209,12 @@ void TMirel::SetInterval(std::optional<int> nMinutes) {
         }
     }
     nInterval = slot;
-    const int e = nInterval == 60 ? 0 : 1;
-    nRowCount = (nEndHour - nStartHour - e) * 60 / nInterval;
+    // The grid holds the end hour itself, so that every appointment the owner
+    // loads for the hours (start times up to the end hour) lies inside it, and
+    // it never runs past midnight.
+    const int lastHour = std::min(nEndHour + 1, 24);
+    nRowCount = std::max(0, (lastHour - nStartHour) * 60 / nInterval);
+    ClearRange();
     CheckScroll();
     for (int k = 1; k < 60 / nInterval; ++k) aInterval.push_back(k * nInterval);
     BuildDates();
@@ -266,10 +271,11 @@ std::string TMirel::ConvertTime(int nTime, bool lAmPm) {
         std::snprintf(buf, sizeof buf, "%2d:%02d", h, m);
         return buf;
     }
-    const int copy = nTime > 1259 ? nTime - 1200 : nTime;
-    const int h = copy / 100;
-    const int m = copy - 100 * h;
-    std::snprintf(buf, sizeof buf, "%2d:%02d %s", h, m, nTime > 1159 ? "pm" : "am");
+    // Midnight, at either end of the day, is 12 am; noon is 12 pm.
+    const int h24 = (nTime / 100) % 24;
+    const int m = nTime % 100;
+    const int h = h24 % 12 == 0 ? 12 : h24 % 12;
+    std::snprintf(buf, sizeof buf, "%2d:%02d %s", h, m, h24 >= 12 ? "pm" : "am");
     return buf;
 }
 
@@ -323,11 +329,10 @@ void TMirel::LoadDates(int nStart, int nEnd, Date dStart_, Date dEnd_, std::stri
     item->cSubject = std::move(cSubject);
     item->oMirel = c->shared_->oSelf;
     item->nIdx = nIdx;
-    // Once the identifiers wrap, an identifier may still be taken: draw on to
-    // the next free one, so that no loaded item pushes another out.
+    // Once the identifiers wrap, an identifier may still be taken: the item
+    // then goes after the highest one, so that no loaded item pushes another
+    // out and loading stays cheap however many items the store holds.
     auto& store = c->hCalInfo;
-    for (int tries = 0; store.count(item->nID) && tries < 10000; ++tries)
-        item->nID = TCalInfo::GetNewId();
     if (store.count(item->nID)) item->nID = store.rbegin()->first + 1;
     store[item->nID] = std::move(item);
 }

@@ -173,6 +173,15 @@ public:
     // While a range drag is in progress: the rows from the anchor to the row
     // under the pointer, in the anchor's column, become the selection.
     void FollowDrag();
+    // The grid row at window y, kept inside the grid (1 .. nRowCount).
+    int RowAtY(int nRow) const;
+    int ClampRow(int nRow) const;
+    // Forgets the range selection and its anchor: its rows mean other times
+    // after a step, a date change or a new slot length.
+    void ClearRange();
+    // Whether the range selection lies under a hit: a cell of it, or the
+    // day-name cell of a whole selected day.
+    bool RangeUnder(const THit& hit) const;
     // Day and week views: spreads overlapping items over their day column.
     void SpreadCalInfo();
 
@@ -277,9 +286,12 @@ protected:
 
 private:
     void Build(QWidget* oWnd);
-    void LayoutItem(const TCalInfoRef& oItem, const TCalInfoRef& oPrev);
+    // Top and height of an item's box, kept inside the grid so that every
+    // loaded item can be seen and clicked.
+    std::pair<double, double> ItemSpan(const TCalInfo& oItem) const;
 
     struct Shared;
     std::unique_ptr<Shared> shared_;  // on the control only
-    double nGroupBottom_ = 0;         // running bottom of the current overlap group
+    // Running bottom of the current overlap group; none before its second item.
+    std::optional<double> nGroupBottom_;
 };

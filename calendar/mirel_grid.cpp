@@ -44,22 +44,35 @@ TPoint TMirel::GetCoorFromTime(int nTime, Date d) const {
 
 THit TMirel::HitTest(int nRow, int nCol) {
     const double w = std::max(1.0, ColumnWidth());  // a window too narrow for its columns
-    const int j = std::min(int(std::trunc((nCol - nLeftLabelWidth - nLeftMargin) / w)) + 1, nDays);
+    // Left of the grid (the corner above the labels) counts as the first day:
+    // a column outside the week is never given.
+    const int j = std::clamp(int(std::trunc((nCol - nLeftLabelWidth - nLeftMargin) / w)) + 1, 1,
+                             std::max(1, nDays));
     const int r = int(std::trunc(double(nRow + nVirtualTop - nTopMargin) / nRowHeight)) + 1;
     if (nTopMargin - nDNameHeight < nRow && nRow < nTopMargin) return {1, j, {}};
+    // The grid as it lies on the screen, scrolled: below its last row there
+    // are no rows to hit.
     if (nRow > nTopMargin && nCol > nLeftLabelWidth + nLeftMargin &&
-        nRow < GridHeight() + nTopMargin) {
-        nAtRow = r;
+        nRow < GridHeight() + nTopMargin - nVirtualTop) {
+        nAtRow = ClampRow(r);
         nAtCol = j;
         oMirel->oCalInfo = GetInfoFromCoors(nRow, nCol, GetFirstDateWeek() + j - 1);
         if (oMirel->oCalInfo) return {3, 0, {}};
-        return {3, 0, GetCoorFromPos(r, j)};
+        return {3, 0, GetCoorFromPos(nAtRow, j)};
     }
     if (nCol < nLeftLabelWidth + nLeftMargin) {
-        nAtRow = r;
+        nAtRow = ClampRow(r);
         return {2, r, {}};
     }
     return {};
+}
+
+int TMirel::ClampRow(int nRow) const {
+    return std::max(1, std::min(nRow, nRowCount));
+}
+
+int TMirel::RowAtY(int nRow) const {
+    return ClampRow(int(std::floor(double(nRow + nVirtualTop - nTopMargin) / nRowHeight)) + 1);
 }
 
 TCalInfoRef TMirel::GetInfoFromCoors(double nRow, double nCol, Date d) const {
@@ -97,7 +110,7 @@ void TMirel::CheckScroll() {
         SetScrollBar(0, 0, 0, 0);
         lSBVisible = false;
     }
-    SetFocus();
+    // The focus stays where the user put it: the control takes it when clicked.
 }
 
 void TMirel::SetScroll() {

@@ -32,9 +32,8 @@ void TMirel::BuildDates() {
             for (const auto& item : items) {
                 if (!prev) {
                     const TPoint s = GetCoorFromTime(item->nStart, item->dStart);
-                    const TPoint e = GetCoorFromTime(item->nEnd, item->dStart);
-                    item->BuildDates(s[0], s[1], w + (item->dStart == dLast ? q : 0),
-                                     std::max(double(nRowHeight), e[0] - s[0]) + 1);
+                    const auto [top, height] = ItemSpan(*item);
+                    item->BuildDates(top, s[1], w + (item->dStart == dLast ? q : 0), height);
                     item->nFlags = 0;
                     VerifyPos();
                 } else {
@@ -47,31 +46,43 @@ void TMirel::BuildDates() {
     Resize(0, nWidth(), nHeight());
 }
 
+std::pair<double, double> TMirel::ItemSpan(const TCalInfo& oItem) const {
+    const double gridTop = nTopMargin - nVirtualTop;
+    const double gridBottom = gridTop + GridHeight();
+    double top = GetCoorFromTime(oItem.nStart, oItem.dStart)[0];
+    double bottom = GetCoorFromTime(oItem.nEnd, oItem.dStart)[0];
+    // Times before or after the grid's hours show in its first or last row.
+    if (top >= gridBottom) top = gridBottom - nRowHeight;
+    top = std::max(top, gridTop);
+    bottom = std::min(bottom, gridBottom);
+    return {top, std::max(double(nRowHeight), bottom - top) + 1};
+}
+
 void TMirel::VerifyPos() {
-    nGroupBottom_ = 0;
+    nGroupBottom_.reset();
 }
 
 void TMirel::VerifyPos(const TCalInfoRef& oItem, const TCalInfoRef& oPrev) {
     const double w = ColumnWidth();
-    double& B = nGroupBottom_;
-    if (B == 0) B = oPrev->nBottom();
-    const TPoint s = GetCoorFromTime(oItem->nStart, oItem->dStart);
-    const TPoint e = GetCoorFromTime(oItem->nEnd, oItem->dStart);
-    const double h = std::max(double(nRowHeight), e[0] - s[0]) + 1;
-    if (s[0] < B) {
-        if (s[0] < oPrev->nBottom()) {
+    // A bottom of 0 is a real place once the grid is scrolled: "none" is kept apart.
+    if (!nGroupBottom_) nGroupBottom_ = oPrev->nBottom();
+    double& B = *nGroupBottom_;
+    const double x = GetCoorFromTime(oItem->nStart, oItem->dStart)[1];
+    const auto [top, h] = ItemSpan(*oItem);
+    if (top < B) {
+        if (top < oPrev->nBottom()) {
             // A box of no width would divide by zero; it counts as one pixel.
             const double prevWidth = std::max(1.0, oPrev->nRight() - oPrev->nLeft());
             const double k = std::trunc(w / prevWidth) + 1;
-            oItem->BuildDates(s[0], s[1] + (w / k) * (k - 1), w / k, h);
+            oItem->BuildDates(top, x + (w / k) * (k - 1), w / k, h);
             oItem->nFlags = 8;
         } else {
-            oItem->BuildDates(s[0], oPrev->nLeft() + 1, oPrev->nRight() - oPrev->nLeft(), h);
+            oItem->BuildDates(top, oPrev->nLeft() + 1, oPrev->nRight() - oPrev->nLeft(), h);
             oItem->nFlags = 4;
         }
         B = std::max(B, oItem->nBottom());
     } else {
-        oItem->BuildDates(s[0], s[1], w, h);
+        oItem->BuildDates(top, x, w, h);
         B = oItem->nBottom();
         oItem->nFlags = 0;
     }

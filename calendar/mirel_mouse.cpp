@@ -19,7 +19,9 @@ void TMirel::Resize(int nSizeType, int w, int h) {
 
 void TMirel::LButtonDown(int nRow, int nCol, int nKeyFlags) {
     if (!oView || oView == this) return;
-    if (oCalInfo) oCalInfo->lSelected = false;
+    // The mark of the item last under the pointer goes; the selected item
+    // keeps its mark until it is unselected, so mark and selection agree.
+    if (oCalInfo && oCalInfo != oCalInfoSelected) oCalInfo->lSelected = false;
     oView->LButtonDown(nRow, nCol, nKeyFlags);
     Refresh();
     SetFocus();
@@ -55,25 +57,27 @@ void TMirel::RButtonUp(int nRow, int nCol, int nKeyFlags) {
         return;
     }
     if (!v->bRSelected) return;
+    // What lies under the pointer now decides. Without a selected item there
+    // or a selected range there, the request carries no dates and no times:
+    // the owner then offers nothing about an appointment.
+    const THit hit = v->HitTest(nRow, nCol);
     Date dFrom, dTo;
     int tStart = 0, tEnd = 0;
-    if (v->nRowDown > 0 && !oCalInfoSelected) {
-        dFrom = v->GetFirstDateWeek() + v->nColDown - 1;
-        dTo = v->GetFirstDateWeek() + v->nAtCol - 1;
-        if (!v->aSelectedRow.empty()) {
-            tStart = v->GetTimeFromRow(v->aSelectedRow.front()[0]);
-            tEnd = v->GetTimeFromRow(v->aSelectedRow.back()[0] + 1);
-        }
-    } else if (oCalInfoSelected && oCalInfo == oCalInfoSelected) {
+    if (oCalInfoSelected) {
         // An item that has left the store (deleted, reloaded) is never offered.
         auto it = hCalInfo.find(oCalInfoSelected->nID);
-        if (it == hCalInfo.end() || it->second != oCalInfoSelected) return;
-        dFrom = oCalInfoSelected->dStart;
-        dTo = oCalInfoSelected->dEnd;
-        tStart = oCalInfoSelected->nStart;
-        tEnd = oCalInfoSelected->nEnd;
-    } else {
-        return;
+        const bool stored = it != hCalInfo.end() && it->second == oCalInfoSelected;
+        if (stored && hit.nKind == 3 && oCalInfo == oCalInfoSelected) {
+            dFrom = oCalInfoSelected->dStart;
+            dTo = oCalInfoSelected->dEnd;
+            tStart = oCalInfoSelected->nStart;
+            tEnd = oCalInfoSelected->nEnd;
+        }
+    } else if (v->RangeUnder(hit)) {
+        const int col = v->aSelectedRow.front()[1];
+        dFrom = dTo = v->GetFirstDateWeek() + col - 1;
+        tStart = v->GetTimeFromRow(v->aSelectedRow.front()[0]);
+        tEnd = v->GetTimeFromRow(v->aSelectedRow.back()[0] + 1);
     }
     v->bRSelected(nRow, nCol, v, dFrom, dTo, tStart, tEnd);
     Refresh();
@@ -100,12 +104,15 @@ void TMirel::LButtonDownView(int nRow, int nCol, int) {
         }
     } else if (hit.nKind == 1) {
         nColDown = hit.nValue;
+        oMirel->UnSelectCalInfo();  // the day is about to be selected instead
     }
 }
 
 void TMirel::MouseMoveView(int nRow, int nCol, int) {
     CheckOverPrev(nRow, nCol);
     const THit hit = HitTest(nRow, nCol);
+    // Past any edge of the grid the range stops at the grid's first or last row.
+    if (lCaptured) nAtRow = RowAtY(nRow);
     // The selection follows the pointer itself, not the next paint: a release
     // before that paint keeps the range the user dragged.
     FollowDrag();
@@ -115,9 +122,27 @@ void TMirel::MouseMoveView(int nRow, int nCol, int) {
 void TMirel::FollowDrag() {
     if (!lCaptured) return;
     aSelectedRow.clear();
-    const int from = std::min(nAtRow, nRowDown);
-    const int to = std::max(nAtRow, nRowDown);
+    const int from = ClampRow(std::min(nAtRow, nRowDown));
+    const int to = ClampRow(std::max(nAtRow, nRowDown));
     for (int r = from; r <= to; ++r) aSelectedRow.push_back({r, nColDown});
+}
+
+void TMirel::ClearRange() {
+    aSelectedRow.clear();
+    nRowDown = 0;
+    nColDown = 0;
+}
+
+bool TMirel::RangeUnder(const THit& hit) const {
+    if (aSelectedRow.empty()) return false;
+    const int col = aSelectedRow.front()[1];
+    if (hit.nKind == 3) {
+        const TCell at{nAtRow, nAtCol};
+        return std::find(aSelectedRow.begin(), aSelectedRow.end(), at) != aSelectedRow.end();
+    }
+    // A day's name stands for the day when the whole day is selected.
+    return hit.nKind == 1 && hit.nValue == col && aSelectedRow.front()[0] == 1 &&
+           aSelectedRow.back()[0] == nRowCount;
 }
 
 void TMirel::CheckOverPrev(int nRow, int nCol) {
@@ -139,6 +164,7 @@ void TMirel::LButtonUpView(int nRow, int nCol, int) {
     if (auto* w = oWindow()) w->ReleaseCapture();
     if (lCaptured) {
         HitTest(nRow, nCol);
+        nAtRow = RowAtY(nRow);
         FollowDrag();  // the release point ends the range
     }
     lCaptured = false;
@@ -150,16 +176,12 @@ void TMirel::LButtonUpView(int nRow, int nCol, int) {
         Refresh();
         return;
     }
-    const int c0 = nColDown;
     const THit hit = HitTest(nRow, nCol);
-    int tStart, tEnd;
-    if (nRowDown > nAtRow) {
-        tStart = GetTimeFromRow(nAtRow);
-        tEnd = GetTimeFromRow(nRowDown + 1);
-    } else {
-        tStart = GetTimeFromRow(nRowDown);
-        tEnd = GetTimeFromRow(nAtRow + 1);
-    }
+    // Without an anchor (an item was pressed) the day is the one under the pointer.
+    const int c0 = nColDown > 0 ? nColDown : nAtCol;
+    // The upper row's start to the lower row's end, inside the grid.
+    const int tStart = GetTimeFromRow(ClampRow(std::min(nRowDown, nAtRow)));
+    const int tEnd = GetTimeFromRow(ClampRow(std::max(nRowDown, nAtRow)) + 1);
     if (hit.nKind == 3) {
         if (bSelected)
             bSelected(nRow, nCol, this, GetFirstDateWeek() + c0 - 1,

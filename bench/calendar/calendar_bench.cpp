@@ -80,6 +80,18 @@ void BM_WeekPaintEmpty(benchmark::State& state) {
 }
 BENCHMARK(BM_WeekPaintEmpty)->Unit(benchmark::kMillisecond);
 
+// A reload of more items than the identifiers run to: from the 10001st on,
+// every identifier drawn is taken.
+void BM_Load20000(benchmark::State& state) {
+    Control c;
+    for (auto _ : state) {
+        c.m->Reset();
+        for (int i = 0; i < 20000; ++i) c.m->LoadDates(800, 830, kMonday, kMonday, "", "Item", i);
+    }
+    state.counters["items"] = double(c.m->hCalInfo.size());
+}
+BENCHMARK(BM_Load20000)->Unit(benchmark::kMillisecond);
+
 void MonthPaint(benchmark::State& state, int perDay) {
     Control c;
     TMonthView* v = c.m->oMonthView;

@@ -172,8 +172,10 @@ void TMonthView::PlaceItems(bool lFirstPlace) {
                     item->BuildDates(top, left, cell[2] - 20, nInfoHeight);
                 else
                     item->Move(top, left, left + cell[2] - 20, top + nInfoHeight);
+                // Hidden only when this box itself runs past the cell's foot.
+                const bool fits = o + 2 + nInfoHeight <= cell[3];
                 o += nDNameHeight + 2;
-                if (o + nInfoHeight > cell[3])
+                if (!fits)
                     item->Hide();
                 else if (!lFirstPlace && !item->lVisible)
                     item->Show();
@@ -244,7 +246,14 @@ void TMonthView::LButtonUp(int nRow, int nCol, int) {
     }
 }
 
-void TMonthView::LDblClick(int, int, int) {
+void TMonthView::LDblClick(int nRow, int nCol, int nKeyFlags) {
+    // On an arrow the second click of a double click is one more press on it,
+    // so its release steps again; only elsewhere does it open the day.
+    CheckOverPrev(nRow, nCol);
+    if (lOverPrev || lOverNext) {
+        LButtonDown(nRow, nCol, nKeyFlags);
+        return;
+    }
     oMirel->SetDayView();
 }
 

@@ -1,5 +1,11 @@
 #include "calendar/views/time_grid_view.h"
 
+#include "toolkit/control.h"
+
+namespace {
+constexpr int kPixelsPerNotch = 40;
+}
+
 TTimeGridView::TTimeGridView(TMirel* oMirel, int nDays) : TMirel(oMirel) {
     nLeftLabelWidth = 50;
     nLeftMargin = 0;
@@ -33,7 +39,13 @@ void TTimeGridView::MouseMove(int nRow, int nCol, int nKeyFlags) {
 
 void TTimeGridView::MouseWheel(int, int nDelta, int, int) {
     if (!lSBVisible) return;
-    VScrollSkip(nDelta < 0 ? 40 : -40);
+    // A turn the other way starts afresh rather than first undoing the rest.
+    if ((nDelta > 0 && nWheelRest_ < 0) || (nDelta < 0 && nWheelRest_ > 0)) nWheelRest_ = 0;
+    nWheelRest_ += nDelta * kPixelsPerNotch;
+    const int pixels = nWheelRest_ / WHEEL_DELTA;
+    nWheelRest_ -= pixels * WHEEL_DELTA;
+    // Positive turns away from the user: earlier hours.
+    if (pixels != 0) VScrollSkip(-pixels);
 }
 
 void TTimeGridView::Resize(int, int, int) {

@@ -13,7 +13,8 @@ public:
     void LButtonUp(int nRow, int nCol, int nKeyFlags) override;
     void MouseMove(int nRow, int nCol, int nKeyFlags) override;
     void LDblClick(int, int, int) override {}
-    // 40 pixels per message whatever the delta, and only while the bar shows.
+    // In proportion to the delta, one notch (WHEEL_DELTA) being 40 pixels,
+    // and only while the bar shows. Small deltas add up: none is lost.
     void MouseWheel(int nKeys, int nDelta, int nXPos, int nYPos) override;
     // Spreads overlapping items over their day column; the sizes are not read.
     void Resize(int nSizeType, int nWidth, int nHeight) override;
@@ -21,4 +22,7 @@ public:
 protected:
     // Copies the control's settings, then gives the view its own.
     TTimeGridView(TMirel* oMirel, int nDays);
+
+private:
+    int nWheelRest_ = 0;  // wheel turn not yet scrolled, in pixels x WHEEL_DELTA
 };

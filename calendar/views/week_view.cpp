@@ -12,17 +12,18 @@ bool TWeekView::IsKindOf(std::string_view c) const {
 }
 
 Date TWeekView::GoNextWeek() {
-    const Date d = dDateSelected - dDateSelected.weekday() + 8;
-    dStart = d;
-    dEnd = d + 6;
-    return d;
+    return StepWeek(7);
 }
 
 Date TWeekView::GoPrevWeek() {
-    const Date d = dDateSelected - dDateSelected.weekday() - 6;
-    dStart = d;
-    dEnd = d + 6;
-    return d;
+    return StepWeek(-7);
+}
+
+Date TWeekView::StepWeek(int nDays) {
+    dDateSelected = dDateSelected + nDays;
+    dStart = GetFirstDateWeek(dDateSelected);
+    dEnd = dStart + 6;
+    return dDateSelected;
 }
 
 void TWeekView::SetDate(std::optional<Date> d) {

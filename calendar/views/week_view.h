@@ -10,8 +10,7 @@ public:
 
     bool IsKindOf(std::string_view cClass) const override;
 
-    // Sunday-based whatever the first weekday: the first Sunday after
-    // dDateSelected / the Sunday a week before the one on or before it.
+    // Move the selected day a week on / back and show its week; return it.
     Date GoNextWeek();
     Date GoPrevWeek();
     // Sets the selected day here and in the day view, and moves the month view.
@@ -19,4 +18,7 @@ public:
 
     void Paint(TDC& hDC) override;
     void PaintHeader(TDC& hDC);
+
+private:
+    Date StepWeek(int nDays);
 };

@@ -61,8 +61,5 @@ protected:
         const std::vector<int> keys = loadedKeys();
         return v == mirel()->oView && std::count(keys.begin(), keys.end(), idx) == 1;
     }
-    // A day soon after today that is no Sunday: with weeks from Monday, the week
-    // view of a Sunday shows the week after it.
-    static Date notSunday(Date d) { return d.weekday() == 1 ? d + 1 : d; }
-    Date someDay() const { return notSunday(Date::today() + 1); }
+    Date someDay() const { return Date::today() + 1; }
 };

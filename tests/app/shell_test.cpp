@@ -145,9 +145,9 @@ TEST_F(ShellE2E, DeleteAsksFirstThenSendsOneDelete) {
 
 TEST_F(ShellE2E, TodayInTheWeekViewShowsTodaysWeek) {
     startProgram();
-    // The week of today by the control's own first-weekday rule (on a Sunday
-    // with weeks from Monday that is the week after it).
-    const Date weekStart = mirel()->GetFirstDateWeek(Date::today());
+    // The Monday on or before today.
+    const Date today = Date::today();
+    const Date weekStart = today - (today.weekday() + 5) % 7;
     const int idx = insertRow(weekStart, 300, 400, "early in the week");
     const Date far = Date::today() + 70;
     mirel()->SetWeekView(far);
@@ -162,13 +162,11 @@ TEST_F(ShellE2E, TodayInTheWeekViewShowsTodaysWeek) {
     EXPECT_EQ(v->dStart, weekStart);
     EXPECT_EQ(v->dEnd, weekStart + 6);
     EXPECT_EQ(loadedKeys(), std::vector<int>{idx});
-    // The picker shows the Sunday on or before the previous selected date (today).
-    const Date sunday = Date::today() - Date::today().weekday() + 1;
-    EXPECT_EQ(program->oDtPick->GetDate(), sunday);
+    EXPECT_EQ(program->oDtPick->GetDate(), today);
 }
 
 TEST_F(ShellE2E, DatePickerAndLinksSwitchAndLoad) {
-    const Date picked = notSunday(Date::today() + 45);
+    const Date picked = Date::today() + 45;
     const int idx = insertRow(picked, 1200, 1300, "picked day");
     startProgram();
     ASSERT_TRUE(loadedKeys().empty() || picked.month() == Date::today().month());
@@ -193,18 +191,55 @@ TEST_F(ShellE2E, DatePickerAndLinksSwitchAndLoad) {
     EXPECT_EQ(program->oDtPick->GetDate(), picked);
 }
 
-TEST_F(ShellE2E, WeekFromAWednesdayMovesThePickerToTheSundayBefore) {
+// Weeks from Monday: the week shown holds the picked day, Sunday included, and
+// the picker stays on it; a week step moves both by seven days.
+TEST_F(ShellE2E, TheWeekShownHoldsThePickedDay) {
     startProgram();
-    const Date wednesday = Date::fromYmd(2012, 9, 5);
-    ASSERT_EQ(wednesday.weekday(), 4);
-    link("Daily")->Click();
-    program->oDtPick->setSelectedDate(TDatePicker::toQDate(wednesday));  // the user's pick
-    ASSERT_TRUE(mirel()->oView->IsKindOf("TDAYVIEW"));
-    EXPECT_EQ(mirel()->oView->dStart, wednesday);
-    link("Weekly")->Click();
-    EXPECT_EQ(program->oDtPick->GetDate(), Date::fromYmd(2012, 9, 2));
-    EXPECT_EQ(mirel()->oView->dStart, Date::fromYmd(2012, 9, 3));  // weeks from Monday
-    EXPECT_EQ(mirel()->oView->dEnd, Date::fromYmd(2012, 9, 9));
+    for (const Date picked : {Date::fromYmd(2012, 9, 5), Date::fromYmd(2012, 9, 9)}) {
+        link("Daily")->Click();
+        program->oDtPick->setSelectedDate(TDatePicker::toQDate(picked));  // the user's pick
+        ASSERT_TRUE(mirel()->oView->IsKindOf("TDAYVIEW"));
+        EXPECT_EQ(mirel()->oView->dStart, picked);
+        link("Weekly")->Click();
+        EXPECT_EQ(program->oDtPick->GetDate(), picked);
+        EXPECT_EQ(mirel()->oView->dStart, Date::fromYmd(2012, 9, 3));
+        EXPECT_EQ(mirel()->oView->dEnd, Date::fromYmd(2012, 9, 9));
+        mirel()->oWeekView->GoNext();
+        EXPECT_EQ(program->oDtPick->GetDate(), picked + 7);
+        EXPECT_EQ(mirel()->oView->dStart, Date::fromYmd(2012, 9, 10));
+        link("Daily")->Click();
+        EXPECT_EQ(mirel()->oView->dStart, picked + 7);
+    }
+}
+
+// The last slot of the day ends at midnight, shown as 12:00 am; after a week
+// step the old range is gone and a right click offers only "Today".
+TEST_F(ShellE2E, MidnightEndsTheDayAndAStepLeavesNoRangeToOffer) {
+    startProgram();
+    const Date day = someDay();
+    mirel()->SetWeekView(day);
+    TMirel* v = mirel()->oView;
+    v->VScrollSetPos(std::max(0, v->nVirtualHeight - v->nHeight()));
+    QStringList offered, labels;
+    {
+        ModalScript script;
+        script.menu("New appointment", &offered)
+            .dialog(std::nullopt, std::nullopt, "CANCEL", &labels);
+        dragAndRightClick(day, 2330, 2330);
+    }
+    EXPECT_EQ(offered, (QStringList{"New appointment", "Today"}));
+    EXPECT_TRUE(labels.contains("Time Start: [11:30 pm] -- Time End: [12:00 am]"))
+        << labels.join("|").toStdString();
+    mirel()->oWeekView->GoNext();
+    QStringList after;
+    {
+        ModalScript script;
+        script.menu("", &after);
+        QTest::mouseClick(window(), Qt::RightButton, {}, cellAt(mirel()->oView, day + 7, 2330));
+    }
+    EXPECT_EQ(after, QStringList{"Today"});
+    EXPECT_TRUE(rows().empty());
+    EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(ShellE2E, WheelOverTheExplorerShowsOkEachTime) {

@@ -1,6 +1,7 @@
 // Grid geometry, hit testing and scrolling of the day and week views.
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QScrollBar>
 #include "cal_fixture.h"
 
@@ -12,7 +13,7 @@ namespace {
 const Date kWed = Date::fromYmd(2012, 9, 5);
 
 TEST(Geometry, GridWidthColumnsAndCells) {
-    Cal cal(700, 900);
+    Cal cal(700, 960);
     cal.ShowDay(kWed);
     EXPECT_FALSE(cal.day()->lSBVisible);
     EXPECT_DOUBLE_EQ(cal.day()->GridWidth(), 646);
@@ -20,7 +21,7 @@ TEST(Geometry, GridWidthColumnsAndCells) {
     EXPECT_EQ(cal.day()->GetCoorFromTime(930, kWed), (TPoint{420, 51}));
     EXPECT_EQ(cal.day()->GetCoorFromTime(910, kWed)[0], 396 + 8);
 
-    cal.parent->resize(703 + 2 + 2 + 50, 900);  // grid 703: six columns of 100, one of 103
+    cal.parent->resize(703 + 2 + 2 + 50, 960);  // grid 703: six columns of 100, one of 103
     QApplication::processEvents();
     cal.ShowWeek(kWed, 8, 18);
     EXPECT_DOUBLE_EQ(cal.week()->GridWidth(), 703);
@@ -65,10 +66,10 @@ TEST(Geometry, HitTestKindsAndStrictEdges) {
 
 TEST(Scrolling, TallContentShowsTheBarAndScrollsTheItems) {
     Cal cal(700, 600);
-    cal.ShowDay(kWed, 0, 24, 30);  // 46 rows: 1104 + 60 pixels
+    cal.ShowDay(kWed, 0, 24, 30);  // 48 rows: 1152 + 60 pixels
     TDayView* v = cal.day();
     ASSERT_TRUE(v->lSBVisible);
-    EXPECT_EQ(v->nVirtualHeight, 46 * 24 + 60);
+    EXPECT_EQ(v->nVirtualHeight, 48 * 24 + 60);
     EXPECT_TRUE(cal.win()->lScrollBarVisible());
     cal.Load(900, 1000, kWed);
     v->BuildDates();
@@ -76,13 +77,19 @@ TEST(Scrolling, TallContentShowsTheBarAndScrollsTheItems) {
     const double top = item->nTop();
     const int m = v->nVirtualHeight - 600;
 
-    cal.Wheel(-120);  // towards the user: down
+    cal.Wheel(-120);  // one notch towards the user: 40 down
     EXPECT_EQ(v->nVirtualTop, 40);
     EXPECT_DOUBLE_EQ(item->nTop(), top - 40);
-    cal.Wheel(-1);  // any delta moves 40
+    // A fine wheel or a touchpad: small deltas scroll in proportion and add up.
+    for (int i = 0; i < 12; ++i) cal.Wheel(-10);
     EXPECT_EQ(v->nVirtualTop, 80);
-    cal.Wheel(360);
-    EXPECT_EQ(v->nVirtualTop, 40);
+    for (int i = 0; i < 3; ++i) cal.Wheel(-1);
+    EXPECT_EQ(v->nVirtualTop, 81);
+    cal.Wheel(240);  // two notches away: 80 up
+    EXPECT_EQ(v->nVirtualTop, 1);
+    cal.Wheel(-60);
+    EXPECT_EQ(v->nVirtualTop, 21);
+    EXPECT_DOUBLE_EQ(item->nTop(), top - 21);
 
     v->VScrollSetPos(m - 10);
     v->VScrollSkip(40);  // only 10 left
@@ -95,13 +102,13 @@ TEST(Scrolling, TallContentShowsTheBarAndScrollsTheItems) {
     // on the window's bottom.
     cal.parent->resize(700, 900);
     QApplication::processEvents();
-    EXPECT_EQ(v->nVirtualTop, 46 * 24 + 60 - 900);
-    EXPECT_EQ(v->GetCoorFromTime(0, kWed)[0] + 46 * 24, 900);
+    EXPECT_EQ(v->nVirtualTop, 48 * 24 + 60 - 900);
+    EXPECT_EQ(v->GetCoorFromTime(0, kWed)[0] + 48 * 24, 900);
     EXPECT_DOUBLE_EQ(item->nTop(), v->GetCoorFromTime(900, kWed)[0]);  // items follow
 }
 
 TEST(Scrolling, ShortContentHasNoBarAndDoesNotScroll) {
-    Cal cal(700, 900);
+    Cal cal(700, 960);
     cal.ShowDay(kWed);
     TDayView* v = cal.day();
     EXPECT_FALSE(v->lSBVisible);
@@ -109,6 +116,25 @@ TEST(Scrolling, ShortContentHasNoBarAndDoesNotScroll) {
     v->VScrollSkip(40);
     cal.Wheel(-120);
     EXPECT_EQ(v->nVirtualTop, 0);
+}
+
+// The date picker keeps the keyboard while the control changes its slots,
+// size or view; only a click gives the control the focus.
+TEST(Focus, TheControlTakesTheFocusOnlyWhenClicked) {
+    Cal cal(700, 600);
+    auto* picker = new QLineEdit(cal.parent.get());
+    picker->show();
+    picker->setFocus();
+    ASSERT_EQ(cal.parent->focusWidget(), picker);
+    cal.ShowWeek(kWed);
+    cal.ShowDay(kWed);
+    cal.day()->SetInterval(15);
+    cal.parent->resize(650, 500);
+    QApplication::processEvents();
+    cal.m->SetMonthView();
+    EXPECT_EQ(cal.parent->focusWidget(), picker);
+    cal.Click(300, 300);
+    EXPECT_EQ(cal.parent->focusWidget(), cal.win());
 }
 
 TEST(Scrolling, TheScrollBarDrivesTheCurrentView) {

@@ -10,10 +10,10 @@ namespace {
 
 const Date kWed = Date::fromYmd(2012, 9, 5);
 
-// A day view of 2012-09-05, 02:00-18:00 in 30-minute rows of 24 pixels, one
+// A day view of 2012-09-05, 02:00-20:00 in 30-minute rows of 24 pixels, one
 // column 646 pixels wide (the window is tall enough for no scroll bar).
 struct DayLayout : ::testing::Test {
-    Cal cal{700, 900};
+    Cal cal{700, 960};
     void SetUp() override { cal.ShowDay(kWed); }
 
     // Loads (start, end) pairs and lays them out; returns the items by load order.
@@ -76,16 +76,72 @@ TEST_F(DayLayout, ShortAndEmptyItemsAreOneRowHigh) {
     EXPECT_DOUBLE_EQ(it[2]->nBottom(), cal.day()->GetCoorFromTime(1340, kWed)[0]);
 }
 
-TEST_F(DayLayout, OtherDaysAreLeftOutAndEarlyHoursLieAboveTheGrid) {
+TEST_F(DayLayout, OtherDaysAreLeftOutAndHoursOutsideTheGridShowInItsEdgeRows) {
     cal.m->Reset();
     cal.Load(900, 1000, kWed + 1);
     cal.Load(130, 200, kWed);
+    cal.Load(2400, 2500, kWed);  // as an earlier fault stored them
     cal.day()->BuildDates();
     ASSERT_EQ(cal.day()->hDays.size(), 1u);
-    const auto& early = cal.day()->hDays.begin()->second.begin()->second.front();
+    const auto& daySlots = cal.day()->hDays.begin()->second;
+    const auto& early = daySlots.begin()->second.front();
+    const auto& late = daySlots.rbegin()->second.front();
     EXPECT_EQ(early->nStart, 130);
-    EXPECT_LT(early->nTop(), 60);
+    EXPECT_DOUBLE_EQ(early->nTop(), 60);
+    EXPECT_EQ(late->nStart, 2400);
+    const double gridBottom = 60 + cal.day()->GridHeight();
+    EXPECT_DOUBLE_EQ(late->nTop(), gridBottom - 24);
+    EXPECT_DOUBLE_EQ(late->nBottom(), gridBottom);
     for (const auto& [id, item] : cal.m->hCalInfo) EXPECT_EQ(item->lCreated, item->dStart == kWed);
+}
+
+// What the owner loads for the day view (start times from 02:00 to 19:00)
+// lies inside the grid, where it is drawn and can be clicked, even in a window
+// too short for the whole day.
+TEST(DayLayoutHours, EveryLoadedStartLiesInsideTheGridAndIsReachable) {
+    Cal cal(700, 400);
+    cal.ShowDay(kWed);
+    for (int start : {200, 1800, 1830, 1900}) {
+        cal.m->Reset();
+        cal.Load(start, start + 30, kWed, "x", start);
+        cal.day()->BuildDates();
+        TDayView* v = cal.day();
+        v->VScrollSetPos(v->nVirtualHeight - 400);  // as far down as it goes
+        const TCalInfoRef item = cal.m->hCalInfo.begin()->second;
+        EXPECT_GE(item->nTop(), 60 - v->nVirtualTop) << start;
+        EXPECT_LE(item->nBottom(), 60 + v->GridHeight() - v->nVirtualTop) << start;
+        if (start < 1800) continue;
+        ASSERT_TRUE(item->lVisible) << start;
+        const int y = int(item->nTop()) + 5;
+        ASSERT_LT(y, 400) << start;
+        cal.Click(300, y);
+        EXPECT_EQ(cal.m->oCalInfoSelected, item) << start;
+    }
+}
+
+// A layout run while the grid is scrolled gives the same groups as one run at
+// the top: a group bottom of 0 is a real place, not "no group".
+TEST(DayLayoutScrolled, OverlapGroupsDoNotDependOnTheScrollOffset) {
+    Cal cal(700, 600);
+    cal.ShowWeek(kWed);
+    const std::vector<std::pair<int, int>> times{{0, 115}, {15, 30}, {45, 130}};
+    auto lay = [&](int offset) {
+        cal.week()->VScrollSetPos(offset);
+        cal.m->Reset();
+        for (auto [s, e] : times) cal.Load(s, e, kWed);
+        cal.week()->BuildDates();
+        std::vector<std::pair<int, std::array<double, 4>>> out;
+        for (const auto& [id, item] : cal.m->hCalInfo) {
+            auto box = item->aCoords;
+            box[0] += offset;
+            box[2] += offset;
+            out.emplace_back(item->nFlags, box);
+        }
+        return out;
+    };
+    const auto top = lay(0);
+    EXPECT_EQ(top[2].first, 4);  // stacked under the second, beside the first
+    for (int offset : {120, 60, 200}) EXPECT_EQ(lay(offset), top) << offset;
 }
 
 TEST_F(DayLayout, LoadOrderDoesNotChangeTheLayout) {
@@ -145,6 +201,20 @@ TEST(Store, AWrappedIdentifierNeverReplacesALoadedItem) {
     EXPECT_EQ(idx, (std::vector<int>{1, 2, 3, 4, 5}));
 }
 
+TEST(Store, MoreItemsThanIdentifiersAllStay) {
+    Cal cal;
+    TCalInfo::SetNextId(1);
+    for (int i = 1; i <= 20000; ++i) cal.Load(900, 1000, kWed, "", i);
+    ASSERT_EQ(cal.m->hCalInfo.size(), 20000u);
+    int expectIdx = 1;
+    for (const auto& [id, item] : cal.m->hCalInfo) {
+        EXPECT_EQ(id, item->nID);
+        EXPECT_EQ(item->nIdx, expectIdx++);  // the store keeps the loading order
+    }
+    EXPECT_EQ(cal.m->hCalInfo.begin()->first, 1);
+    EXPECT_EQ(cal.m->hCalInfo.at(10000)->nIdx, 10000);
+}
+
 TEST(Store, MoveKeepsMissingEdgesAndRecomputesVisibility) {
     Cal cal(700, 600);
     cal.Load(900, 1000, kWed);
@@ -164,12 +234,12 @@ TEST(Store, MoveKeepsMissingEdgesAndRecomputesVisibility) {
 
 TEST_F(DayLayout, ADeletedItemStaysSelectedButIsNeverOfferedAgain) {
     std::vector<int> deleted;
-    int requests = 0;
+    int requests = 0;  // requests about an appointment (with dates)
     cal.day()->bOnDelete = [&](TMirel* v, int nIdx) {
         EXPECT_EQ(v, cal.day());
         deleted.push_back(nIdx);
     };
-    cal.day()->bRSelected = [&](int, int, TMirel*, Date, Date, int, int) { ++requests; };
+    cal.day()->bRSelected = [&](int, int, TMirel*, Date d, Date, int, int) { requests += bool(d); };
     cal.m->Reset();
     cal.Load(900, 1000, kWed, "gone", 17);
     cal.day()->BuildDates();

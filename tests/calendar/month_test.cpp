@@ -116,12 +116,14 @@ TEST(MonthGrid, ItemBoxesStackInTheirCellAndHideWhenTheyDoNotFit) {
         EXPECT_DOUBLE_EQ(items[k]->nTop(), cell[0] + 22 * (k + 1));
         EXPECT_DOUBLE_EQ(items[k]->nLeft(), cell[1] + 9);
         EXPECT_DOUBLE_EQ(items[k]->nRight(), cell[1] + cell[2] - 11);
-        EXPECT_EQ(items[k]->lVisible, k < 2) << k;
+        EXPECT_EQ(items[k]->lVisible, k < 3) << k;  // the third ends 1 pixel inside
     }
     cal.month()->Resize(0, 0, 0);  // one pixel wider each way, one taller
     EXPECT_DOUBLE_EQ(items[0]->nLeft(), cell[1] + 10);
     EXPECT_DOUBLE_EQ(items[0]->nBottom(), cell[0] + 22 + 20);
-    EXPECT_FALSE(items[2]->lVisible);
+    EXPECT_LE(items[2]->nBottom(), cell[0] + cell[3]);
+    EXPECT_TRUE(items[2]->lVisible);
+    EXPECT_FALSE(items[3]->lVisible);
 }
 
 }  // namespace

@@ -24,9 +24,9 @@ int DarkPixels(const QImage& img, int x0, int y0, int x1, int y1) {
     return n;
 }
 
-// Day view of Wednesday 2012-09-05 from 02:00 in 30-minute rows, 700 x 900.
+// Day view of Wednesday 2012-09-05 from 02:00 in 30-minute rows, 700 x 960.
 struct DayPaint : ::testing::Test {
-    Cal cal{700, 900};
+    Cal cal{700, 960};
     void SetUp() override { cal.ShowDay(kWed); }
 };
 
@@ -38,7 +38,7 @@ TEST_F(DayPaint, RowLinesLabelsAndHeader) {
     EXPECT_EQ(Pixel(img, 30, 84), kGrid);             // its tick
     EXPECT_EQ(Pixel(img, 10, 84), kWhite);            // no line left of the tick
     EXPECT_EQ(Pixel(img, 300, 100), kWhite);          // a cell
-    EXPECT_EQ(Pixel(img, 300, 60 + 32 * 24), kGrid);  // the line under the last row
+    EXPECT_EQ(Pixel(img, 300, 60 + 36 * 24), kGrid);  // the line under the last row
     EXPECT_GT(DarkPixels(img, 0, 61, 49, 84), 5);     // " 2:00 am"
     EXPECT_EQ(DarkPixels(img, 0, 85, 49, 108), 0);    // 02:30 has no label
     EXPECT_EQ(Pixel(img, 650, 40), kHeader);
@@ -147,7 +147,7 @@ TEST(HeaderNames, FullShortOrNoneByTheCellWidth) {
     int widths[3];
     const int grids[3] = {101, 100, 61};
     for (int i = 0; i < 3; ++i) {
-        Cal cal(grids[i] + 54, 900);
+        Cal cal(grids[i] + 54, 960);
         cal.ShowDay(kWed);
         widths[i] = NameWidth(cal.Shot(), 51 + 20, 51 + grids[i]);
     }
@@ -293,17 +293,22 @@ TEST_F(MonthPaint, TodaysCellIsFramedInOrange) {
     EXPECT_EQ(Pixel(img, int(cell[1]) + 95, int(cell[0])), RGB(255, 237, 121));
 }
 
+// Cells 86 pixels high: three boxes fit (the third ends one pixel above the
+// cell's foot), the fourth would run into the next week's row.
 TEST_F(MonthPaint, PlainItemBoxesAndNoneThatDoNotFit) {
     const Date d = Date::fromYmd(2012, 9, 12);
-    for (int i = 0; i < 3; ++i) cal.Load(900 + i * 100, 1000 + i * 100, d, "Meeting");
+    for (int i = 0; i < 4; ++i) cal.Load(900 + i * 100, 1000 + i * 100, d, "Meeting");
     cal.month()->BuildDates();
     const QImage img = cal.Shot();
     const TBox cell = cal.month()->GetCoorFromPos(3, 3);
+    ASSERT_EQ(cell[3], 86);
     const int top = int(cell[0]) + 22, left = int(cell[1]) + 9;
     EXPECT_EQ(Pixel(img, left + 40, top), kGrid);
     EXPECT_EQ(Pixel(img, left, top + 10), kGrid);  // plain: the left edge is not set in
     EXPECT_NE(Pixel(img, left + 1, top + 10), kWhite);
-    EXPECT_EQ(Pixel(img, left + 40, top + 22 * 2 + 5), kWhite);  // the third is hidden
+    EXPECT_NE(Pixel(img, left + 40, top + 22 * 2 + 5), kWhite);   // the third shows
+    EXPECT_EQ(Pixel(img, left + 40, top + 22 * 2 + 19), kGrid);   // with its foot
+    EXPECT_EQ(Pixel(img, left + 40, top + 22 * 3 + 5), kHeader);  // the fourth is hidden
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 namespace {
 
+// The grid runs from the start hour to the end of the end hour (appointments
+// starting at the end hour are loaded and must show), never past midnight.
 TEST(Slots, SetIntervalRaisesToAnAllowedLengthAndCountsRows) {
     struct Case {
         int start, end;
@@ -12,10 +14,10 @@ TEST(Slots, SetIntervalRaisesToAnAllowedLengthAndCountsRows) {
         int interval, rows, endAfter;
     };
     const Case cases[] = {
-        {2, 19, 25, 30, 32, 19}, {2, 19, 0, 5, 192, 19},  {2, 19, 90, 60, 17, 19},
-        {2, 19, {}, 60, 17, 19}, {2, 19, 20, 20, 48, 19}, {0, 25, 60, 60, 25, 25},
+        {2, 19, 25, 30, 36, 19}, {2, 19, 0, 5, 216, 19},  {2, 19, 90, 60, 18, 19},
+        {2, 19, {}, 60, 18, 19}, {2, 19, 20, 20, 54, 19}, {0, 25, 60, 60, 24, 25},
         {0, 25, 30, 30, 48, 25}, {0, 25, 20, 20, 72, 25}, {20, 8, 60, 60, 4, 24},
-        {0, 24, 15, 15, 92, 24},
+        {0, 24, 15, 15, 96, 24}, {0, 23, 60, 60, 24, 23},
     };
     Cal cal;
     TDayView* v = cal.day();
@@ -55,12 +57,17 @@ TEST(Slots, SlotKeysNextSlotAndRowTimes) {
     v->nEndHour = 25;
     v->SetInterval(30);
     EXPECT_EQ(v->GetTimeFromRow(49), 2400);  // not wrapped: the end of the last row
+    for (int minutes : {5, 10, 15, 20, 30, 60}) {
+        v->SetInterval(minutes);
+        EXPECT_EQ(v->GetTimeFromRow(v->nRowCount + 1), 2400) << minutes;
+    }
 }
 
 TEST(Slots, ConvertTime) {
     const std::pair<int, const char*> twelve[] = {
-        {0, " 0:00 am"},    {930, " 9:30 am"},  {1200, "12:00 pm"}, {1259, "12:59 pm"},
-        {1300, " 1:00 pm"}, {2400, "12:00 pm"}, {1159, "11:59 am"}, {1745, " 5:45 pm"}};
+        {0, "12:00 am"},    {30, "12:30 am"},   {930, " 9:30 am"},  {1200, "12:00 pm"},
+        {1259, "12:59 pm"}, {1300, " 1:00 pm"}, {2400, "12:00 am"}, {1159, "11:59 am"},
+        {1745, " 5:45 pm"}, {2330, "11:30 pm"}};
     for (auto [t, text] : twelve) EXPECT_EQ(TMirel::ConvertTime(t), text) << t;
     EXPECT_EQ(TMirel::ConvertTime(1300, true), "13:00");
     EXPECT_EQ(TMirel::ConvertTime(930, true), " 9:30");
@@ -82,8 +89,19 @@ TEST(FirstWeekday, FirstDateOfTheWeek) {
     Cal cal(700, 600, 2);  // Monday
     const Date wed = Date::fromYmd(2012, 9, 5), sun = Date::fromYmd(2012, 9, 9);
     EXPECT_EQ(cal.m->GetFirstDateWeek(wed), Date::fromYmd(2012, 9, 3));
-    EXPECT_EQ(cal.m->GetFirstDateWeek(sun), Date::fromYmd(2012, 9, 10));  // after the Sunday
-    EXPECT_EQ(cal.week()->GetFirstDateWeek(sun), Date::fromYmd(2012, 9, 10));
+    EXPECT_EQ(cal.m->GetFirstDateWeek(sun), Date::fromYmd(2012, 9, 3));  // the week holds it
+    EXPECT_EQ(cal.week()->GetFirstDateWeek(sun), Date::fromYmd(2012, 9, 3));
+    // Every first weekday and every day: the week starts on that weekday, on
+    // or before the day, less than a week before it.
+    for (int f = 1; f <= 7; ++f) {
+        MIREL_SETFIRSTDATE(f);
+        for (Date d = wed; d < wed + 7; d += 1) {
+            const Date first = cal.m->GetFirstDateWeek(d);
+            EXPECT_EQ(first.weekday(), f) << d.toText();
+            EXPECT_LE(first, d);
+            EXPECT_GT(first + 7, d);
+        }
+    }
     EXPECT_EQ(cal.day()->GetFirstDateWeek(sun), sun);
     MIREL_SETFIRSTDATE(1);  // Sunday
     EXPECT_EQ(cal.m->GetFirstDateWeek(sun), sun);

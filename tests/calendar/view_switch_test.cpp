@@ -71,10 +71,14 @@ TEST(ViewSwitch, WeekViewShowsTheWeekOfTheDateFromTheFirstWeekday) {
     EXPECT_EQ(cal.week()->dEnd, Date::fromYmd(2012, 9, 9));
     EXPECT_EQ(cal.week()->dDateSelected, kWed);
     EXPECT_EQ(cal.week()->nRowCount, 48);
+    // A Sunday, with weeks from Monday, lies at the end of the week shown.
+    cal.ShowWeek(Date::fromYmd(2012, 9, 9));
+    EXPECT_EQ(cal.week()->dStart, Date::fromYmd(2012, 9, 3));
+    EXPECT_EQ(cal.week()->GetFirstDateWeek(), Date::fromYmd(2012, 9, 3));
     cal.ShowDay(kWed);
     EXPECT_EQ(cal.day()->dStart, kWed);
     EXPECT_EQ(cal.day()->dEnd, kWed);
-    EXPECT_EQ(cal.day()->nRowCount, 32);
+    EXPECT_EQ(cal.day()->nRowCount, 36);  // 02:00 to 20:00
 }
 
 TEST(ViewSwitch, DayStepsFireNextBeforeTheViewIsSelectedAgain) {
@@ -97,27 +101,30 @@ TEST(ViewSwitch, DayStepsFireNextBeforeTheViewIsSelectedAgain) {
     EXPECT_EQ(cal.day()->dStart, Date::fromYmd(2012, 9, 4));
 }
 
-TEST(ViewSwitch, WeekStepsAreSundayBasedThenShownFromTheFirstWeekday) {
+// A week step moves the selected day by seven, and the week shown holds it,
+// so "Daily" afterwards opens a day of the week the user was looking at.
+TEST(ViewSwitch, WeekStepsMoveTheSelectedDayAndShowItsWeek) {
     Cal cal;
-    for (int d = 2; d <= 8; ++d) {
-        cal.week()->dDateSelected = Date::fromYmd(2012, 9, d);
-        EXPECT_EQ(cal.week()->GoNextWeek(), Date::fromYmd(2012, 9, 9)) << d;
-        EXPECT_EQ(cal.week()->dEnd, Date::fromYmd(2012, 9, 15));
-        EXPECT_EQ(cal.week()->GoPrevWeek(), Date::fromYmd(2012, 8, 26)) << d;
-    }
     Recorder rec;
     rec.Wire(cal.week());
-    cal.ShowWeek(kWed);
-    rec.log.clear();
-    cal.week()->GoNext();
-    EXPECT_EQ(rec.log,
-              (std::vector<std::string>{"next week 09/09/2012", "select week<-week store 0"}));
-    // Sunday 9, with Monday first, opens the week from Monday 10.
-    EXPECT_EQ(cal.week()->dStart, Date::fromYmd(2012, 9, 10));
-    EXPECT_EQ(cal.week()->dDateSelected, Date::fromYmd(2012, 9, 9));
-    cal.week()->GoPrev();
-    EXPECT_EQ(rec.log[2], "prev week 09/02/2012");
-    EXPECT_EQ(cal.week()->dStart, Date::fromYmd(2012, 9, 3));
+    for (int d = 3; d <= 9; ++d) {  // Monday to Sunday
+        const Date day = Date::fromYmd(2012, 9, d);
+        cal.ShowWeek(day);
+        rec.log.clear();
+        cal.week()->GoNext();
+        EXPECT_EQ(rec.log, (std::vector<std::string>{"next week " + (day + 7).toText(),
+                                                     "select week<-week store 0"}));
+        EXPECT_EQ(cal.week()->dDateSelected, day + 7);
+        EXPECT_EQ(cal.week()->dStart, Date::fromYmd(2012, 9, 10)) << d;
+        EXPECT_EQ(cal.week()->dEnd, Date::fromYmd(2012, 9, 16));
+        cal.week()->GoPrev();
+        cal.week()->GoPrev();
+        EXPECT_EQ(cal.week()->dDateSelected, day - 7);
+        EXPECT_EQ(cal.week()->dStart, Date::fromYmd(2012, 8, 27)) << d;
+        EXPECT_EQ(cal.month()->dDateSelected, day - 7);
+        cal.m->SetDayView();
+        EXPECT_EQ(cal.day()->dStart, day - 7);
+    }
 }
 
 TEST(ViewSwitch, DaySetDateMovesTheOtherViews) {
