@@ -56,6 +56,10 @@ void SampleMirel::Show() {
 }
 
 void SampleMirel::connectMySql() {
+    // New connects at once, so the limits go in as the defaults it starts from.
+    TBrovanSrv::nDefaultConnectTimeout = static_cast<int>(settings_.nConnectTimeout);
+    TBrovanSrv::nDefaultReadTimeout = static_cast<int>(settings_.nReadTimeout);
+    TBrovanSrv::nDefaultWriteTimeout = static_cast<int>(settings_.nWriteTimeout);
     oServer = TBrovanSrv::New(settings_.cHost, kUser, settings_.cPassword,
                               static_cast<int>(settings_.nPort), kClientMultiResults, kDatabase);
 }

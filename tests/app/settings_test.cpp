@@ -49,6 +49,22 @@ TEST(Settings, LocalhostWithAPortGoesOverTcp) {
     }
 }
 
+TEST(Settings, TimeoutsInWholeSeconds) {
+    const Settings d = read({});
+    EXPECT_EQ(d.nConnectTimeout, 10u);
+    EXPECT_EQ(d.nReadTimeout, 120u);
+    EXPECT_EQ(d.nWriteTimeout, 60u);
+    const Settings s = read({{"MIREL_DB_CONNECT_TIMEOUT", "3"},
+                             {"MIREL_DB_READ_TIMEOUT", "0"},
+                             {"MIREL_DB_WRITE_TIMEOUT", "86400"}});
+    EXPECT_EQ(s.nConnectTimeout, 3u);
+    EXPECT_EQ(s.nReadTimeout, 0u);
+    EXPECT_EQ(s.nWriteTimeout, 86400u);
+    for (const char* bad : {"-1", "1.5", "ten", "86401", " 5"}) {
+        EXPECT_THROW(read({{"MIREL_DB_READ_TIMEOUT", bad}}), BadSetting) << bad;
+    }
+}
+
 TEST(Settings, BadPortIsAClearErrorWithoutThePassword) {
     for (const char* port : {"0", "65536", "33o6", "-1", " 3306", "3306 ", "99999999999"}) {
         try {
