@@ -147,50 +147,57 @@ TEST_F(WriteFailure, RefusedDeleteIsToldAndTheItemComesBack) {
     expectStillRunning();
 }
 
-// The connection is dropped just before the write: the write takes effect, or
-// the user is told and gets the dialog back with what they typed.
-TEST_F(WriteFailure, WriteOnADroppedConnectionIsNeverLostSilently) {
+// The server dropped the connection before the write (a restart, a KILL, a long idle
+// time): nothing of the write had reached it, so it goes out on a new connection and
+// takes effect, with no message and the dialog not shown again.
+TEST_F(WriteFailure, WriteOnADroppedConnectionTakesEffect) {
     enum class Action { New, Modify, Delete };
+    enum class Drop { Kill, IdleTimeout };
     startProgram();
     const Date day = someDay();
-    for (const Action action : {Action::New, Action::Modify, Action::Delete}) {
-        SCOPED_TRACE(static_cast<int>(action));
-        ASSERT_TRUE(admin->Execute("DELETE FROM citas"));
-        if (action != Action::New) insertRow(day, 1000, 1100, "before", "before text");
-        mirel()->SetDayView(day);
-        killProgramsConnection();
-        QString shown;
-        {
-            ModalScript script;
+    for (const Drop drop : {Drop::Kill, Drop::IdleTimeout}) {
+        for (const Action action : {Action::New, Action::Modify, Action::Delete}) {
+            SCOPED_TRACE("drop " + std::to_string(static_cast<int>(drop)) + ", action " +
+                         std::to_string(static_cast<int>(action)));
+            ASSERT_TRUE(admin->Execute("DELETE FROM citas"));
+            if (action != Action::New) insertRow(day, 1000, 1100, "before", "before text");
+            mirel()->SetDayView(day);
+            if (drop == Drop::Kill) {
+                killProgramsConnection();
+            } else {
+                ASSERT_TRUE(program->oServer->Execute("SET SESSION wait_timeout = 1"));
+                std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+            }
+            QString shown;
+            {
+                ModalScript script;
+                if (action == Action::Delete) {
+                    script.menu("Delete appointment").answer(true).optionally().info(&shown);
+                } else {
+                    script.menu(action == Action::New ? "New appointment" : "Modify appointment")
+                        .dialog("typed", "typed text", "OK")
+                        .optionally()
+                        .info(&shown)
+                        .dialogShows("typed", "typed text", "CANCEL");
+                }
+                if (action == Action::New) {
+                    dragAndRightClick(day, 1300, 1300);
+                } else {
+                    rightClickItem(day, 1000);
+                }
+            }
+            EXPECT_TRUE(shown.isEmpty()) << shown.toStdString();
+            const auto stored = rows();
             if (action == Action::Delete) {
-                script.menu("Delete appointment").answer(true).optionally().info(&shown);
+                EXPECT_TRUE(stored.empty());
             } else {
-                script.menu(action == Action::New ? "New appointment" : "Modify appointment")
-                    .dialog("typed", "typed text", "OK")
-                    .optionally()
-                    .info(&shown)
-                    .dialogShows("typed", "typed text", "CANCEL");
+                ASSERT_EQ(stored.size(), 1u);
+                EXPECT_EQ(stored[0].subject, "typed");
+                EXPECT_EQ(stored[0].texto, "typed text");
             }
-            if (action == Action::New) {
-                dragAndRightClick(day, 1300, 1300);
-            } else {
-                rightClickItem(day, 1000);
-            }
-            if (!shown.isEmpty()) {
-                EXPECT_TRUE(script.done()) << "the dialog came back";
-            }
+            expectViewShowsTheTable();
+            expectStillRunning();
         }
-        const auto stored = rows();
-        const bool written = action == Action::Delete
-                                 ? stored.empty()
-                                 : stored.size() == 1 && stored[0].subject == "typed" &&
-                                       stored[0].texto == "typed text";
-        EXPECT_TRUE(written || !shown.isEmpty()) << "neither written nor told";
-        if (!shown.isEmpty()) {
-            EXPECT_TRUE(shown.startsWith("The appointment could not be ")) << shown.toStdString();
-        }
-        expectViewShowsTheTable();
-        expectStillRunning();
     }
 }
 
