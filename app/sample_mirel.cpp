@@ -56,7 +56,18 @@ void SampleMirel::Show() {
 }
 
 void SampleMirel::connectMySql() {
-    // New connects at once, so the limits go in as the defaults it starts from.
+    // New connects at once, so the limits go in as the defaults it starts from, for this
+    // connection only.
+    struct Defaults {
+        int connect = TBrovanSrv::nDefaultConnectTimeout;
+        int read = TBrovanSrv::nDefaultReadTimeout;
+        int write = TBrovanSrv::nDefaultWriteTimeout;
+        ~Defaults() {
+            TBrovanSrv::nDefaultConnectTimeout = connect;
+            TBrovanSrv::nDefaultReadTimeout = read;
+            TBrovanSrv::nDefaultWriteTimeout = write;
+        }
+    } restore;
     TBrovanSrv::nDefaultConnectTimeout = static_cast<int>(settings_.nConnectTimeout);
     TBrovanSrv::nDefaultReadTimeout = static_cast<int>(settings_.nReadTimeout);
     TBrovanSrv::nDefaultWriteTimeout = static_cast<int>(settings_.nWriteTimeout);

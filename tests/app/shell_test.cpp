@@ -394,6 +394,23 @@ TEST_F(ShellE2E, FailedConnectionAtStartReachesTheErrorHandler) {
               "The appointments could not be loaded: no connection to the database server");
 }
 
+// The limits of the settings are those of the program's connection, also after a reconnect.
+TEST_F(ShellE2E, TimeoutSettingsReachTheConnection) {
+    Settings s = server->settings();
+    s.nConnectTimeout = 3;
+    s.nReadTimeout = 0;
+    s.nWriteTimeout = 7;
+    program = std::make_unique<SampleMirel>(s);
+    program->Build();
+    ASSERT_TRUE(program->oServer);
+    program->oServer->ReConnect();
+    EXPECT_EQ(program->oServer->nConnectTimeout, 3);
+    EXPECT_EQ(program->oServer->nReadTimeout, 0);
+    EXPECT_EQ(program->oServer->nWriteTimeout, 7);
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(TBrovanSrv::nDefaultReadTimeout, 120);  // left as the library had it
+}
+
 // "localhost" alone means the client's local socket; with a port the program
 // must reach that port over TCP.
 TEST_F(ShellE2E, LocalhostWithAPortConnectsOverTcp) {
