@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "db/binding/mysql_binding.h"
+#include "db/registry.h"
+#include "db/server.h"
 #include "db/switches.h"
 
 namespace {
@@ -15,8 +17,13 @@ std::string trimmed(std::string_view s) {
     return std::string(s.substr(b, s.find_last_not_of(' ') - b + 1));
 }
 
+// Escaped for the connection that will run the statement: the one given, else the default
+// server's. Only without any connection is the text escaped for the default mode.
 std::string escaped(std::string_view text, const ConnectionHandle& h) {
-    return h ? MYSQLESCAPE(text, h) : VAL2ESCAPE(text);
+    if (h) return MYSQLESCAPE(text, h);
+    if (auto server = GETSERVERDEFAULT(); server && server->hMysql)
+        return MYSQLESCAPE(text, server->hMysql);
+    return VAL2ESCAPE(text);
 }
 
 // A value read as a number for an N column; nothing when it has none.
@@ -29,8 +36,10 @@ std::optional<Number> asNumber(const Value& v) {
 }
 
 std::string numberText(const Number& n) {
-    if (!n.isWhole() && !std::isfinite(n.toDouble())) return "NULL";
-    return n.toText();
+    std::string text = n.toText();
+    // A computed infinity or NaN has no literal.
+    if (text.find_first_of("ainAIN") != std::string::npos) return "NULL";
+    return text;
 }
 
 }  // namespace
@@ -112,9 +121,7 @@ std::string CLIP2STR(const Value& v, std::string_view picture) {
         if (dot != std::string_view::npos)
             while (dot + 1 + decimals < picture.size() && picture[dot + 1 + decimals] == '9')
                 ++decimals;
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%.*f", decimals, v.number().toDouble());
-        return buf;
+        return fixedText(v.number().toDouble(), decimals);
     }
     return v.toText();
 }

@@ -72,7 +72,7 @@ public:
     Value VerifyValue(int nPos, const Value& uValue) const;
 
     // The fallback handler: a member read or assigned by name.
-    FieldProxy operator[](std::string_view cName) { return FieldProxy(*this, cName); }
+    FieldProxy operator[](std::string_view cName) { return FieldProxy(*this, std::string(cName)); }
     Value Get(std::string_view cName);
     Value Set(std::string_view cName, const Value& uValue);
     // The value Get would give, by reference when the buffer already holds it typed;
@@ -131,7 +131,7 @@ private:
 
     void releaseRow();  // before the stored result goes: pending values are made
 
-    RawRow raw_;  // views into hResult of the current row
+    RawRow raw_;  // views into the stored result of the current row, which it keeps alive
     RowBuffer oldRow_;
     bool oldRowSaved_ = false;
 };
