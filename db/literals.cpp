@@ -89,6 +89,22 @@ std::string CLIPVALUE2SQL(const Value& v, std::optional<char> cKind, bool lQuote
 }
 
 Date SQLDATE2CLIP(std::string_view text) {
+    // "YYYY-MM-DD" as the server sends it, read without the general parse.
+    if (text.size() == 10 && text[4] == '-' && text[7] == '-') {
+        int v[8];
+        int n = 0;
+        for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+            if (text[i] < '0' || text[i] > '9') break;
+            v[n++] = text[i] - '0';
+        }
+        if (n == 8) {
+            int y = v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3];
+            int m = v[4] * 10 + v[5];
+            int d = v[6] * 10 + v[7];
+            if (m < 1 || d < 1) return Date();
+            return Date::fromYmd(y, static_cast<unsigned>(m), static_cast<unsigned>(d));
+        }
+    }
     if (text.size() < 8) return Date();
     auto num = [](std::string_view s) {
         int v = -1;

@@ -82,6 +82,7 @@ void TBrovanQry::storeResult(const ResultHandle& res, bool caseSensitive) {
     keys.reserve(aStructure.size());
     for (const FieldDesc& f : aStructure) keys.push_back("_" + f.name);
     hRow.reset(keys);
+    slotsGeneration_ = hRow.generation();
     oldRow_.reset(std::move(keys));
     oldRowSaved_ = false;
     GetRow();

@@ -130,10 +130,15 @@ private:
     void report(int nError, const std::string& cExtra);
 
     void releaseRow();  // before the stored result goes: pending values are made
+    // The column of a name, which is also its slot in hRow; -1 when the quick match does
+    // not apply (no such column, names case-sensitive, buffer keys changed since the load).
+    int quickSlot(std::string_view cName) const;
 
     RawRow raw_;  // views into the stored result of the current row, which it keeps alive
     RowBuffer oldRow_;
     bool oldRowSaved_ = false;
+    unsigned long slotsGeneration_ = 0;  // hRow's generation when its keys were the columns
+    mutable int lastSlot_ = -1;          // the column quickSlot found last
 };
 
 // oQry.VerifyValue(nPos, uValue)

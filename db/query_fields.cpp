@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstring>
 
 #include "db/error.h"
 #include "db/literals.h"
@@ -67,6 +68,7 @@ bool sameIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 std::string_view trimmedView(std::string_view s) {
+    if (!s.empty() && s.front() != ' ' && s.back() != ' ') return s;
     size_t b = s.find_first_not_of(' ');
     if (b == std::string_view::npos) return {};
     return s.substr(b, s.find_last_not_of(' ') - b + 1);
@@ -171,13 +173,30 @@ Value TBrovanQry::FieldGet(int nPos) {
     return fromRaw(nPos, raw_.at(nPos - 1));
 }
 
+int TBrovanQry::quickSlot(std::string_view cName) const {
+    if (hRow.generation() != slotsGeneration_ || hRow.size() != static_cast<size_t>(nFCount) ||
+        B_SETCASESENSITIVE())
+        return -1;
+    // Column names are lower case and the buffer's keys are "_" + them, in column order:
+    // matching the name ignoring case finds both.
+    std::string_view name = trimmedView(cName);
+    // A walk reads the fields mostly in column order: start after the last one found.
+    int start = lastSlot_ + 1 < nFCount ? lastSlot_ + 1 : 0;
+    for (int n = 0, i = start; n < nFCount; ++n, i = i + 1 < nFCount ? i + 1 : 0) {
+        const std::string& column = aStructure[i].name;
+        if (column.size() == name.size() &&
+            (std::memcmp(column.data(), name.data(), name.size()) == 0 ||
+             sameIgnoringCase(column, name))) {
+            lastSlot_ = i;
+            return i;
+        }
+    }
+    return -1;
+}
+
 Value TBrovanQry::FieldGet(std::string_view cName) {
-    // Names are matched ignoring case, as the buffer does: the column and the buffer's
-    // slot are then the same, found without building the lower-case name.
-    int i = hRow.findName(trimmedView(cName));
-    bool found = i >= 0 && i < nFCount && !B_SETCASESENSITIVE() &&
-                 sameIgnoringCase(aStructure[i].name, trimmedView(cName));
-    if (!found) {
+    int i = quickSlot(cName);
+    if (i < 0) {
         FieldToNum(cName);
         i = hRow.findName(B_LOWERCASE(cName));
         if (i < 0 || i >= nFCount) {

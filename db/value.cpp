@@ -73,11 +73,15 @@ std::optional<std::string> canonicalDecimal(std::string_view t) {
 }  // namespace
 
 Number Number::fromText(std::string_view text) {
-    // Whole numbers as the server writes them take the short way.
-    if (!text.empty() && text.front() != '+') {
-        long long v = 0;
-        auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-        if (ec == std::errc() && p == text.data() + text.size()) return Number(v);
+    // Whole numbers as the server writes them take the short way: up to 18 digits cannot
+    // overflow.
+    if (!text.empty() && text.size() <= 19) {
+        size_t i = text.front() == '-' ? 1 : 0;
+        if (i < text.size() && text.size() - i <= 18) {
+            long long v = 0;
+            for (; i < text.size() && isDigit(text[i]); ++i) v = v * 10 + (text[i] - '0');
+            if (i == text.size()) return Number(text.front() == '-' ? -v : v);
+        }
     }
     size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
@@ -228,9 +232,15 @@ std::string Value::takeText() && {
     return t ? std::move(t->bytes) : std::string();
 }
 
-Number Value::number() const {
+const Number& Value::number() const& {
+    static const Number zero;
     auto* n = std::get_if<Number>(&v_);
-    return n ? *n : Number();
+    return n ? *n : zero;
+}
+
+Number Value::number() && {
+    auto* n = std::get_if<Number>(&v_);
+    return n ? std::move(*n) : Number();
 }
 
 Date Value::date() const {

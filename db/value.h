@@ -88,8 +88,9 @@ public:
 
     // Strict reads: the held value, or the kind's empty value when another kind is held.
     const std::string& text() const;
-    std::string takeText() &&;  // the text moved out; empty for other kinds
-    Number number() const;
+    std::string takeText() &&;      // the text moved out; empty for other kinds
+    const Number& number() const&;  // 0 for other kinds
+    Number number() &&;
     Date date() const;
     bool logical() const;
     const ValueArray& array() const;
