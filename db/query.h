@@ -139,6 +139,8 @@ private:
     bool oldRowSaved_ = false;
     unsigned long slotsGeneration_ = 0;  // hRow's generation when its keys were the columns
     mutable int lastSlot_ = -1;          // the column quickSlot found last
+    mutable bool uniqueNames_ = false;   // no two columns share a name
+    mutable unsigned long uniqueNamesGeneration_ = static_cast<unsigned long>(-1);
 };
 
 // oQry.VerifyValue(nPos, uValue)

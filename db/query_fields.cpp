@@ -179,9 +179,17 @@ int TBrovanQry::quickSlot(std::string_view cName) const {
         return -1;
     // Column names are lower case and the buffer's keys are "_" + them, in column order:
     // matching the name ignoring case finds both.
+    if (uniqueNamesGeneration_ != slotsGeneration_) {
+        uniqueNames_ = true;
+        for (int i = 0; i < nFCount && uniqueNames_; ++i)
+            for (int j = i + 1; j < nFCount && uniqueNames_; ++j)
+                uniqueNames_ = !sameIgnoringCase(aStructure[i].name, aStructure[j].name);
+        uniqueNamesGeneration_ = slotsGeneration_;
+    }
     std::string_view name = trimmedView(cName);
-    // A walk reads the fields mostly in column order: start after the last one found.
-    int start = lastSlot_ + 1 < nFCount ? lastSlot_ + 1 : 0;
+    // A walk reads the fields mostly in column order: start after the last one found,
+    // unless a name occurs twice (the first column of that name is the one).
+    int start = uniqueNames_ && lastSlot_ + 1 < nFCount ? lastSlot_ + 1 : 0;
     for (int n = 0, i = start; n < nFCount; ++n, i = i + 1 < nFCount ? i + 1 : 0) {
         const std::string& column = aStructure[i].name;
         if (column.size() == name.size() &&

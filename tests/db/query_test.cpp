@@ -340,3 +340,24 @@ TEST_F(QueryTest, TheCurrentRowStaysValid) {
     EXPECT_EQ(q->aRowOriginal()[1].text(), "a");
     EXPECT_TRUE(reported.empty());
 }
+
+// FieldGet by name finds the first column of that name whatever the order of the reads,
+// ignoring blanks around the name and letter case.
+TEST_F(QueryTest, FieldGetByNameFindsTheFirstColumnOfTheName) {
+    auto q = srv->Query("SELECT id, vc, id * 10 AS ID, txt FROM t_kinds ORDER BY id");
+    B_SETPADRIGHT(false);
+    for (int pass = 0; pass < 2; ++pass) {
+        EXPECT_EQ(q->FieldGet("txt"), Value::memo("long  text "));
+        EXPECT_EQ(q->FieldGet("id"), Value(1));
+        EXPECT_EQ(q->FieldGet(" ID "), Value(1));
+        EXPECT_EQ(q->FieldGet("Vc"), Value("abc"));
+        EXPECT_EQ(q->FieldGet(3), Value(10));
+    }
+    q->FieldPut("vc", "  changed ");
+    EXPECT_EQ(q->FieldGet("vc"), Value("changed"));
+    q->Skip();
+    EXPECT_EQ(q->FieldGet("id"), Value(2));
+    EXPECT_EQ(q->FieldGet("vc"), Value(""));
+    B_SETPADRIGHT(true);
+    EXPECT_TRUE(reported.empty());
+}

@@ -27,6 +27,12 @@ TEST(NumberTest, ReadsTheNumberAtTheStartOfAText) {
         {"+7", "7", true},
         {"0.000", "0.000", false},
         {"9007199254740993", "9007199254740993", true},
+        {"-", "0", true},
+        {"007", "7", true},
+        {"-999999999999999999", "-999999999999999999", true},
+        {"1234567890123456789", "1234567890123456789", true},
+        {"12 apples", "12", true},
+        {"5.", "5", true},
     };
     for (const Case& c : cases) {
         Number n = Number::fromText(c.text);
