@@ -39,7 +39,7 @@ private:
     MYSQL_RES* res_;
     std::vector<MYSQL_ROW_OFFSET> offsets_;
     bool indexed_ = false;
-    unsigned long long next_ = 0;      // the row the next fetch gives
+    unsigned long long next_ = 0;  // the row the next fetch gives
     MYSQL_ROW_OFFSET last_ = nullptr;  // the row the last fetch gave (row next_ - 1)
 };
 
