@@ -38,8 +38,9 @@ TEST_F(ExactValuesTest, ReadEditSaveKeepsEveryNumber) {
         Value v = q->FieldGet("v");
         EXPECT_EQ(v.Kind(), c.read.Kind());
         EXPECT_EQ(v, c.read);
-        if (v.isNumber() && c.type[0] != 'B')  // BIT comes as bytes
+        if (v.isNumber() && c.type[0] != 'B') {  // BIT comes as bytes
             EXPECT_EQ(v.number().toText(), q->aRowOriginal()[1].text());
+        }
 
         ValueMap row = q->FillHRow();
         row["note"] = Value::memo("edited");
