@@ -76,7 +76,7 @@ TEST_F(ShellE2E, CancelEscapeAndAMenuLeftAloneSaveNothing) {
     startProgram();
     const Date day = someDay();
     mirel()->SetDayView(day);
-    for (const QString button : {QString("CANCEL"), QString()}) {
+    for (const QString& button : {QString("CANCEL"), QString()}) {
         ModalScript script;
         script.menu("New appointment").dialog("not saved", "nothing", button);
         dragAndRightClick(day, 1000, 1000);
