@@ -119,11 +119,8 @@ void TBrovanQry::emptyResult() {
     oldRowSaved_ = false;
 }
 
-void TBrovanQry::Refresh() {
-    LoadQuery(false);
-}
-
 void TBrovanQry::End() {
+    oRow.reset();
     if (oServer) oServer->CloseQuery(nQryId);
     dropResult();
 }

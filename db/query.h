@@ -16,6 +16,7 @@
 #include "db/value.h"
 
 class TBrovanSrv;
+class TBrovanRow;
 
 // The stored result of one statement, walked row by row and read by column name:
 //   auto q = srv->Query("SELECT * FROM citas");
@@ -36,7 +37,9 @@ public:
 
     void LoadQuery(bool lBuildDatas = true);
     void LoadNextQuery();
-    void Refresh();  // runs the statement again, keeping the position
+    // Rebuilds the statement from its clauses (a statement they cannot carry is run as it
+    // is) and runs it, keeping the position; returns the statement.
+    std::string Refresh(bool lBuildDatas = false);
     void BuildDatas(std::optional<std::string> cQuery = {});
     void End();
     void CheckError(std::optional<int> nError = {}, std::optional<std::string> cExtra = {});
@@ -83,6 +86,48 @@ public:
     Date GetDate(std::string_view cName);
     std::string GetText(std::string_view cName);
 
+    // Editing (query_edit.cpp). Statements name the table and columns as sqlName writes
+    // them and carry every value as a literal escaped for the connection.
+    std::shared_ptr<TBrovanRow> GetBlankRow(bool lRowObj = true);
+    std::shared_ptr<TBrovanRow> GetRowObj(std::optional<long long> nRow = {});
+    bool Save();  // whether there was anything to write
+    void Undo(std::optional<std::string> xField = {});
+    bool Delete(bool lAll = false);
+    bool Zap() { return Delete(true); }
+    bool IsEqual(std::string_view cField);
+    bool IsEqual(int nPos);
+    std::vector<std::string> GetFieldsModified();
+    std::string MakePrimaryKeyWhere();
+    std::string BuildDataWhere();
+
+    // Filters and paging (query_paging.cpp). Each returns the clause's previous text.
+    std::string SetNewFilter(int nClause, const Value& xValue, bool lRefresh = true);
+    std::string SetWhere(const Value& x, bool lRefresh = true) { return SetNewFilter(1, x, lRefresh); }
+    std::string SetGroup(const Value& x, bool lRefresh = true) { return SetNewFilter(2, x, lRefresh); }
+    std::string SetHaving(const Value& x, bool lRefresh = true) { return SetNewFilter(3, x, lRefresh); }
+    std::string SetOrder(const Value& x, bool lRefresh = true) { return SetNewFilter(4, x, lRefresh); }
+    std::string SetLimit(const Value& x, bool lRefresh = true) { return SetNewFilter(5, x, lRefresh); }
+    std::string BuildQuery(std::vector<std::string> aColumns = {}, std::vector<std::string> aTables = {},
+                           std::string cWhere = {}, std::string cGroup = {}, std::string cHaving = {},
+                           std::string cOrder = {}, std::string cLimit = {}, bool lWithRollUp = false);
+    void SetPages(long long nStep = 100);
+    void NextPage(long long nSkip = 1, bool lRefresh = true);
+    void PrevPage(long long nSkip = 1, bool lRefresh = true);
+    void FirstPage() { PrevPage(nCurrentPage - 1); }
+    void LastPage() { NextPage(nMaxPages - nCurrentPage); }
+    void GoToPage(long long nPage);
+
+    // Searches of the stored result (query_search.cpp): the row number found, or 0.
+    long long Find(const ValueArray& aValues, const std::vector<std::string>& aFields,
+                   std::optional<long long> nStart = {}, std::optional<long long> nEnd = {},
+                   bool lRefresh = true, bool lNoCase = false);
+    long long Locate(const ValueArray& aValues, const std::vector<std::string>& aFields,
+                     std::optional<long long> nStart = {}, std::optional<long long> nEnd = {},
+                     bool lRefresh = true, bool lNoCase = false);
+    long long Seek(const Value& uValue, std::string_view xField,
+                   std::optional<long long> nStart = {}, std::optional<long long> nEnd = {},
+                   bool lNoCase = false, bool lRefresh = true);
+
     ValueArray FillArray(FillCallback bOnFillArray = {}, std::vector<std::string> aFields = {});
     ValueMap FillHRow(bool lEmpty = false);
     bool IsSingleTable() const { return aTables.size() == 1; }
@@ -111,6 +156,12 @@ public:
     bool lAppend = false;
     bool lPagination = false;
     bool lInverted = false;
+    // The row object of GetBlankRow or GetRowObj while its holder keeps it.
+    std::weak_ptr<TBrovanRow> oRow;
+    long long nCurrentPage = 0, nTotalRows = 0, nPageStep = 0, nMaxPages = 0, nCurrentLimit = 0;
+    // (query, clause 1..5): true lets a new filter through.
+    std::function<bool(TBrovanQry&, int nClause)> bOnNewFilter;
+    std::function<void(bool lBackward)> bOnChangePage;
     Callback bBof, bEof, bOnLoadQuery;
     FillCallback bOnFillArray;
     Value Cargo;
@@ -120,6 +171,15 @@ private:
     int FieldToNum(std::string_view cName);
     void SetData(int nPos, const Value& uValue);
     friend class TBrovanSrv;
+    friend class TBrovanRow;
+    // Editing and paging helpers (query_edit.cpp, query_paging.cpp).
+    std::optional<std::string> editTable() const;
+    Value bufferValue(size_t i);  // the typed value of column i + 1 in hRow
+    std::string keyCondition(int nPos, const Value& uValue, bool lOwnKind);
+    bool sendKeepingEdits(const std::string& cSql);
+    void countRows();
+    void loadPage(bool lRefresh, int nDirection);
+    std::optional<std::string> keysetStatement(int nDirection);
     void storeResult(const ResultHandle& res, bool caseSensitive);
     // The statement just sent: its stored result, or the error when it should have had one.
     void takeResult(bool caseSensitive, const std::optional<std::string>& cExtra);
@@ -139,6 +199,9 @@ private:
     RawRow raw_;  // views into the stored result of the current row, which it keeps alive
     RowBuffer oldRow_;
     bool oldRowSaved_ = false;
+    bool parsed_ = false;   // the statement's clauses carry all of it
+    std::weak_ptr<Result> pageResult_;  // the result that holds the rows from pageOffset_
+    long long pageOffset_ = 0;
     bool loading_ = false;  // sending its statement: a reconnection leaves it to do so
     unsigned long slotsGeneration_ = 0;  // hRow's generation when its keys were the columns
     mutable int lastSlot_ = -1;          // the column quickSlot found last

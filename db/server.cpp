@@ -132,7 +132,7 @@ void TBrovanSrv::ReConnect() {
             for (auto& q : aQueries()) {
                 if (q->loading_) continue;  // it is about to send its statement itself
                 q->oServer = shared_from_this();
-                q->Refresh();
+                q->LoadQuery(false);  // the statement as it was sent, not a rebuild
             }
         }
     } catch (...) {

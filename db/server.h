@@ -104,6 +104,8 @@ public:
     bool hUpdate(const std::string& cTable, const ValueMap& hValues,
                  const std::string& cWhere = {});
     std::vector<FieldDesc> TableStructure(const std::string& cTable);
+    // The rows the query's statement gives without its ORDER BY and LIMIT (query_paging.cpp).
+    long long GetRowsFromQry(const std::shared_ptr<TBrovanQry>& oQry);
 
     // Errors
     void CheckError(std::optional<int> nError = {}, std::optional<std::string> cExtra = {});

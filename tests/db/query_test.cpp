@@ -272,7 +272,7 @@ TEST_F(QueryTest, BuildDatasRecoversTheClauses) {
 
     auto o = TBrovanQry::New(std::nullopt, srv);
     o->BuildDatas("SELECT a, b FROM t ORDER BY a DESC");
-    EXPECT_EQ(o->aColumns, (std::vector<std::string>{"a", " b"}));
+    EXPECT_EQ(o->aColumns, (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(o->aTables, std::vector<std::string>{"t"});
     EXPECT_EQ(o->cOrder, "a DESC");
     o->BuildDatas("SELECT a, b FROM t ORDER BY a DESC");  // a reload parses again
@@ -280,7 +280,7 @@ TEST_F(QueryTest, BuildDatasRecoversTheClauses) {
 
     auto l = TBrovanQry::New(std::nullopt, srv);
     l->BuildDatas("select x from t group by x having count(*) > 1 limit 1");
-    EXPECT_EQ(l->cLimit, "");
+    EXPECT_EQ(l->cLimit, "1");  // kept: a rebuild without it would give every row
     EXPECT_EQ(l->cGroup, "x");
     EXPECT_EQ(l->cHaving, "count(*) > 1");
     EXPECT_TRUE(l->IsSingleTable());
