@@ -38,7 +38,14 @@ std::string TBrovanQry::BuildQuery(std::vector<std::string> columns,
 
 std::string TBrovanQry::Refresh(bool lBuildDatas) {
     if (parsed_) cQuery = buildSelect(aColumns, aTables, cWhere, cGroup, cHaving, cOrder, cLimit);
+    ResultHandle before = hResult;
     LoadQuery(lBuildDatas);
+    // The current page, when the limit is the page's: the next page can start from it.
+    if (lPagination && parsed_ && hResult && hResult != before &&
+        cLimit == std::to_string(nCurrentLimit) + "," + std::to_string(nPageStep)) {
+        pageResult_ = hResult;
+        pageOffset_ = nCurrentLimit;
+    }
     return cQuery;
 }
 
