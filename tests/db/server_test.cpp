@@ -307,7 +307,7 @@ TEST_F(DbTest, SelectTableOnTheDefaultServer) {
     auto q = _SELECTTABLE(nullptr, {Value(ValueArray{"Idx", "subject"})}, {"citas"}, "idx < 0");
     ASSERT_NE(q, nullptr);
     EXPECT_EQ(q->cQuery, "SELECT idx, subject FROM citas WHERE idx < 0");
-    EXPECT_EQ(q->aColumns, (std::vector<std::string>{"idx", " subject"}));
+    EXPECT_EQ(q->aColumns, (std::vector<std::string>{"idx", "subject"}));
     EXPECT_EQ(q->FCount(), 2);
     EXPECT_EQ(VERIFYVALUE(*q, 1, "12"), Value(12));
     EXPECT_TRUE(reported.empty());
