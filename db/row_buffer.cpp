@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-namespace {
-
 bool sameIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
@@ -15,8 +13,6 @@ bool sameIgnoringCase(std::string_view a, std::string_view b) {
     }
     return true;
 }
-
-}  // namespace
 
 RowBuffer::RowBuffer(const RowBuffer& other)
     : keys_(other.keys_), values_(other.values_.size()), pending_(other.values_.size(), 0) {
