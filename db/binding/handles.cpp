@@ -1,5 +1,15 @@
 #include "db/binding/handles.h"
 
+#include <mysql.h>
+
+Connection::~Connection() {
+    mysql_close(mysql_);
+}
+
+Result::~Result() {
+    mysql_free_result(res_);
+}
+
 void Result::seek(unsigned long long n) {
     if (n == next_) return;
     if (last_ && n + 1 == next_) {  // the row just fetched, again

@@ -1,6 +1,7 @@
 #include "db/binding/mysql_binding.h"
 
 #include <mariadb_ctype.h>
+#include <mysql.h>
 #include <poll.h>
 #include <sys/socket.h>
 

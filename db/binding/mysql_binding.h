@@ -58,7 +58,7 @@ ValueArray MYSQLFETCHROW(const ResultHandle& hRes, std::optional<unsigned> nColu
 // The next row without copying: views into the stored result, valid until the next
 // fetch or until the result is freed. row is null when there is no further row.
 struct RawRow {
-    MYSQL_ROW row = nullptr;
+    char** row = nullptr;
     unsigned long* lengths = nullptr;
     unsigned count = 0;
     bool isNull(unsigned i) const { return row[i] == nullptr; }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <mysql.h>  // the client library's flag bits, which FieldDesc::flags holds
 
 #include "db/switches.h"
 #include "test_server.h"
