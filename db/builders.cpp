@@ -24,6 +24,50 @@ std::string BUILDQUERY(const std::vector<std::string>& aColumns,
 
 namespace {
 
+bool plainName(std::string_view name) {
+    if (name.empty()) return false;
+    bool digitsOnly = true;
+    for (unsigned char c : name) {
+        bool word =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$' || c >= 0x80;
+        if (!word && !(c >= '0' && c <= '9')) return false;
+        if (word) digitsOnly = false;
+    }
+    return !digitsOnly;
+}
+
+std::string_view trimmedName(std::string_view s) {
+    size_t b = s.find_first_not_of(' ');
+    if (b == std::string_view::npos) return {};
+    return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+}  // namespace
+
+std::string sqlName(std::string_view cName) {
+    std::string_view name = trimmedName(cName);
+    if (plainName(name)) return std::string(name);
+    std::string out = "`";
+    for (char c : name) {
+        if (c == '`') out += '`';
+        out += c;
+    }
+    return out + "`";
+}
+
+std::string sqlTableName(std::string_view cTable) {
+    std::string table = B_LOWERCASE(cTable);
+    size_t dot = table.find('.');
+    // "database.table" when both parts are plain; any other name is one name.
+    if (dot != std::string::npos && table.find('.', dot + 1) == std::string::npos &&
+        plainName(trimmedName(std::string_view(table).substr(0, dot))) &&
+        plainName(trimmedName(std::string_view(table).substr(dot + 1))))
+        return table;
+    return sqlName(table);
+}
+
+namespace {
+
 // The literals of one row joined with ",". Texts are escaped once, by CLIPVALUE2SQL;
 // lNoEscape takes texts that the caller has escaped already.
 std::string rowLiterals(const ValueArray& row, bool lNoEscape, const ConnectionHandle& h) {
@@ -55,9 +99,9 @@ std::string BUILDINSERT(const std::string& cTable, const std::vector<std::string
     std::string columns;
     for (size_t i = 0; i < aColumns.size(); ++i) {
         if (i) columns += ",";
-        columns += aColumns[i];
+        columns += sqlName(aColumns[i]);
     }
-    std::string sql = "INSERT INTO " + B_LOWERCASE(cTable) + " ( " + columns + ") VALUES";
+    std::string sql = "INSERT INTO " + sqlTableName(cTable) + " ( " + columns + ") VALUES";
     if (!lMulti) {
         sql += " ( " + rowLiterals(aValues, lNoEscape, h) + ")";
     } else {

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "db/binding/handles.h"
@@ -12,6 +13,12 @@ std::string BUILDQUERY(const std::vector<std::string>& aColumns = {},
                        const std::string& cGroup = {}, const std::string& cHaving = {},
                        const std::string& cOrder = {}, const std::string& cLimit = {},
                        bool lWithRollUp = false);
+
+// A column name for a statement: as written (less outer blanks) when it is a plain name,
+// otherwise between backquotes, which every SQL mode (ANSI_QUOTES too) reads as a name.
+std::string sqlName(std::string_view cName);
+// A table name, optionally "database.table", each part as sqlName writes it.
+std::string sqlTableName(std::string_view cTable);
 
 // One row, or with lMulti a list of rows. Texts are escaped unless lNoEscape (for the
 // connection when one is given).

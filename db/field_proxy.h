@@ -9,10 +9,10 @@
 class TBrovanQry;
 
 // qry["subject"]: reads and assigns a field of the current row by name under the rules of
-// the query's fallback handler. A temporary: use it within the expression that made it.
+// the query's fallback handler. It holds its own copy of the name; the query must outlive it.
 class FieldProxy {
 public:
-    FieldProxy(TBrovanQry& qry, std::string_view name) : qry_(qry), name_(name) {}
+    FieldProxy(TBrovanQry& qry, std::string name) : qry_(qry), name_(std::move(name)) {}
     FieldProxy(const FieldProxy&) = delete;
     // row["a"] = row["b"] assigns the value of b to a.
     FieldProxy& operator=(const FieldProxy& other) { return *this = other.value(); }
@@ -37,5 +37,5 @@ public:
 
 private:
     TBrovanQry& qry_;
-    std::string_view name_;
+    std::string name_;
 };

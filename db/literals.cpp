@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "db/binding/mysql_binding.h"
+#include "db/registry.h"
+#include "db/server.h"
 #include "db/switches.h"
 
 namespace {
@@ -15,8 +17,13 @@ std::string trimmed(std::string_view s) {
     return std::string(s.substr(b, s.find_last_not_of(' ') - b + 1));
 }
 
+// Escaped for the connection that will run the statement: the one given, else the default
+// server's. Only without any connection is the text escaped for the default mode.
 std::string escaped(std::string_view text, const ConnectionHandle& h) {
-    return h ? MYSQLESCAPE(text, h) : VAL2ESCAPE(text);
+    if (h) return MYSQLESCAPE(text, h);
+    if (auto server = GETSERVERDEFAULT(); server && server->hMysql)
+        return MYSQLESCAPE(text, server->hMysql);
+    return VAL2ESCAPE(text);
 }
 
 // A value read as a number for an N column; nothing when it has none.
@@ -29,8 +36,10 @@ std::optional<Number> asNumber(const Value& v) {
 }
 
 std::string numberText(const Number& n) {
-    if (!n.isWhole() && !std::isfinite(n.toDouble())) return "NULL";
-    return n.toText();
+    std::string text = n.toText();
+    // A computed infinity or NaN has no literal.
+    if (text.find_first_of("ainAIN") != std::string::npos) return "NULL";
+    return text;
 }
 
 }  // namespace
@@ -80,6 +89,22 @@ std::string CLIPVALUE2SQL(const Value& v, std::optional<char> cKind, bool lQuote
 }
 
 Date SQLDATE2CLIP(std::string_view text) {
+    // "YYYY-MM-DD" as the server sends it, read without the general parse.
+    if (text.size() == 10 && text[4] == '-' && text[7] == '-') {
+        int v[8];
+        int n = 0;
+        for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+            if (text[i] < '0' || text[i] > '9') break;
+            v[n++] = text[i] - '0';
+        }
+        if (n == 8) {
+            int y = v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3];
+            int m = v[4] * 10 + v[5];
+            int d = v[6] * 10 + v[7];
+            if (m < 1 || d < 1) return Date();
+            return Date::fromYmd(y, static_cast<unsigned>(m), static_cast<unsigned>(d));
+        }
+    }
     if (text.size() < 8) return Date();
     auto num = [](std::string_view s) {
         int v = -1;
@@ -112,9 +137,7 @@ std::string CLIP2STR(const Value& v, std::string_view picture) {
         if (dot != std::string_view::npos)
             while (dot + 1 + decimals < picture.size() && picture[dot + 1 + decimals] == '9')
                 ++decimals;
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%.*f", decimals, v.number().toDouble());
-        return buf;
+        return fixedText(v.number().toDouble(), decimals);
     }
     return v.toText();
 }

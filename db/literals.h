@@ -10,8 +10,10 @@
 #include "db/value.h"
 
 // The SQL literal of a value, by the kind letter (default: the value's own). Texts are
-// escaped here (for the connection when one is given), so a literal is always safe to
-// send. Empty values give NULL, or '' for long texts and with lNotNull.
+// escaped here for the connection that runs the statement: the one given, else the
+// default server's (escaping follows that session's mode, e.g. NO_BACKSLASH_ESCAPES), and
+// without any connection for the default mode. Numbers keep the digits they were read
+// with. Empty values give NULL, or '' for long texts and with lNotNull.
 std::string CLIPVALUE2SQL(const Value& uValue, std::optional<char> cKind = std::nullopt,
                           bool lQuote = true, bool lNotNull = false,
                           const ConnectionHandle& hMysql = {});

@@ -1,6 +1,7 @@
 #include "db/query.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "db/error.h"
 #include "db/server.h"
@@ -90,6 +91,7 @@ void TBrovanQry::storeResult(const ResultHandle& res, bool caseSensitive) {
     keys.reserve(aStructure.size());
     for (const FieldDesc& f : aStructure) keys.push_back("_" + f.name);
     hRow.reset(keys);
+    slotsGeneration_ = hRow.generation();
     oldRow_.reset(std::move(keys));
     oldRowSaved_ = false;
     GetRow();
@@ -154,7 +156,7 @@ long long TBrovanQry::GetRow(std::optional<long long> row) {
         nRecNo = 1;
     }
     MYSQLDATASEEK(hResult, static_cast<unsigned long long>(nRecNo - 1));
-    raw_ = fetchRawRow(hResult);
+    fetchRawRow(hResult, raw_);
     if (nRecCount > 0 && raw_.row) {
         // Each field is typed when it is first read (see RowBuffer).
         hRow.markPending();
@@ -165,7 +167,12 @@ long long TBrovanQry::GetRow(std::optional<long long> row) {
 
 long long TBrovanQry::Skip(long long nRows) {
     long long before = nRecNo;
-    long long r = GetRow(nRecNo + nRows);
+    long long target = 0;
+    // Past the range of row numbers is past the first or the last row all the same.
+    if (__builtin_add_overflow(nRecNo, nRows, &target))
+        target = nRows > 0 ? std::numeric_limits<long long>::max()
+                           : std::numeric_limits<long long>::min();
+    long long r = GetRow(target);
     if (r > 0 && nRows != 0) {
         if (lEof && bEof) bEof(*this);
         if (lBof && bBof) bBof(*this);

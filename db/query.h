@@ -72,7 +72,7 @@ public:
     Value VerifyValue(int nPos, const Value& uValue) const;
 
     // The fallback handler: a member read or assigned by name.
-    FieldProxy operator[](std::string_view cName) { return FieldProxy(*this, cName); }
+    FieldProxy operator[](std::string_view cName) { return FieldProxy(*this, std::string(cName)); }
     Value Get(std::string_view cName);
     Value Set(std::string_view cName, const Value& uValue);
     // The value Get would give, by reference when the buffer already holds it typed;
@@ -132,11 +132,18 @@ private:
     void report(int nError, const std::string& cExtra);
 
     void releaseRow();  // before the stored result goes: pending values are made
+    // The column of a name, which is also its slot in hRow; -1 when the quick match does
+    // not apply (no such column, names case-sensitive, buffer keys changed since the load).
+    int quickSlot(std::string_view cName) const;
 
-    RawRow raw_;  // views into hResult of the current row
+    RawRow raw_;  // views into the stored result of the current row, which it keeps alive
     RowBuffer oldRow_;
     bool oldRowSaved_ = false;
     bool loading_ = false;  // sending its statement: a reconnection leaves it to do so
+    unsigned long slotsGeneration_ = 0;  // hRow's generation when its keys were the columns
+    mutable int lastSlot_ = -1;          // the column quickSlot found last
+    mutable bool uniqueNames_ = false;   // no two columns share a name
+    mutable unsigned long uniqueNamesGeneration_ = static_cast<unsigned long>(-1);
 };
 
 // oQry.VerifyValue(nPos, uValue)

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstring>
 
 #include "db/error.h"
 #include "db/literals.h"
@@ -43,15 +44,45 @@ std::string trimmed(std::string_view s) {
     return std::string(s.substr(b, s.find_last_not_of(' ') - b + 1));
 }
 
+// The number a column's text stands for: BIT columns come as big-endian bytes.
+Number rawNumber(const FieldDesc& f, std::string_view raw) {
+    if (f.type == kBitType) return Number::fromUnsigned(bitValue(raw));
+    return Number::fromText(raw);
+}
+
+bool rawLogical(const FieldDesc& f, std::string_view raw) {
+    if (f.type == kBitType) return bitValue(raw) != 0;
+    return Number::fromText(raw).toDouble() != 0;
+}
+
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x == y) continue;
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+std::string_view trimmedView(std::string_view s) {
+    if (!s.empty() && s.front() != ' ' && s.back() != ' ') return s;
+    size_t b = s.find_first_not_of(' ');
+    if (b == std::string_view::npos) return {};
+    return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
 }  // namespace
 
 Value TBrovanQry::fromRaw(int nPos, std::string_view raw) const {
     const FieldDesc& f = aStructure[nPos - 1];
     switch (f.kind) {
         case 'N':
-            return Number::fromText(raw);
+            return rawNumber(f, raw);
         case 'L':
-            return Number::fromText(raw).toDouble() != 0;
+            return rawLogical(f, raw);
         case 'D':
             return SQLDATE2CLIP(raw);
         case 'C':
@@ -96,11 +127,11 @@ Value TBrovanQry::typed(const FieldDesc& f, const Value& v) const {
     switch (f.kind) {
         case 'N':
             if (v.isNumber()) return v;
-            return v.isText() ? Value(Number::fromText(v.text())) : Value(0);
+            return v.isText() ? Value(rawNumber(f, v.text())) : Value(0);
         case 'L':
             if (v.isLogical()) return v;
             if (v.isNumber()) return v.number().toDouble() != 0;
-            return v.isText() && Number::fromText(v.text()).toDouble() != 0;
+            return v.isText() && rawLogical(f, v.text());
         case 'D':
             if (v.isDate()) return v;
             return v.isText() ? Value(SQLDATE2CLIP(v.text())) : Value(Date());
@@ -142,14 +173,50 @@ Value TBrovanQry::FieldGet(int nPos) {
     return fromRaw(nPos, raw_.at(nPos - 1));
 }
 
-Value TBrovanQry::FieldGet(std::string_view cName) {
-    FieldToNum(cName);
-    int i = hRow.findName(B_LOWERCASE(cName));
-    if (i < 0) {
-        report(9013, std::string(cName));
-        return Value();
+int TBrovanQry::quickSlot(std::string_view cName) const {
+    if (hRow.generation() != slotsGeneration_ || hRow.size() != static_cast<size_t>(nFCount) ||
+        B_SETCASESENSITIVE())
+        return -1;
+    // Column names are lower case and the buffer's keys are "_" + them, in column order:
+    // matching the name ignoring case finds both.
+    if (uniqueNamesGeneration_ != slotsGeneration_) {
+        uniqueNames_ = true;
+        for (int i = 0; i < nFCount && uniqueNames_; ++i)
+            for (int j = i + 1; j < nFCount && uniqueNames_; ++j)
+                uniqueNames_ = !sameIgnoringCase(aStructure[i].name, aStructure[j].name);
+        uniqueNamesGeneration_ = slotsGeneration_;
     }
-    return typed(aStructure[i], hRow.at(i));
+    std::string_view name = trimmedView(cName);
+    // A walk reads the fields mostly in column order: start after the last one found,
+    // unless a name occurs twice (the first column of that name is the one).
+    int start = uniqueNames_ && lastSlot_ + 1 < nFCount ? lastSlot_ + 1 : 0;
+    for (int n = 0, i = start; n < nFCount; ++n, i = i + 1 < nFCount ? i + 1 : 0) {
+        const std::string& column = aStructure[i].name;
+        if (column.size() == name.size() &&
+            (std::memcmp(column.data(), name.data(), name.size()) == 0 ||
+             sameIgnoringCase(column, name))) {
+            lastSlot_ = i;
+            return i;
+        }
+    }
+    return -1;
+}
+
+Value TBrovanQry::FieldGet(std::string_view cName) {
+    int i = quickSlot(cName);
+    if (i < 0) {
+        FieldToNum(cName);
+        i = hRow.findName(B_LOWERCASE(cName));
+        if (i < 0 || i >= nFCount) {
+            report(9013, std::string(cName));
+            return Value();
+        }
+    }
+    // A field not read since the fetch is typed straight from the stored row.
+    if (hRow.pending(i)) return fromRaw(i + 1, raw_.at(i));
+    const Value& held = hRow.at(i);
+    if (alreadyTyped(aStructure[i], held)) return held;
+    return typed(aStructure[i], held);
 }
 
 Value TBrovanQry::FieldPut(int nPos, const Value& uValue) {
@@ -265,7 +332,7 @@ const Value& TBrovanQry::GetRef(std::string_view cName, Value& scratch) {
 long long TBrovanQry::GetInt(std::string_view cName) {
     int i = hRow.findName(cName);
     if (i >= 0 && hRow.pending(i) && aStructure[i].kind == 'N')
-        return Number::fromText(raw_.at(i)).toInt();
+        return rawNumber(aStructure[i], raw_.at(i)).toInt();
     Value scratch;
     return GetRef(cName, scratch).toInt();
 }

@@ -1,5 +1,7 @@
 #include "db/row_buffer.h"
 
+#include <algorithm>
+
 namespace {
 
 bool sameIgnoringCase(std::string_view a, std::string_view b) {
@@ -28,18 +30,20 @@ RowBuffer& RowBuffer::operator=(const RowBuffer& other) {
         values_ = std::move(copy.values_);
         pending_ = std::move(copy.pending_);
         fill_ = nullptr;
+        ++generation_;
     }
     return *this;
 }
 
 void RowBuffer::reset(std::vector<std::string> keys) {
     keys_ = std::move(keys);
+    ++generation_;
     values_.assign(keys_.size(), Value());
     pending_.assign(keys_.size(), 0);
 }
 
 void RowBuffer::markPending() {
-    if (fill_) pending_.assign(values_.size(), 1);
+    if (fill_) std::fill(pending_.begin(), pending_.end(), char(1));
 }
 
 void RowBuffer::materialize() {

@@ -21,6 +21,8 @@ public:
     RowBuffer& operator=(const RowBuffer& other);
 
     void reset(std::vector<std::string> keys);  // every value becomes no value
+    // Changes whenever the keys may have changed (reset, assignment).
+    unsigned long generation() const { return generation_; }
     void setFill(Fill fill) { fill_ = std::move(fill); }
     void markPending();  // every value comes from the fill function when next read
     void materialize();  // makes every pending value now
@@ -48,4 +50,5 @@ private:
     mutable std::vector<Value> values_;
     mutable std::vector<char> pending_;
     Fill fill_;
+    unsigned long generation_ = 0;
 };

@@ -9,33 +9,43 @@
 
 #include "core/date.h"
 
-// A number as the library keeps it: whole numbers exactly, others with the count of
-// decimals their SQL literal shows.
+// A number as the library keeps it. Whole numbers of the signed 64-bit range are held
+// as integers; a number read from a text that they cannot hold (decimals, an exponent,
+// digits beyond that range) keeps the text's own digits beside a double for arithmetic,
+// so that it is written back exactly as it was read. Computed numbers are doubles with
+// the count of decimals their SQL literal shows.
 class Number {
 public:
     Number() = default;
     Number(long long whole) : whole_(whole) {}
     // decimals < 0: none when the value is whole, otherwise two.
     explicit Number(double value, int decimals = -1);
+    // Exact over the whole unsigned range.
+    static Number fromUnsigned(unsigned long long whole);
 
     // The number written at the start of the text (blanks before it allowed); 0 when none.
-    // Keeps the text's count of decimals.
+    // Keeps the text's digits.
     static Number fromText(std::string_view text);
 
-    bool isWhole() const { return !fractional_; }
-    long long toInt() const;  // fraction dropped, towards zero
-    double toDouble() const { return fractional_ ? real_ : static_cast<double>(whole_); }
-    int decimals() const { return fractional_ ? decimals_ : 0; }
-    std::string toText() const;  // decimal, no blanks
+    bool isWhole() const;
+    long long toInt() const;  // fraction dropped, towards zero; clamped to the 64-bit range
+    double toDouble() const { return rep_ == Rep::Whole ? static_cast<double>(whole_) : real_; }
+    int decimals() const;
+    std::string toText() const;  // decimal, no blanks: the digits as read, when read
 
     bool operator==(const Number& o) const;
 
 private:
+    enum class Rep : unsigned char { Whole, Real, Exact };
     long long whole_ = 0;
     double real_ = 0;
-    int decimals_ = 0;
-    bool fractional_ = false;
+    int decimals_ = 0;  // Real only
+    Rep rep_ = Rep::Whole;
+    std::string exact_;  // Exact only: the digits as read
 };
+
+// The double with that many decimals ("inf", "-inf", "nan" when not finite).
+std::string fixedText(double value, int decimals);
 
 class Value;
 using ValueArray = std::vector<Value>;
@@ -52,10 +62,10 @@ public:
     Value(long n) : v_(Number(static_cast<long long>(n))) {}
     Value(long long n) : v_(Number(n)) {}
     Value(unsigned n) : v_(Number(static_cast<long long>(n))) {}
-    Value(unsigned long n) : v_(Number(static_cast<long long>(n))) {}
-    Value(unsigned long long n) : v_(Number(static_cast<long long>(n))) {}
+    Value(unsigned long n) : v_(Number::fromUnsigned(n)) {}
+    Value(unsigned long long n) : v_(Number::fromUnsigned(n)) {}
     Value(double n) : v_(Number(n)) {}
-    Value(Number n) : v_(n) {}
+    Value(Number n) : v_(std::move(n)) {}
     Value(const char* text) : v_(Text{text ? std::string(text) : std::string(), 'C'}) {}
     Value(std::string text) : v_(Text{std::move(text), 'C'}) {}
     Value(std::string_view text) : v_(Text{std::string(text), 'C'}) {}
@@ -78,8 +88,9 @@ public:
 
     // Strict reads: the held value, or the kind's empty value when another kind is held.
     const std::string& text() const;
-    std::string takeText() &&;  // the text moved out; empty for other kinds
-    Number number() const;
+    std::string takeText() &&;      // the text moved out; empty for other kinds
+    const Number& number() const&;  // 0 for other kinds
+    Number number() &&;
     Date date() const;
     bool logical() const;
     const ValueArray& array() const;

@@ -79,10 +79,10 @@ bool TBrovanSrv::Update(const std::string& cTable, const std::vector<std::string
         CheckError();
         return false;
     }
-    std::string sql = "UPDATE " + B_LOWERCASE(cTable) + " SET ";
+    std::string sql = "UPDATE " + sqlTableName(cTable) + " SET ";
     for (size_t i = 0; i < aColumns.size(); ++i) {
-        const std::string& name = aColumns[i];
-        std::string wanted = trimmedLower(name);
+        const std::string name = sqlName(aColumns[i]);
+        std::string wanted = trimmedLower(aColumns[i]);
         auto col = std::find_if(structure.begin(), structure.end(),
                                 [&](const FieldDesc& f) { return trimmedLower(f.name) == wanted; });
         if (col == structure.end()) {
@@ -95,6 +95,9 @@ bool TBrovanSrv::Update(const std::string& cTable, const std::vector<std::string
         // A column of no known kind takes the literal of the value itself.
         std::optional<char> kind;
         if (col->kind != 'U') kind = col->kind;
+        // A TINYINT or BIT read as logical still holds numbers: a number given for it is
+        // written as that number, only a logical as 1 or 0.
+        if (kind == 'L' && value.isNumber()) kind = 'N';
         std::string literal = CLIPVALUE2SQL(value, kind, true, false, hMysql);
         if (!increment)
             sql += name + " = " + literal + ",";

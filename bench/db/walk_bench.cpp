@@ -123,6 +123,60 @@ void BM_LibraryWalk(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// The same walk through the plain by-name read: FieldGet gives each field's typed value.
+void fieldGetWalk(TBrovanQry& q) {
+    long long sum = 0;
+    size_t bytes = 0;
+    while (!q.Eof()) {
+        Value idx = q.FieldGet("idx");
+        Value d = q.FieldGet("dstart");
+        Value start = q.FieldGet("start");
+        Value endi = q.FieldGet("endi");
+        Value subject = q.FieldGet("subject");
+        Value texto = q.FieldGet("texto");
+        sum +=
+            idx.number().toInt() + start.number().toInt() + endi.number().toInt() + d.date().day();
+        bytes += subject.text().size() + texto.text().size();
+        q.Skip();
+    }
+    benchmark::DoNotOptimize(sum);
+    benchmark::DoNotOptimize(bytes);
+}
+
+void BM_LibraryFieldGetWalk(benchmark::State& state) {
+    if (!ready()) {
+        state.SkipWithError("no test database (MIREL_TEST_DB_*)");
+        return;
+    }
+    auto s = *settings();
+    auto srv = TBrovanSrv::New(s.host, s.user, s.password, s.port, 131072, "brovan_man");
+    const std::string sql = selectRows(state.range(0));
+    for (auto _ : state) {
+        auto q = srv->Query(sql);
+        fieldGetWalk(*q);
+        q->End();
+    }
+    srv->End();
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_LibraryFieldGetWalkStored(benchmark::State& state) {
+    if (!ready()) {
+        state.SkipWithError("no test database (MIREL_TEST_DB_*)");
+        return;
+    }
+    auto s = *settings();
+    auto srv = TBrovanSrv::New(s.host, s.user, s.password, s.port, 131072, "brovan_man");
+    auto q = srv->Query(selectRows(state.range(0)));
+    for (auto _ : state) {
+        q->GoTop();
+        fieldGetWalk(*q);
+    }
+    q->End();
+    srv->End();
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 // Fetches every row and converts its six fields as the library would.
 void plainWalk(MYSQL_RES* res) {
     long long sum = 0;
@@ -294,9 +348,11 @@ void sizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_PlainConnectorLoop)->Apply(sizes);
 BENCHMARK(BM_LibraryWalk)->Apply(sizes);
+BENCHMARK(BM_LibraryFieldGetWalk)->Apply(sizes);
 BENCHMARK(BM_QtSqlWalk)->Apply(sizes);
 BENCHMARK(BM_PlainLoopStored)->Apply(sizes);
 BENCHMARK(BM_LibraryWalkStored)->Apply(sizes);
+BENCHMARK(BM_LibraryFieldGetWalkStored)->Apply(sizes);
 BENCHMARK(BM_LibraryRandomGoTo)->Arg(50000)->Arg(200000)->Arg(800000);
 
 int main(int argc, char** argv) {

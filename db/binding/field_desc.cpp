@@ -1,6 +1,7 @@
 #include "db/binding/field_desc.h"
 
-char fieldKind(int type, bool logical) {
+char fieldKind(int type, bool logical, unsigned long length) {
+    if (type == kBitType && length > 1) return 'N';
     switch (type) {
         case 0:
         case 2:
@@ -37,4 +38,10 @@ std::string lowerAscii(std::string text) {
     for (char& c : text)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return text;
+}
+
+unsigned long long bitValue(std::string_view bytes) {
+    unsigned long long v = 0;
+    for (unsigned char b : bytes) v = (v << 8) | b;
+    return v;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // One column of a result as MYSQLRESULTSTRUCTURE describes it.
 struct FieldDesc {
@@ -16,7 +17,12 @@ struct FieldDesc {
     unsigned charMaxLen = 1;  // bytes of the widest character of the column's character set
 };
 
-// The kind letter of a client library type number.
-char fieldKind(int type, bool logical);
+constexpr int kBitType = 16;
+
+// The kind letter of a client library type number. Only a BIT of one bit reads as a
+// logical; wider BITs are numbers.
+char fieldKind(int type, bool logical, unsigned long length = 1);
+// A BIT value as the server sends it: big-endian bytes.
+unsigned long long bitValue(std::string_view bytes);
 // A to Z become a to z; other bytes stay.
 std::string lowerAscii(std::string text);

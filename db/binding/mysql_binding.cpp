@@ -138,7 +138,7 @@ std::vector<FieldDesc> MYSQLRESULTSTRUCTURE(const ResultHandle& hRes, bool lCase
         d.maxLength = f->max_length;
         d.flags = f->flags;
         d.decimals = f->decimals;
-        d.kind = fieldKind(d.type, lLogical);
+        d.kind = fieldKind(d.type, lLogical, d.length);
         const MARIADB_CHARSET_INFO* cs = mariadb_get_charset_by_nr(f->charsetnr);
         d.charMaxLen = cs && cs->char_maxlen > 0 ? cs->char_maxlen : 1;
         out.push_back(std::move(d));
@@ -150,13 +150,22 @@ void MYSQLDATASEEK(const ResultHandle& hRes, unsigned long long nRow) {
     if (hRes) hRes->seek(nRow);
 }
 
+void fetchRawRow(const ResultHandle& hRes, RawRow& into) {
+    if (into.result != hRes) into.result = hRes;
+    into.row = nullptr;
+    into.count = 0;
+    if (!hRes) return;
+    MYSQL_RES* res = hRes->get();
+    into.row = hRes->fetch();
+    if (!into.row) return;
+    into.count = mysql_num_fields(res);
+    const unsigned long* lengths = mysql_fetch_lengths(res);
+    into.lengths.assign(lengths, lengths + into.count);
+}
+
 RawRow fetchRawRow(const ResultHandle& hRes) {
     RawRow r;
-    if (!hRes) return r;
-    MYSQL_RES* res = hRes->get();
-    r.count = mysql_num_fields(res);
-    r.row = hRes->fetch();
-    if (r.row) r.lengths = mysql_fetch_lengths(res);
+    fetchRawRow(hRes, r);
     return r;
 }
 

@@ -55,18 +55,22 @@ void MYSQLDATASEEK(const ResultHandle& hRes, unsigned long long nRow);  // const
 // there is no further row.
 ValueArray MYSQLFETCHROW(const ResultHandle& hRes, std::optional<unsigned> nColumns = {});
 
-// The next row without copying: views into the stored result, valid until the next
-// fetch or until the result is freed. row is null when there is no further row.
+// The next row without copying its texts: views into the stored result, which the row
+// keeps alive. The lengths are the row's own (the client library's lengths array is
+// shared by every fetch on the result). row is null when there is no further row.
 struct RawRow {
     char** row = nullptr;
-    unsigned long* lengths = nullptr;
+    std::vector<unsigned long> lengths;
     unsigned count = 0;
-    bool isNull(unsigned i) const { return row[i] == nullptr; }
+    ResultHandle result;
+    bool isNull(unsigned i) const { return !row || row[i] == nullptr; }
     std::string_view at(unsigned i) const {
-        return row[i] ? std::string_view(row[i], lengths[i]) : std::string_view();
+        return row && row[i] ? std::string_view(row[i], lengths[i]) : std::string_view();
     }
 };
 RawRow fetchRawRow(const ResultHandle& hRes);
+// The same into a row whose storage is reused.
+void fetchRawRow(const ResultHandle& hRes, RawRow& into);
 
 ResultHandle MYSQLLISTFIELDS(const ConnectionHandle& h, const std::string& cTable,
                              const std::string& cPattern = {});

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "db/switches.h"
 #include "test_server.h"
 
@@ -286,4 +288,76 @@ TEST_F(QueryTest, BuildDatasRecoversTheClauses) {
     auto c = srv->Query("SELECT 1 AS one");
     EXPECT_TRUE(c->IsCommand());
     EXPECT_EQ((*c)["one"].toInt(), 1);
+}
+
+TEST_F(QueryTest, HugeMovesStopAtTheFirstOrLastRow) {
+    auto q = srv->Query("SELECT id FROM t_kinds ORDER BY id");
+    q->GoTo(2);
+    struct Move {
+        long long rows;
+        long long moved, recNo;
+        bool bof, eof;
+    } moves[] = {
+        {LLONG_MAX, 1, 3, false, true}, {LLONG_MIN, -2, 1, true, false},
+        {LLONG_MAX, 2, 3, false, true}, {-LLONG_MAX, -2, 1, true, false},
+        {LLONG_MIN, 0, 1, true, false},
+    };
+    for (const Move& m : moves) {
+        EXPECT_EQ(q->Skip(m.rows), m.moved) << m.rows;
+        EXPECT_EQ(q->RecNo(), m.recNo) << m.rows;
+        EXPECT_EQ(q->Bof(), m.bof) << m.rows;
+        EXPECT_EQ(q->Eof(), m.eof) << m.rows;
+    }
+    EXPECT_EQ(q->GoTo(LLONG_MAX), 3);
+    EXPECT_EQ(q->FieldGet("id"), Value(3));
+    EXPECT_EQ(q->GoTo(LLONG_MIN), 1);
+    EXPECT_EQ(q->FieldGet("id"), Value(1));
+}
+
+// The current row stays the query's own: another fetch on its result, dropping the result
+// handle, or a name made on the fly never make a read reach into foreign or freed memory.
+TEST_F(QueryTest, TheCurrentRowStaysValid) {
+    makeTable("t_lens", "id INT, t TEXT");
+    ASSERT_TRUE(srv->Execute("INSERT INTO t_lens VALUES (1, 'a'), (2, REPEAT('x', 206))"));
+    auto q = srv->Query("SELECT id, t AS a_rather_long_column_name FROM t_lens ORDER BY id");
+    const std::string name = "a_rather_long_column_name";
+
+    MYSQLDATASEEK(q->hResult, 1);
+    EXPECT_EQ(MYSQLFETCHROW(q->hResult)[1].text().size(), 206u);
+    EXPECT_EQ(q->FieldGet(name).text(), "a");
+    EXPECT_EQ(q->FieldGet(2).text(), "a");
+
+    auto field = (*q)[name + ""];
+    std::string clobber(name.size(), 'z');  // may take the memory of the freed name
+    std::string text = field;
+    long long id = (*q)[std::string("i") + "d"];
+    EXPECT_EQ(text, "a");
+    EXPECT_EQ(id, 1);
+
+    q->hResult.reset();
+    EXPECT_EQ(q->FieldGet(name).text(), "a");
+    EXPECT_EQ((*q)["id"].toInt(), 1);
+    EXPECT_EQ(q->aRowOriginal()[1].text(), "a");
+    EXPECT_TRUE(reported.empty());
+}
+
+// FieldGet by name finds the first column of that name whatever the order of the reads,
+// ignoring blanks around the name and letter case.
+TEST_F(QueryTest, FieldGetByNameFindsTheFirstColumnOfTheName) {
+    auto q = srv->Query("SELECT id, vc, id * 10 AS ID, txt FROM t_kinds ORDER BY id");
+    B_SETPADRIGHT(false);
+    for (int pass = 0; pass < 2; ++pass) {
+        EXPECT_EQ(q->FieldGet("txt"), Value::memo("long  text "));
+        EXPECT_EQ(q->FieldGet("id"), Value(1));
+        EXPECT_EQ(q->FieldGet(" ID "), Value(1));
+        EXPECT_EQ(q->FieldGet("Vc"), Value("abc"));
+        EXPECT_EQ(q->FieldGet(3), Value(10));
+    }
+    q->FieldPut("vc", "  changed ");
+    EXPECT_EQ(q->FieldGet("vc"), Value("changed"));
+    q->Skip();
+    EXPECT_EQ(q->FieldGet("id"), Value(2));
+    EXPECT_EQ(q->FieldGet("vc"), Value(""));
+    B_SETPADRIGHT(true);
+    EXPECT_TRUE(reported.empty());
 }

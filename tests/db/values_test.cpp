@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <limits>
 #include <string>
 
 #include "db/binding/mysql_binding.h"
@@ -25,6 +27,12 @@ TEST(NumberTest, ReadsTheNumberAtTheStartOfAText) {
         {"+7", "7", true},
         {"0.000", "0.000", false},
         {"9007199254740993", "9007199254740993", true},
+        {"-", "0", true},
+        {"007", "7", true},
+        {"-999999999999999999", "-999999999999999999", true},
+        {"1234567890123456789", "1234567890123456789", true},
+        {"12 apples", "12", true},
+        {"5.", "5", true},
     };
     for (const Case& c : cases) {
         Number n = Number::fromText(c.text);
@@ -34,6 +42,47 @@ TEST(NumberTest, ReadsTheNumberAtTheStartOfAText) {
     EXPECT_EQ(Number(2.5).toText(), "2.50");
     EXPECT_EQ(Number(4.0).toText(), "4");
     EXPECT_EQ(Number(-2.9).toInt(), -2);
+}
+
+// Numbers that neither a double nor a signed 64-bit integer holds keep their digits.
+TEST(NumberTest, KeepsTheDigitsItWasReadWith) {
+    struct Case {
+        const char* text;
+        std::string literal;
+        bool whole;
+        long long asInt;
+    } cases[] = {
+        {"123456789012345678.91", "123456789012345678.91", false, 123456789012345680},
+        {"18446744073709551615", "18446744073709551615", true, LLONG_MAX},
+        {"-9223372036854775808", "-9223372036854775808", true, LLONG_MIN},
+        {"-99999999999999999999", "-99999999999999999999", true, LLONG_MIN},
+        {"1e70", "1e70", false, LLONG_MAX},
+        {"-1.7976931348623157e308", "-1.7976931348623157e308", false, LLONG_MIN},
+        {"2.2250738585072014e-308", "2.2250738585072014e-308", false, 0},
+        {"12345678901234567890123456789012345.123456789012345678901234567890",
+         "12345678901234567890123456789012345.123456789012345678901234567890", false, LLONG_MAX},
+        {"1e400", "1e400", false, LLONG_MAX},
+    };
+    for (const Case& c : cases) {
+        Number n = Number::fromText(c.text);
+        EXPECT_EQ(n.toText(), c.literal) << c.text;
+        EXPECT_EQ(n.isWhole(), c.whole) << c.text;
+        EXPECT_EQ(n.toInt(), c.asInt) << c.text;
+        EXPECT_EQ(CLIPVALUE2SQL(Value(n)), c.literal) << c.text;
+    }
+    EXPECT_EQ(Value(18446744073709551615ull).number().toText(), "18446744073709551615");
+    EXPECT_EQ(Value(18446744073709551615ull).toInt(), LLONG_MAX);
+    EXPECT_EQ(Number::fromText("12.50"), Number::fromText("12.5"));
+    EXPECT_EQ(Number::fromText("18446744073709551615"), Value(18446744073709551615ull).number());
+    EXPECT_FALSE(Number::fromText("18446744073709551615") ==
+                 Number::fromText("18446744073709551614"));
+    // Computed numbers too large for two decimals are written so that they read back equal.
+    for (double d : {1e70, -1.7976931348623157e308, 123456789012345678.0}) {
+        std::string text = Number(d).toText();
+        EXPECT_EQ(Number::fromText(text).toDouble(), d) << text;
+    }
+    EXPECT_EQ(CLIPVALUE2SQL(Value(std::numeric_limits<double>::infinity())), "NULL");
+    EXPECT_EQ(CLIP2STR(Value(1e70), "999.99").size(), 74u);  // 71 digits, never cut
 }
 
 TEST(ValueTest, KindLetters) {
@@ -158,6 +207,27 @@ TEST(BuilderTest, BuildInsert) {
               "INSERT INTO t ( a,b) VALUES ( NULL,'')");
 }
 
+TEST(BuilderTest, NamesThatAreNotPlainAreBackquoted) {
+    struct Case {
+        const char* name;
+        const char* sql;
+    } cases[] = {
+        {"subject", "subject"},
+        {" dstart ", "dstart"},
+        {"año_2", "año_2"},
+        {"my note", "`my note`"},
+        {"a`b", "`a``b`"},
+        {"123", "`123`"},
+        {"a) VALUES (1); DROP TABLE t; --", "`a) VALUES (1); DROP TABLE t; --`"},
+        {"\"quoted\"", "`\"quoted\"`"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(sqlName(c.name), c.sql) << c.name;
+    EXPECT_EQ(sqlTableName("Brovan_Man.Citas"), "brovan_man.citas");
+    EXPECT_EQ(sqlTableName("my table"), "`my table`");
+    EXPECT_EQ(BUILDINSERT("t", {"my note", "b"}, {1, 2}),
+              "INSERT INTO t ( `my note`,b) VALUES ( 1,2)");
+}
+
 TEST(BuilderTest, StructureChecks) {
     EXPECT_EQ(VERIFYSTRUCTURE({{"a", "C", 10, 0, true, Value()}}), std::nullopt);
     EXPECT_EQ(VERIFYSTRUCTURE({{"a", "C", 10}}), 9001);
@@ -202,6 +272,16 @@ TEST(ErrorTest, RecordOfAnInternalErrorWithoutServer) {
     EXPECT_EQ(seen[1].description, "Internal Error:Empty Statement SELECT 1");
     EXPECT_EQ(errorRecordText(seen[1]),
               "Error TBROVAN/9006  Internal Error:Empty Statement SELECT 1");
+}
+
+TEST(BindingTest, BitColumnsAreNumbersUnlessOneBitWide) {
+    EXPECT_EQ(fieldKind(kBitType, true, 1), 'L');
+    EXPECT_EQ(fieldKind(kBitType, false, 1), 'N');
+    EXPECT_EQ(fieldKind(kBitType, true, 8), 'N');
+    EXPECT_EQ(fieldKind(1, true, 4), 'L');  // TINYINT follows the switch whatever its width
+    EXPECT_EQ(bitValue(""), 0u);
+    EXPECT_EQ(bitValue("\x01\x02"), 258u);
+    EXPECT_EQ(bitValue(std::string(8, '\xff')), 18446744073709551615ull);
 }
 
 TEST(BindingTest, AndEscapeAndReadFile) {

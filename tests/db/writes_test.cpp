@@ -105,6 +105,12 @@ TEST_F(WritesTest, UpdateConvertsByTheColumnKind) {
                             {ValueArray{2}, ValueArray{Value::memo(" & more")}}));
     EXPECT_EQ(sent.back(),
               "UPDATE t_citas SET counter = counter + 2,texto = CONCAT(texto, ' & more')");
+    // A TINYINT reads as a logical, but a number given for it is written as that number.
+    ASSERT_TRUE(srv->Update("t_citas", {"done"}, ValueArray{Value(7)}));
+    EXPECT_EQ(sent.back(), "UPDATE t_citas SET done = 7");
+    ASSERT_TRUE(srv->Update("t_citas", {"done"}, ValueArray{Value(ValueArray{3})}));
+    EXPECT_EQ(sent.back(), "UPDATE t_citas SET done = done + 3");
+    EXPECT_EQ(scalar("SELECT done + 0 FROM t_citas").toInt(), 10);
     auto q = srv->Query("SELECT counter, texto, start, done FROM t_citas");
     EXPECT_EQ(q->FieldGet("counter"), Value(7));
     EXPECT_EQ(q->FieldGet("texto").text(), "notes & more");
