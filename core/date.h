@@ -8,10 +8,13 @@
 #include <string>
 #include <string_view>
 
+namespace brovan {
+
 // A calendar day held as a day number, so that adding an integer moves whole days.
 // The empty date compares below every real date and stays empty under arithmetic.
-// Defined wholly in this header, so that every library and program that uses it shares one
-// definition without linking anything for it.
+// Part of the database library's interface (values hold dates); defined wholly in this
+// header, so that the library and a program using it share one definition without linking
+// anything for it.
 class Date {
 public:
     Date() = default;  // the empty date
@@ -172,3 +175,5 @@ inline std::string Date::toSql() const {
     std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", year(), month(), day());
     return buf;
 }
+
+}  // namespace brovan

@@ -15,6 +15,8 @@
 #include "db/row_buffer.h"
 #include "db/value.h"
 
+namespace brovan {
+
 class TBrovanSrv;
 
 // The stored result of one statement, walked row by row and read by column name:
@@ -139,7 +141,7 @@ private:
     RawRow raw_;  // views into the stored result of the current row, which it keeps alive
     RowBuffer oldRow_;
     bool oldRowSaved_ = false;
-    bool loading_ = false;  // sending its statement: a reconnection leaves it to do so
+    bool loading_ = false;               // sending its statement: a reconnection leaves it to do so
     unsigned long slotsGeneration_ = 0;  // hRow's generation when its keys were the columns
     mutable int lastSlot_ = -1;          // the column quickSlot found last
     mutable bool uniqueNames_ = false;   // no two columns share a name
@@ -148,3 +150,5 @@ private:
 
 // oQry.VerifyValue(nPos, uValue)
 Value VERIFYVALUE(const TBrovanQry& oQry, int nPos, const Value& uValue);
+
+}  // namespace brovan

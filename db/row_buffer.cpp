@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace brovan {
+
 namespace {
 
 bool sameIgnoringCase(std::string_view a, std::string_view b) {
@@ -74,3 +76,5 @@ int RowBuffer::findName(std::string_view name) const {
             return static_cast<int>(i);
     return -1;
 }
+
+}  // namespace brovan

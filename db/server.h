@@ -12,6 +12,8 @@
 #include "db/binding/handles.h"
 #include "db/value.h"
 
+namespace brovan {
+
 class TBrovanQry;
 
 // One connection to a MySQL server: statements, the open queries and the server registry.
@@ -182,3 +184,5 @@ private:
     bool structureLost_ = false;    // the last TableStructure failed for want of a connection
     std::string lastStatement_;     // the last statement sent, to keep its secrets out of errors
 };
+
+}  // namespace brovan

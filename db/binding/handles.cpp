@@ -2,6 +2,8 @@
 
 #include <mysql.h>
 
+namespace brovan {
+
 Connection::~Connection() {
     mysql_close(mysql_);
 }
@@ -48,3 +50,5 @@ MYSQL_ROW Result::fetch() {
     }
     return row;
 }
+
+}  // namespace brovan

@@ -9,6 +9,8 @@ struct st_mysql;
 struct st_mysql_res;
 struct st_mysql_rows;
 
+namespace brovan {
+
 // Owns one client library connection; closed when the last handle drops it.
 class Connection {
 public:
@@ -49,3 +51,5 @@ private:
 
 using ConnectionHandle = std::shared_ptr<Connection>;
 using ResultHandle = std::shared_ptr<Result>;
+
+}  // namespace brovan

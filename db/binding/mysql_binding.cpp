@@ -11,6 +11,8 @@
 
 #include "db/error.h"
 
+namespace brovan {
+
 namespace {
 
 // A connection argument that holds no connection: the program's argument error.
@@ -276,3 +278,5 @@ std::string B_READFILE(const std::string& cFile) {
     if (!in) return {};
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
+
+}  // namespace brovan

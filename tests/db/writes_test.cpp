@@ -4,6 +4,8 @@
 #include "db/switches.h"
 #include "test_server.h"
 
+using namespace brovan;
+
 using namespace std::string_literals;
 
 class WritesTest : public DbTest {

@@ -6,6 +6,13 @@
 #include <cstdlib>
 #include <string>
 
+// A program's own names beside the library's: the library keeps to its namespace.
+struct Value {};
+struct Number {};
+struct Connection {};
+struct Result {};
+struct Date {};
+
 namespace {
 
 std::string env(const char* name) {
@@ -22,25 +29,25 @@ int fail(const char* what) {
 
 int main() {
     int errors = 0;
-    setErrorHandler([&](const ErrorRecord& r) {
+    brovan::setErrorHandler([&](const brovan::ErrorRecord& r) {
         ++errors;
-        std::fprintf(stderr, "%s\n", errorRecordText(r).c_str());
+        std::fprintf(stderr, "%s\n", brovan::errorRecordText(r).c_str());
     });
 
-    auto srv = TBrovanSrv::New(env("MIREL_TEST_DB_HOST"), env("MIREL_TEST_DB_USER"),
-                               env("MIREL_TEST_DB_PASSWORD"),
-                               std::atoi(env("MIREL_TEST_DB_PORT").c_str()), 0, "brovan_man");
+    auto srv = brovan::TBrovanSrv::New(
+        env("MIREL_TEST_DB_HOST"), env("MIREL_TEST_DB_USER"), env("MIREL_TEST_DB_PASSWORD"),
+        std::atoi(env("MIREL_TEST_DB_PORT").c_str()), 0, "brovan_man");
     if (srv->lError) return fail("no connection");
 
-    const Date day = Date::fromYmd(2024, 2, 29);
+    const brovan::Date day = brovan::Date::fromYmd(2024, 2, 29);
     srv->Execute("CREATE TEMPORARY TABLE outside_notes (id INT PRIMARY KEY, day DATE, note TEXT)");
     srv->hInsert("outside_notes", {{"id", 1}, {"day", day}, {"note", "it's installed"}});
 
     auto q = srv->Query("SELECT id, day, note FROM outside_notes");
     if (!q || q->Eof()) return fail("the row did not come back");
-    TBrovanQry& row = *q;
+    brovan::TBrovanQry& row = *q;
     const int id = row["id"];
-    const Date read = row["day"];
+    const brovan::Date read = row["day"];
     const std::string note = row["note"];
     q->End();
     srv->End();
