@@ -21,7 +21,8 @@ class TBrovanSrv;
 
 // The stored result of one statement, walked row by row and read by column name:
 //   auto q = srv->Query("SELECT * FROM citas");
-//   while (!q->Eof()) { int start = q["start"]; ...; q->Skip(); }
+//   TBrovanQry& row = *q;
+//   while (!q->Eof()) { int start = row["start"]; ...; q->Skip(); }
 //   q->End();
 class TBrovanQry : public std::enable_shared_from_this<TBrovanQry> {
 public:
