@@ -1,6 +1,7 @@
 # Installs the library, its public headers, a CMake package (find_package(Brovan) gives
 # Brovan::brovan) and a pkg-config file (brovan). Other library targets, such as a variant
-# over the embedded server, join with install(TARGETS <target> EXPORT BrovanTargets ...).
+# over the embedded server, join with install(TARGETS <target> EXPORT BrovanTargets ...);
+# a command-line tool goes to ${CMAKE_INSTALL_BINDIR} with install(TARGETS <tool> RUNTIME).
 include(CMakePackageConfigHelpers)
 
 set(BROVAN_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Brovan)
