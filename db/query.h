@@ -15,11 +15,14 @@
 #include "db/row_buffer.h"
 #include "db/value.h"
 
+namespace brovan {
+
 class TBrovanSrv;
 
 // The stored result of one statement, walked row by row and read by column name:
 //   auto q = srv->Query("SELECT * FROM citas");
-//   while (!q->Eof()) { int start = q["start"]; ...; q->Skip(); }
+//   TBrovanQry& row = *q;
+//   while (!q->Eof()) { int start = row["start"]; ...; q->Skip(); }
 //   q->End();
 class TBrovanQry : public std::enable_shared_from_this<TBrovanQry> {
 public:
@@ -139,7 +142,7 @@ private:
     RawRow raw_;  // views into the stored result of the current row, which it keeps alive
     RowBuffer oldRow_;
     bool oldRowSaved_ = false;
-    bool loading_ = false;  // sending its statement: a reconnection leaves it to do so
+    bool loading_ = false;               // sending its statement: a reconnection leaves it to do so
     unsigned long slotsGeneration_ = 0;  // hRow's generation when its keys were the columns
     mutable int lastSlot_ = -1;          // the column quickSlot found last
     mutable bool uniqueNames_ = false;   // no two columns share a name
@@ -148,3 +151,5 @@ private:
 
 // oQry.VerifyValue(nPos, uValue)
 Value VERIFYVALUE(const TBrovanQry& oQry, int nPos, const Value& uValue);
+
+}  // namespace brovan

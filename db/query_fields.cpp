@@ -7,6 +7,8 @@
 #include "db/server.h"
 #include "db/switches.h"
 
+namespace brovan {
+
 namespace {
 
 size_t utf8Length(std::string_view s) {
@@ -388,3 +390,5 @@ ValueMap TBrovanQry::FillHRow(bool lEmpty) {
     for (const FieldDesc& f : aStructure) h[f.name] = lEmpty ? Value() : FieldGet(f.name);
     return h;
 }
+
+}  // namespace brovan

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace brovan {
+
 bool sameIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
@@ -70,3 +72,5 @@ int RowBuffer::findName(std::string_view name) const {
             return static_cast<int>(i);
     return -1;
 }
+
+}  // namespace brovan

@@ -7,6 +7,8 @@
 
 #include "db/value.h"
 
+namespace brovan {
+
 // Names compared the way row buffers and columns are looked up: ASCII letters without regard
 // to case, every other byte as it is.
 bool sameIgnoringCase(std::string_view a, std::string_view b);
@@ -56,3 +58,5 @@ private:
     Fill fill_;
     unsigned long generation_ = 0;
 };
+
+}  // namespace brovan

@@ -5,6 +5,8 @@
 #include "db/query.h"
 #include "db/value.h"
 
+namespace brovan {
+
 namespace {
 
 const char* const kKeywords[] = {"SELECT", "WHERE", "GROUP", "HAVING", "LIMIT",
@@ -90,3 +92,5 @@ void TBrovanQry::BuildDatas(std::optional<std::string> text) {
         }
     }
 }
+
+}  // namespace brovan

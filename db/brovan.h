@@ -1,0 +1,12 @@
+#pragma once
+
+// Everything a program needs to use the library: servers, queries, values, literals and
+// statement builders, errors, the server registry and the process-wide switches.
+#include "db/builders.h"
+#include "db/error.h"
+#include "db/literals.h"
+#include "db/query.h"
+#include "db/registry.h"
+#include "db/server.h"
+#include "db/switches.h"
+#include "db/value.h"
