@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/date.h"
+#include "core/program_date.h"
 
 // The statements of the appointment table citas that the shell writes itself.
 

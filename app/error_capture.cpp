@@ -5,6 +5,8 @@
 #include "app/error_handler.h"
 #include "db/secrets.h"
 
+using namespace brovan;
+
 namespace {
 std::string trimmed(const std::string& s) {
     const size_t b = s.find_first_not_of(' ');

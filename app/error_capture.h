@@ -23,6 +23,6 @@ public:
 
 private:
     QString logFile_;
-    std::vector<ErrorRecord> records_;
-    ErrorHandler previous_;
+    std::vector<brovan::ErrorRecord> records_;
+    brovan::ErrorHandler previous_;
 };

@@ -11,6 +11,8 @@
 #include "db/secrets.h"
 #include "toolkit/error_dialog.h"
 
+using namespace brovan;
+
 QString ErrorLogPath() {
     QString state = qEnvironmentVariable("XDG_STATE_HOME");
     if (state.isEmpty() || !QDir::isAbsolutePath(state)) {

@@ -20,11 +20,11 @@ QString ErrorLogPath();
 
 // "Error MYSQL/1045  Access denied ..." with any password in a statement masked
 // (scrubSecrets). The server never echoes the password itself.
-std::string ErrorDialogText(const ErrorRecord& record);
+std::string ErrorDialogText(const brovan::ErrorRecord& record);
 
 // Appends one entry for the record to the log, creating its folder, with
 // secrets masked as in the dialog; false when the file cannot be written.
-bool WriteErrorLog(const QString& cFile, const ErrorRecord& record);
+bool WriteErrorLog(const QString& cFile, const brovan::ErrorRecord& record);
 
 // Installs the handler for the whole process; returns the one it replaces.
-ErrorHandler InstallErrorHandler(ErrorHandlerSetup setup);
+brovan::ErrorHandler InstallErrorHandler(ErrorHandlerSetup setup);

@@ -12,6 +12,7 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     app.setApplicationName("mirel-calendar");
+    app.setDesktopFileName("mirel-calendar");  // ties the windows to the installed entry
     // Dates are shown and entered as MM/DD/YYYY throughout (Date::toText).
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 

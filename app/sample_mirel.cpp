@@ -12,6 +12,8 @@
 #include "toolkit/brush.h"
 #include "toolkit/message_box.h"
 
+using namespace brovan;
+
 namespace {
 constexpr int kExplorerRight = 280;
 constexpr int kMirelLeft = 281;

@@ -7,14 +7,16 @@
 #include <string>
 
 #include "app/settings.h"
-#include "core/date.h"
+#include "core/program_date.h"
 #include "toolkit/date_picker.h"
 #include "toolkit/explorer_bar.h"
 #include "toolkit/frame_window.h"
 #include "toolkit/panel.h"
 #include "toolkit/selector.h"
 
+namespace brovan {
 class TBrovanSrv;
+}
 class TMirel;
 
 // The program: the main window with the explorer panel on the left and the
@@ -50,7 +52,7 @@ public:
 
     Date dDateStart;
     Date dDateEnd;
-    std::shared_ptr<TBrovanSrv> oServer;
+    std::shared_ptr<brovan::TBrovanSrv> oServer;
     bool lOnPreNext = false;
     std::unique_ptr<TMirel> oMirel;
     QPointer<TDatePicker> oDtPick;

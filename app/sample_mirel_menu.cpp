@@ -14,6 +14,8 @@
 #include "toolkit/message_box.h"
 #include "toolkit/popup_menu.h"
 
+using namespace brovan;
+
 namespace {
 // The dialog's layout numbers are the original's dialog units: two pixels each.
 constexpr int kUnit = 2;

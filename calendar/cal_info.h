@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "core/date.h"
+#include "core/program_date.h"
 #include "toolkit/color.h"
 #include "toolkit/gradient.h"
 

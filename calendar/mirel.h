@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "calendar/cal_info.h"
-#include "core/date.h"
+#include "core/program_date.h"
 #include "toolkit/bitmap.h"
 #include "toolkit/color.h"
 #include "toolkit/font.h"

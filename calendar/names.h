@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/date.h"
+#include "core/program_date.h"
 
 // English month and weekday names, in full or cut to three letters.
 std::string MonthName(const Date& d);

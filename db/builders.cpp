@@ -3,6 +3,8 @@
 #include "db/literals.h"
 #include "db/switches.h"
 
+namespace brovan {
+
 std::string BUILDQUERY(const std::vector<std::string>& aColumns,
                        const std::vector<std::string>& aTables, const std::string& cWhere,
                        const std::string& cGroup, const std::string& cHaving,
@@ -130,3 +132,5 @@ std::string FNOTNULL(const ValueArray& aField, const std::string& cPrimaryKey,
         return " NOT NULL ";
     return {};
 }
+
+}  // namespace brovan

@@ -8,6 +8,8 @@
 #include "db/binding/handles.h"
 #include "db/value.h"
 
+namespace brovan {
+
 std::string BUILDQUERY(const std::vector<std::string>& aColumns = {},
                        const std::vector<std::string>& aTables = {}, const std::string& cWhere = {},
                        const std::string& cGroup = {}, const std::string& cHaving = {},
@@ -30,3 +32,5 @@ std::string BUILDINSERT(const std::string& cTable, const std::vector<std::string
 std::optional<int> VERIFYSTRUCTURE(const std::vector<ValueArray>& aStruct);
 std::string FNOTNULL(const ValueArray& aField, const std::string& cPrimaryKey,
                      const std::string& cAutoIncrement);
+
+}  // namespace brovan

@@ -5,6 +5,8 @@
 #include "db/secrets.h"
 #include "db/server.h"
 
+namespace brovan {
+
 namespace {
 
 void writeToStderr(const ErrorRecord& record) {
@@ -50,3 +52,5 @@ void BROVAN_DEFERROR(const TBrovanSrv* oServer, int nError, bool lInternal,
     r.description += " " + (cExtra ? maskSecrets(*cExtra).text : std::string());
     raiseError(r);
 }
+
+}  // namespace brovan

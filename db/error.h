@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+namespace brovan {
+
 class TBrovanSrv;
 
 // What reaches the process-wide error handler.
@@ -36,3 +38,5 @@ std::string BRV_SETLANGUAGE(const std::string& cLanguage);
 std::string BRV_GETLANGUAGE();
 // The text of an internal error number in the current language; empty when it has none.
 std::string BRV_GETERROTEXT(int nCode);
+
+}  // namespace brovan

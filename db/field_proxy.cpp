@@ -2,6 +2,8 @@
 
 #include "db/query.h"
 
+namespace brovan {
+
 Value FieldProxy::value() const {
     return qry_.Get(name_);
 }
@@ -32,3 +34,5 @@ bool FieldProxy::toBool() const {
     Value scratch;
     return qry_.GetRef(name_, scratch).toBool();
 }
+
+}  // namespace brovan

@@ -6,6 +6,8 @@
 #include "core/date.h"
 #include "db/value.h"
 
+namespace brovan {
+
 class TBrovanQry;
 
 // qry["subject"]: reads and assigns a field of the current row by name under the rules of
@@ -39,3 +41,5 @@ private:
     TBrovanQry& qry_;
     std::string name_;
 };
+
+}  // namespace brovan

@@ -9,6 +9,8 @@
 #include "db/server.h"
 #include "db/switches.h"
 
+namespace brovan {
+
 namespace {
 
 std::string trimmed(std::string_view s) {
@@ -175,3 +177,5 @@ std::vector<std::string> textsOf(const ValueArray& aList) {
     for (const Value& v : aList) out.push_back(v.toText());
     return out;
 }
+
+}  // namespace brovan

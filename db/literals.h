@@ -9,6 +9,8 @@
 #include "db/binding/handles.h"
 #include "db/value.h"
 
+namespace brovan {
+
 // The SQL literal of a value, by the kind letter (default: the value's own). Texts are
 // escaped here for the connection that runs the statement: the one given, else the
 // default server's (escaping follows that session's mode, e.g. NO_BACKSLASH_ESCAPES), and
@@ -29,3 +31,5 @@ std::vector<std::string> ARRAYFROMSQLSTRING(std::string_view cText);     // cut 
 // A one-element array whose element is an array gives the inner array.
 ValueArray CHECKARRAY(const ValueArray& aList);
 std::vector<std::string> textsOf(const ValueArray& aList);  // each element's text
+
+}  // namespace brovan

@@ -7,6 +7,8 @@
 #include "db/server.h"
 #include "db/switches.h"
 
+namespace brovan {
+
 std::shared_ptr<TBrovanQry> TBrovanQry::New(std::optional<std::string> cQuery,
                                             const ServerChoice& xServer) {
     std::shared_ptr<TBrovanSrv> server;
@@ -183,3 +185,5 @@ ValueArray TBrovanQry::aRowOriginal() const {
         for (int i = 0; i < nFCount; ++i) row[i] = Value(std::string(raw_.at(i)));
     return row;
 }
+
+}  // namespace brovan

@@ -15,12 +15,15 @@
 #include "db/row_buffer.h"
 #include "db/value.h"
 
+namespace brovan {
+
 class TBrovanSrv;
 class TBrovanRow;
 
 // The stored result of one statement, walked row by row and read by column name:
 //   auto q = srv->Query("SELECT * FROM citas");
-//   while (!q->Eof()) { int start = q["start"]; ...; q->Skip(); }
+//   TBrovanQry& row = *q;
+//   while (!q->Eof()) { int start = row["start"]; ...; q->Skip(); }
 //   q->End();
 class TBrovanQry : public std::enable_shared_from_this<TBrovanQry> {
 public:
@@ -102,14 +105,26 @@ public:
 
     // Filters and paging (query_paging.cpp). Each returns the clause's previous text.
     std::string SetNewFilter(int nClause, const Value& xValue, bool lRefresh = true);
-    std::string SetWhere(const Value& x, bool lRefresh = true) { return SetNewFilter(1, x, lRefresh); }
-    std::string SetGroup(const Value& x, bool lRefresh = true) { return SetNewFilter(2, x, lRefresh); }
-    std::string SetHaving(const Value& x, bool lRefresh = true) { return SetNewFilter(3, x, lRefresh); }
-    std::string SetOrder(const Value& x, bool lRefresh = true) { return SetNewFilter(4, x, lRefresh); }
-    std::string SetLimit(const Value& x, bool lRefresh = true) { return SetNewFilter(5, x, lRefresh); }
-    std::string BuildQuery(std::vector<std::string> aColumns = {}, std::vector<std::string> aTables = {},
-                           std::string cWhere = {}, std::string cGroup = {}, std::string cHaving = {},
-                           std::string cOrder = {}, std::string cLimit = {}, bool lWithRollUp = false);
+    std::string SetWhere(const Value& x, bool lRefresh = true) {
+        return SetNewFilter(1, x, lRefresh);
+    }
+    std::string SetGroup(const Value& x, bool lRefresh = true) {
+        return SetNewFilter(2, x, lRefresh);
+    }
+    std::string SetHaving(const Value& x, bool lRefresh = true) {
+        return SetNewFilter(3, x, lRefresh);
+    }
+    std::string SetOrder(const Value& x, bool lRefresh = true) {
+        return SetNewFilter(4, x, lRefresh);
+    }
+    std::string SetLimit(const Value& x, bool lRefresh = true) {
+        return SetNewFilter(5, x, lRefresh);
+    }
+    std::string BuildQuery(std::vector<std::string> aColumns = {},
+                           std::vector<std::string> aTables = {}, std::string cWhere = {},
+                           std::string cGroup = {}, std::string cHaving = {},
+                           std::string cOrder = {}, std::string cLimit = {},
+                           bool lWithRollUp = false);
     void SetPages(long long nStep = 100);
     void NextPage(long long nSkip = 1, bool lRefresh = true);
     void PrevPage(long long nSkip = 1, bool lRefresh = true);
@@ -199,10 +214,10 @@ private:
     RawRow raw_;  // views into the stored result of the current row, which it keeps alive
     RowBuffer oldRow_;
     bool oldRowSaved_ = false;
-    bool parsed_ = false;   // the statement's clauses carry all of it
+    bool parsed_ = false;               // the statement's clauses carry all of it
     std::weak_ptr<Result> pageResult_;  // the result that holds the rows from pageOffset_
     long long pageOffset_ = 0;
-    bool loading_ = false;  // sending its statement: a reconnection leaves it to do so
+    bool loading_ = false;               // sending its statement: a reconnection leaves it to do so
     unsigned long slotsGeneration_ = 0;  // hRow's generation when its keys were the columns
     mutable int lastSlot_ = -1;          // the column quickSlot found last
     mutable bool uniqueNames_ = false;   // no two columns share a name
@@ -211,3 +226,5 @@ private:
 
 // oQry.VerifyValue(nPos, uValue)
 Value VERIFYVALUE(const TBrovanQry& oQry, int nPos, const Value& uValue);
+
+}  // namespace brovan

@@ -6,6 +6,8 @@
 #include "db/server.h"
 #include "db/sql_tokens.h"
 
+namespace brovan {
+
 namespace {
 
 constexpr unsigned kNotNullFlag = 1;
@@ -198,3 +200,5 @@ std::vector<std::string> TBrovanQry::GetFieldsModified() {
             names.push_back(aStructure[i].name);
     return names;
 }
+
+}  // namespace brovan

@@ -7,6 +7,8 @@
 #include "db/server.h"
 #include "db/switches.h"
 
+namespace brovan {
+
 namespace {
 
 size_t utf8Length(std::string_view s) {
@@ -53,18 +55,6 @@ Number rawNumber(const FieldDesc& f, std::string_view raw) {
 bool rawLogical(const FieldDesc& f, std::string_view raw) {
     if (f.type == kBitType) return bitValue(raw) != 0;
     return Number::fromText(raw).toDouble() != 0;
-}
-
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x == y) continue;
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
 }
 
 std::string_view trimmedView(std::string_view s) {
@@ -400,3 +390,5 @@ ValueMap TBrovanQry::FillHRow(bool lEmpty) {
     for (const FieldDesc& f : aStructure) h[f.name] = lEmpty ? Value() : FieldGet(f.name);
     return h;
 }
+
+}  // namespace brovan

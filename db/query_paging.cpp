@@ -6,6 +6,8 @@
 #include "db/server.h"
 #include "db/sql_tokens.h"
 
+namespace brovan {
+
 namespace {
 
 bool startsWithDistinct(const std::vector<std::string>& columns) {
@@ -231,3 +233,5 @@ std::optional<std::string> TBrovanQry::keysetStatement(int direction) {
     }
     return std::nullopt;
 }
+
+}  // namespace brovan

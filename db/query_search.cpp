@@ -2,6 +2,8 @@
 #include "db/literals.h"
 #include "db/query.h"
 
+namespace brovan {
+
 namespace {
 
 // The text a search compares a column's values with: the value as the server would send
@@ -81,3 +83,5 @@ long long TBrovanQry::Seek(const Value& uValue, std::string_view xField,
     if (row > 0 && lRefresh) GetRow(row);
     return row;
 }
+
+}  // namespace brovan

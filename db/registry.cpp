@@ -8,6 +8,8 @@
 #include "db/query.h"
 #include "db/server.h"
 
+namespace brovan {
+
 namespace {
 
 struct Entry {
@@ -157,3 +159,5 @@ std::shared_ptr<TBrovanQry> _SELECTTABLE(std::shared_ptr<TBrovanSrv> s, const Va
     return s->SelectTable(textsOf(CHECKARRAY(aColumns)), textsOf(CHECKARRAY(aTables)), cWhere,
                           cGroup, cHaving, cOrder, cLimit, lWithRollUp);
 }
+
+}  // namespace brovan

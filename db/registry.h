@@ -8,6 +8,8 @@
 
 #include "db/value.h"
 
+namespace brovan {
+
 class TBrovanSrv;
 class TBrovanQry;
 
@@ -43,3 +45,5 @@ std::shared_ptr<TBrovanQry> _SELECTTABLE(
     std::shared_ptr<TBrovanSrv> oServer, const ValueArray& aColumns, const ValueArray& aTables,
     const std::string& cWhere = {}, const std::string& cGroup = {}, const std::string& cHaving = {},
     const std::string& cOrder = {}, const std::string& cLimit = {}, bool lWithRollUp = false);
+
+}  // namespace brovan

@@ -3,6 +3,8 @@
 #include "db/binding/field_desc.h"
 #include "db/query.h"
 
+namespace brovan {
+
 TBrovanRow::TBrovanRow(std::shared_ptr<TBrovanQry> q)
     : oQuery(std::move(q)),
       nRecno(oQuery->nRecNo),
@@ -58,3 +60,5 @@ bool TBrovanRow::Save() {
 void TBrovanRow::Undo(std::optional<std::string> xField) {
     oQuery->Undo(std::move(xField));
 }
+
+}  // namespace brovan

@@ -8,6 +8,8 @@
 #include "db/row_buffer.h"
 #include "db/value.h"
 
+namespace brovan {
+
 class TBrovanQry;
 
 // A detached copy of a query's current row, edited by name and written back by the
@@ -64,3 +66,5 @@ public:
         std::string name_;
     };
 };
+
+}  // namespace brovan

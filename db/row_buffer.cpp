@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace {
+namespace brovan {
 
 bool sameIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -15,8 +15,6 @@ bool sameIgnoringCase(std::string_view a, std::string_view b) {
     }
     return true;
 }
-
-}  // namespace
 
 RowBuffer::RowBuffer(const RowBuffer& other)
     : keys_(other.keys_), values_(other.values_.size()), pending_(other.values_.size(), 0) {
@@ -74,3 +72,5 @@ int RowBuffer::findName(std::string_view name) const {
             return static_cast<int>(i);
     return -1;
 }
+
+}  // namespace brovan

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+namespace brovan {
+
 namespace {
 
 bool wordChar(char c) {
@@ -121,3 +123,5 @@ std::string scrubSecrets(std::string_view cText, std::string_view cStatement) {
     }
     return text;
 }
+
+}  // namespace brovan

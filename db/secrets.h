@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+namespace brovan {
+
 // A statement text as it may be shown: every password literal in it (IDENTIFIED BY 'x',
 // PASSWORD('x'), SET PASSWORD ... = 'x', ..._PASSWORD = 'x') replaced by '***'.
 struct MaskedStatement {
@@ -15,3 +17,5 @@ MaskedStatement maskSecrets(std::string_view cSql);
 // A message about a statement (a server's error text quotes the statement): the statement's
 // secrets, and any password literal of the message itself, masked.
 std::string scrubSecrets(std::string_view cText, std::string_view cStatement);
+
+}  // namespace brovan

@@ -4,6 +4,8 @@
 #include "db/query.h"
 #include "db/sql_tokens.h"
 
+namespace brovan {
+
 // Recovers the clauses of a SELECT text. Keywords count only outside quotes, backquotes,
 // comments and parentheses, so a subquery or a quoted text never starts a clause, and
 // every clause is kept as written (a LIMIT too). The column list is always replaced; other
@@ -22,3 +24,5 @@ void TBrovanQry::BuildDatas(std::optional<std::string> text) {
     if (cOrder.empty()) cOrder = c.order;
     if (cLimit.empty()) cLimit = c.limit;
 }
+
+}  // namespace brovan

@@ -11,6 +11,8 @@
 #include "db/registry.h"
 #include "db/secrets.h"
 
+namespace brovan {
+
 int TBrovanSrv::nServerId = 1;
 // As the classic command-line client waits for a server; a real statement of this program
 // answers in well under the read limit.
@@ -409,3 +411,5 @@ void TBrovanSrv::forgetQuery(long long nQryId) {
 void TBrovanSrv::SetNameServer(const std::string& cName) {
     if (renameServer(cNameHost, cName)) cNameHost = cName;
 }
+
+}  // namespace brovan

@@ -12,6 +12,8 @@
 #include "db/binding/handles.h"
 #include "db/value.h"
 
+namespace brovan {
+
 class TBrovanQry;
 
 // One connection to a MySQL server: statements, the open queries and the server registry.
@@ -28,6 +30,12 @@ class TBrovanQry;
 // ROLLBACK, BEGIN or START TRANSACTION statement); none runs in autocommit in its place.
 // Passwords written in statements (IDENTIFIED BY 'x', PASSWORD('x'), ...) are masked in
 // traces, callbacks and error reports.
+//
+// Threads: nothing is locked. One connection, one thread at a time: a server and the
+// queries made on it are used by one thread at a time (any thread, not only the one that
+// made them). The registry of servers and the default server, the error handler, the
+// switches and the error language are process-wide and unlocked as well; a program that
+// uses the library from several threads lets one thread at a time call into it.
 class TBrovanSrv : public std::enable_shared_from_this<TBrovanSrv> {
 public:
     // (server, error number, internal number?, extra text)
@@ -184,3 +192,5 @@ private:
     bool structureLost_ = false;    // the last TableStructure failed for want of a connection
     std::string lastStatement_;     // the last statement sent, to keep its secrets out of errors
 };
+
+}  // namespace brovan

@@ -3,6 +3,8 @@
 #include "db/secrets.h"
 #include "db/server.h"
 
+namespace brovan {
+
 namespace {
 
 // The server dropped the connection: 2006 when it was gone before the statement, 2013 when
@@ -56,3 +58,5 @@ unsigned TBrovanSrv::ErrorNo() {
     lError = false;
     return MYSQLGETERRNO(hMysql);
 }
+
+}  // namespace brovan

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace brovan {
+
 namespace {
 
 bool wordByte(unsigned char c) {
@@ -345,3 +347,5 @@ std::string quotedName(std::string_view name) {
     }
     return out + "`";
 }
+
+}  // namespace brovan

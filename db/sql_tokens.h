@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+namespace brovan {
+
 // The words, literals and symbols of an SQL text, as the server reads them: quoted texts,
 // backquoted names and comments are single tokens, so nothing inside them is taken for a
 // keyword. Blanks between tokens are not tokens.
@@ -57,3 +59,5 @@ std::optional<std::string> plainOrderColumn(std::string_view order);
 
 // A name between backquotes: reserved words and any other name work in every SQL mode.
 std::string quotedName(std::string_view name);
+
+}  // namespace brovan

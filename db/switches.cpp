@@ -2,6 +2,8 @@
 
 #include "db/binding/field_desc.h"
 
+namespace brovan {
+
 namespace {
 
 bool caseSensitive = false;
@@ -33,3 +35,5 @@ std::string B_LOWERCASE(std::string_view cName) {
     std::string name(cName.substr(b, e - b + 1));
     return caseSensitive ? name : lowerAscii(std::move(name));
 }
+
+}  // namespace brovan

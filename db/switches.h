@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace brovan {
+
 // The process-wide switches of result sets. Each returns the previous setting and changes
 // it only when given a value.
 bool B_SETCASESENSITIVE(std::optional<bool> lOn = std::nullopt);  // names [false]
@@ -12,3 +14,5 @@ bool B_LOGICALVALUE(std::optional<bool> lOn = std::nullopt);      // TINY/BIT as
 
 // The name without outer blanks, lower-cased unless names are case-sensitive.
 std::string B_LOWERCASE(std::string_view cName);
+
+}  // namespace brovan

@@ -8,6 +8,8 @@
 #include <limits>
 #include <optional>
 
+namespace brovan {
+
 Number::Number(double value, int decimals) {
     if (std::isfinite(value) && value == std::trunc(value) && decimals <= 0 &&
         std::fabs(value) < 9.2e18) {
@@ -323,3 +325,5 @@ bool Value::toBool() const {
 bool Value::operator==(const Value& o) const {
     return v_ == o.v_;
 }
+
+}  // namespace brovan

@@ -9,6 +9,8 @@
 
 #include "core/date.h"
 
+namespace brovan {
+
 // A number as the library keeps it. Whole numbers of the signed 64-bit range are held
 // as integers; a number read from a text that they cannot hold (decimals, an exponent,
 // digits beyond that range) keeps the text's own digits beside a double for arithmetic,
@@ -118,3 +120,5 @@ private:
 
     std::variant<std::monostate, Number, Text, Date, bool, ValueArray, ValueMap> v_;
 };
+
+}  // namespace brovan

@@ -6,6 +6,8 @@
 #include "db/server.h"
 #include "db/switches.h"
 
+namespace brovan {
+
 namespace {
 
 bool blank(const std::string& s) {
@@ -147,3 +149,5 @@ std::vector<FieldDesc> TBrovanSrv::TableStructure(const std::string& cTable) {
     if (structure.empty()) CheckError();
     return structure;
 }
+
+}  // namespace brovan

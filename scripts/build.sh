@@ -11,7 +11,8 @@ if [ "${MIREL_SANITIZE:-0}" = 1 ]; then
     dir="$SANITIZE_BUILD_DIR"
     flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
     args=(-DCMAKE_BUILD_TYPE=Debug -DMIREL_BUILD_BENCH=OFF
-          "-DCMAKE_CXX_FLAGS=$flags -O1" "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined")
+          "-DCMAKE_CXX_FLAGS=$flags -O1" "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined"
+          "-DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=address,undefined")
 fi
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)

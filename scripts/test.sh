@@ -38,5 +38,5 @@ if [ "$sanitize" = 1 ]; then
     export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
     export LSAN_OPTIONS="suppressions=$ROOT/tests/sanitizer/lsan.supp:print_suppressions=0"
     export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
-    ctest --test-dir "$SANITIZE_BUILD_DIR" --output-on-failure -j"$(nproc)" -E '^db_server_script$' "$@"
+    ctest --test-dir "$SANITIZE_BUILD_DIR" --output-on-failure -j"$(nproc)" -E '^(db_server_script|install_outside)$' "$@"
 fi

@@ -3,7 +3,7 @@
 #include <QCalendarWidget>
 #include <functional>
 
-#include "core/date.h"
+#include "core/program_date.h"
 
 // A month calendar that holds one date, marks today and shows no week numbers.
 class TDatePicker : public QCalendarWidget {

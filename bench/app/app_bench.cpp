@@ -17,6 +17,8 @@
 #include "db/error.h"
 #include "db/server.h"
 
+using namespace brovan;
+
 namespace {
 
 const Date kMonth = Date::fromYmd(2031, 3, 1);  // far from today: start-up loads nothing

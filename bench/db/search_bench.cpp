@@ -13,6 +13,8 @@
 #include "db/query.h"
 #include "db/server.h"
 
+using namespace brovan;
+
 // Searches of a stored result of 1,000,000 rows sorted on its key, and paging through the
 // same rows 100 at a time.
 

@@ -18,6 +18,8 @@
 #include "db/query.h"
 #include "db/server.h"
 
+using namespace brovan;
+
 // Each walk reads every field of every row of a six-column table and converts it to its
 // natural type (numbers, a date, texts), as the program does with the rows of citas.
 

@@ -1,5 +1,7 @@
 #include "db/binding/field_desc.h"
 
+namespace brovan {
+
 char fieldKind(int type, bool logical, unsigned long length) {
     if (type == kBitType && length > 1) return 'N';
     switch (type) {
@@ -45,3 +47,5 @@ unsigned long long bitValue(std::string_view bytes) {
     for (unsigned char b : bytes) v = (v << 8) | b;
     return v;
 }
+
+}  // namespace brovan

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+namespace brovan {
+
 // One column of a result as MYSQLRESULTSTRUCTURE describes it.
 struct FieldDesc {
     std::string name;   // always lower case
@@ -26,3 +28,5 @@ char fieldKind(int type, bool logical, unsigned long length = 1);
 unsigned long long bitValue(std::string_view bytes);
 // A to Z become a to z; other bytes stay.
 std::string lowerAscii(std::string text);
+
+}  // namespace brovan

@@ -1,5 +1,17 @@
 #include "db/binding/handles.h"
 
+#include <mysql.h>
+
+namespace brovan {
+
+Connection::~Connection() {
+    mysql_close(mysql_);
+}
+
+Result::~Result() {
+    mysql_free_result(res_);
+}
+
 void Result::seek(unsigned long long n) {
     if (n == next_) return;
     if (last_ && n + 1 == next_) {  // the row just fetched, again
@@ -38,3 +50,5 @@ MYSQL_ROW Result::fetch() {
     }
     return row;
 }
+
+}  // namespace brovan

@@ -1,22 +1,28 @@
 #pragma once
 
-#include <mysql.h>
-
 #include <memory>
 #include <vector>
+
+// The client library's own types, named here without its header so that users of the
+// library need neither its header nor its include path.
+struct st_mysql;
+struct st_mysql_res;
+struct st_mysql_rows;
+
+namespace brovan {
 
 // Owns one client library connection; closed when the last handle drops it.
 class Connection {
 public:
-    explicit Connection(MYSQL* mysql) : mysql_(mysql) {}
-    ~Connection() { mysql_close(mysql_); }
+    explicit Connection(st_mysql* mysql) : mysql_(mysql) {}
+    ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    MYSQL* get() const { return mysql_; }
+    st_mysql* get() const { return mysql_; }
 
 private:
-    MYSQL* mysql_;
+    st_mysql* mysql_;
 };
 
 // Owns one stored result; freed when the last handle drops it. Seeking to the row that
@@ -24,24 +30,26 @@ private:
 // once, so that reaching any row costs the same.
 class Result {
 public:
-    explicit Result(MYSQL_RES* res) : res_(res) {}
-    ~Result() { mysql_free_result(res_); }
+    explicit Result(st_mysql_res* res) : res_(res) {}
+    ~Result();
     Result(const Result&) = delete;
     Result& operator=(const Result&) = delete;
 
-    MYSQL_RES* get() const { return res_; }
+    st_mysql_res* get() const { return res_; }
     // Places the result before row n (from 0); past the end the next fetch gives no row.
     void seek(unsigned long long n);
-    // The next row, or null past the end.
-    MYSQL_ROW fetch();
+    // The next row (one text per column, null for SQL NULL), or null past the end.
+    char** fetch();
 
 private:
-    MYSQL_RES* res_;
-    std::vector<MYSQL_ROW_OFFSET> offsets_;
+    st_mysql_res* res_;
+    std::vector<st_mysql_rows*> offsets_;
     bool indexed_ = false;
-    unsigned long long next_ = 0;  // the row the next fetch gives
-    MYSQL_ROW_OFFSET last_ = nullptr;  // the row the last fetch gave (row next_ - 1)
+    unsigned long long next_ = 0;    // the row the next fetch gives
+    st_mysql_rows* last_ = nullptr;  // the row the last fetch gave (row next_ - 1)
 };
 
 using ConnectionHandle = std::shared_ptr<Connection>;
 using ResultHandle = std::shared_ptr<Result>;
+
+}  // namespace brovan

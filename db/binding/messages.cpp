@@ -4,6 +4,8 @@
 #include "db/binding/field_desc.h"
 #include "db/error.h"
 
+namespace brovan {
+
 namespace {
 
 struct Message {
@@ -100,3 +102,5 @@ std::string BRV_GETERROTEXT(int nCode) {
     auto it = t.find(nCode);
     return it == t.end() ? std::string() : it->second;
 }
+
+}  // namespace brovan

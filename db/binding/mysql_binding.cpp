@@ -1,6 +1,7 @@
 #include "db/binding/mysql_binding.h"
 
 #include <mariadb_ctype.h>
+#include <mysql.h>
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -9,6 +10,8 @@
 #include <iterator>
 
 #include "db/error.h"
+
+namespace brovan {
 
 namespace {
 
@@ -275,3 +278,5 @@ std::string B_READFILE(const std::string& cFile) {
     if (!in) return {};
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
+
+}  // namespace brovan

@@ -14,6 +14,8 @@
 #include "db/binding/handles.h"
 #include "db/value.h"
 
+namespace brovan {
+
 using DecodeCallback = std::function<std::string(const std::string&)>;
 
 // Limits of a connection, in seconds; 0 leaves the client library without one. connect
@@ -59,7 +61,7 @@ ValueArray MYSQLFETCHROW(const ResultHandle& hRes, std::optional<unsigned> nColu
 // keeps alive. The lengths are the row's own (the client library's lengths array is
 // shared by every fetch on the result). row is null when there is no further row.
 struct RawRow {
-    MYSQL_ROW row = nullptr;
+    char** row = nullptr;
     std::vector<unsigned long> lengths;
     unsigned count = 0;
     ResultHandle result;
@@ -90,3 +92,5 @@ std::string MYSQLESCAPE(std::string_view cText, const ConnectionHandle& h);
 std::string VAL2ESCAPE(std::string_view cText);    // without a connection
 unsigned MYAND(long long a, long long b);          // bitwise AND of the low 32 bits
 std::string B_READFILE(const std::string& cFile);  // whole file; empty when it cannot be read
+
+}  // namespace brovan

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string_view>
 
+namespace brovan {
+
 namespace {
 
 // One row of the result, fetched through the result's own seek.
@@ -172,3 +174,5 @@ long long MYFIND(const ResultHandle& hRes, const std::vector<int>& aCols,
     }
     return 0;
 }
+
+}  // namespace brovan

@@ -5,6 +5,8 @@
 
 #include "db/binding/handles.h"
 
+namespace brovan {
+
 // Searches of a stored result: the number (from 1) of the first row found in nFirst..nLast,
 // or 0. They reach rows through the result's constant-time seek, so the two binary
 // searches cost a few dozen row fetches on any size of result. A row's SQL NULL matches
@@ -27,3 +29,5 @@ long long MYLOCATE(const ResultHandle& hRes, const std::vector<int>& aCols,
 long long MYFIND(const ResultHandle& hRes, const std::vector<int>& aCols,
                  const std::vector<std::string>& aTexts, long long nFirst, long long nLast,
                  bool lNoCase);
+
+}  // namespace brovan

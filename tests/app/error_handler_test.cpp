@@ -8,6 +8,8 @@
 #include "app/error_handler.h"
 #include "toolkit/modal_hook.h"
 
+using namespace brovan;
+
 namespace {
 
 class ErrorHandlerTest : public ::testing::Test {

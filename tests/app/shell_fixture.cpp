@@ -9,6 +9,8 @@
 #include "calendar/mirel.h"
 #include "db/query.h"
 
+using namespace brovan;
+
 namespace {
 std::string env(const char* name) {
     const char* v = std::getenv(name);

@@ -55,9 +55,9 @@ protected:
     QString errorLog() const;
 
     std::optional<TestServer> server;
-    std::shared_ptr<TBrovanSrv> admin;  // the test's own connection
+    std::shared_ptr<brovan::TBrovanSrv> admin;  // the test's own connection
     std::unique_ptr<SampleMirel> program;
-    std::vector<ErrorRecord> errors;
+    std::vector<brovan::ErrorRecord> errors;
     std::vector<std::string> statements;
     QTemporaryDir state;
 };

@@ -10,6 +10,8 @@
 #include "modal_script.h"
 #include "shell_e2e.h"
 
+using namespace brovan;
+
 namespace {
 
 TEST_F(ShellE2E, StartUpLoadsTheMonthOfToday) {

@@ -9,6 +9,8 @@
 #include "modal_script.h"
 #include "shell_e2e.h"
 
+using namespace brovan;
+
 namespace {
 
 const char* const kRefusal = "refused for the test";

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace brovan;
+
 TEST(Date, EmptyDateSortsBelowEveryRealDateAndStaysEmpty) {
     const Date empty;
     const Date early = Date::fromYmd(1, 1, 1);

@@ -3,6 +3,8 @@
 #include "db/binding/mysql_binding.h"
 #include "test_server.h"
 
+using namespace brovan;
+
 class BindingTest : public DbTest {};
 
 TEST_F(BindingTest, RefusedLoginStillGivesAHandle) {

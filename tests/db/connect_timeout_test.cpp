@@ -10,6 +10,8 @@
 
 #include "test_server.h"
 
+using namespace brovan;
+
 namespace {
 
 // A local port that takes connections but never greets them: a server that does not

@@ -7,6 +7,8 @@
 #include "db/binding/mysql_binding.h"
 #include "test_server.h"
 
+using namespace brovan;
+
 namespace {
 
 // One kind of write and the value that shows it took effect exactly once.

@@ -5,6 +5,8 @@
 #include "db/switches.h"
 #include "test_server.h"
 
+using namespace brovan;
+
 // Values read from a row and saved back unchanged reach the table with the server's own
 // digits, at the limits of each number type.
 class ExactValuesTest : public DbTest {};

@@ -5,6 +5,8 @@
 #include "db/switches.h"
 #include "test_server.h"
 
+using namespace brovan;
+
 using namespace std::string_literals;
 
 namespace {

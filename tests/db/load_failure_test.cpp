@@ -2,6 +2,8 @@
 
 #include "test_server.h"
 
+using namespace brovan;
+
 // A statement whose rows fail while they are transferred (here a server error at row 500)
 // is reported with its text, and leaves its query empty: no rows, no result, at the end,
 // and reads give no value; a walk over it ends at once.

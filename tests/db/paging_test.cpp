@@ -1,5 +1,7 @@
 #include "test_server.h"
 
+using namespace brovan;
+
 namespace {
 
 class PagingTest : public DbTest {

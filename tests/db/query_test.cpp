@@ -5,6 +5,8 @@
 #include "db/switches.h"
 #include "test_server.h"
 
+using namespace brovan;
+
 namespace {
 
 const Date kSep6 = Date::fromYmd(2012, 9, 6);

@@ -3,6 +3,8 @@
 #include "db/secrets.h"
 #include "test_server.h"
 
+using namespace brovan;
+
 TEST(MaskSecretsTest, PasswordLiteralsAreMaskedAndNothingElse) {
     struct Case {
         const char* sql;

@@ -3,6 +3,8 @@
 #include "db/registry.h"
 #include "test_server.h"
 
+using namespace brovan;
+
 TEST_F(DbTest, UnnamedServersAreNamedInOrderAndRegistered) {
     int next = TBrovanSrv::nServerId;
     auto a = connect();

@@ -2,6 +2,8 @@
 
 #include "db/sql_tokens.h"
 
+using namespace brovan;
+
 namespace {
 
 using Strings = std::vector<std::string>;

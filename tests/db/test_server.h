@@ -36,15 +36,16 @@ struct TestDb {
 class RecordingHandler {
 public:
     RecordingHandler()
-        : previous_(setErrorHandler([this](const ErrorRecord& r) { records.push_back(r); })) {}
-    ~RecordingHandler() { setErrorHandler(std::move(previous_)); }
+        : previous_(brovan::setErrorHandler(
+              [this](const brovan::ErrorRecord& r) { records.push_back(r); })) {}
+    ~RecordingHandler() { brovan::setErrorHandler(std::move(previous_)); }
     RecordingHandler(const RecordingHandler&) = delete;
     RecordingHandler& operator=(const RecordingHandler&) = delete;
 
-    std::vector<ErrorRecord> records;
+    std::vector<brovan::ErrorRecord> records;
 
 private:
-    ErrorHandler previous_;
+    brovan::ErrorHandler previous_;
 };
 
 // One bOnError call.
@@ -77,10 +78,10 @@ protected:
         srv->End();
     }
 
-    std::shared_ptr<TBrovanSrv> connect(const std::string& name = {}) {
-        auto s =
-            TBrovanSrv::New(db.host, db.user, db.password, db.port, 131072, "brovan_man", {}, name);
-        s->bOnError = [this](TBrovanSrv&, int n, bool internal,
+    std::shared_ptr<brovan::TBrovanSrv> connect(const std::string& name = {}) {
+        auto s = brovan::TBrovanSrv::New(db.host, db.user, db.password, db.port, 131072,
+                                         "brovan_man", {}, name);
+        s->bOnError = [this](brovan::TBrovanSrv&, int n, bool internal,
                              const std::optional<std::string>& extra) {
             reported.push_back({n, internal, extra});
         };
@@ -94,15 +95,15 @@ protected:
     }
 
     // The single value of a one-row, one-column SELECT.
-    Value scalar(const std::string& sql) {
+    brovan::Value scalar(const std::string& sql) {
         auto q = srv->Query(sql);
-        Value v = q->FieldGet(1);
+        brovan::Value v = q->FieldGet(1);
         q->End();
         return v;
     }
 
     TestDb db;
-    std::shared_ptr<TBrovanSrv> srv;
+    std::shared_ptr<brovan::TBrovanSrv> srv;
     std::vector<Reported> reported;
 
 private:

@@ -11,6 +11,8 @@
 #include "db/switches.h"
 #include "db/value.h"
 
+using namespace brovan;
+
 using namespace std::string_literals;
 
 TEST(NumberTest, ReadsTheNumberAtTheStartOfAText) {

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <mysql.h>  // the client library's flag bits, which FieldDesc::flags holds
 
 #include "db/switches.h"
 #include "test_server.h"
+
+using namespace brovan;
 
 using namespace std::string_literals;
 

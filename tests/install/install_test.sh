@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Installs the build into a fresh prefix, checks what lands there, then builds a program
+# outside the tree against the installed library twice (its CMake package, its pkg-config
+# file) and runs both against the test server (MIREL_TEST_DB_*; without it they are only
+# built, and the test is skipped).
+#   install_test.sh BUILD_DIR WORK_DIR SOURCE_DIR CXX
+set -euo pipefail
+build="$1" work="$2" src="$3" cxx="$4"
+prefix="$work/prefix"
+rm -rf "$work"
+mkdir -p "$work"
+
+fail() { printf 'install test: %s\n' "$*" >&2; exit 1; }
+
+cmake --install "$build" --prefix "$prefix" >"$work/install.log"
+
+pc="$(find "$prefix" -name brovan.pc -path '*/pkgconfig/*' | head -n1)"
+[ -n "$pc" ] || fail "no brovan.pc installed"
+[ -n "$(find "$prefix" -name BrovanConfig.cmake)" ] || fail "no CMake package installed"
+libdir="$(dirname "$(dirname "$pc")")"
+soname="$(find "$libdir" -maxdepth 1 -name 'libbrovan.so.*' -type l | head -n1)"
+[ -n "$soname" ] || fail "no libbrovan.so.N in $libdir"
+# The public headers stand on their own: none includes the client library's.
+if grep -rlE '#include *[<"](mysql|mariadb)' "$prefix/include"; then
+    fail "an installed header includes the client library's headers"
+fi
+
+if [ -e "$prefix/bin/mirel-calendar" ]; then
+    command -v desktop-file-validate >/dev/null || fail "desktop-file-validate is missing"
+    desktop-file-validate "$prefix/share/applications/mirel-calendar.desktop"
+    for f in share/icons/hicolor/scalable/apps/mirel-calendar.svg \
+             share/icons/hicolor/48x48/apps/mirel-calendar.png \
+             share/mirel-calendar/bitmaps/32x32/people.bmp \
+             share/mirel-calendar/bitmaps/16x16/additem.bmp; do
+        [ -f "$prefix/$f" ] || fail "$f was not installed"
+    done
+    # The installed program loads the installed library, not the build folder's.
+    loaded="$(ldd "$prefix/bin/mirel-calendar" | awk '/libbrovan/ { print $3 }')"
+    [ -n "$loaded" ] && [ "$(dirname "$(realpath "$loaded")")" = "$(realpath "$libdir")" ] ||
+        fail "the installed program loads ${loaded:-no brovan library}, not the installed one"
+fi
+
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+cmake -S "$src/tests/install/outside" -B "$work/cmake" -G Ninja -DCMAKE_CXX_COMPILER="$cxx" \
+    -DCMAKE_PREFIX_PATH="$prefix" "${launcher[@]}" >"$work/configure.log" ||
+    { cat "$work/configure.log" >&2; fail "the outside project does not configure"; }
+cmake --build "$work/cmake" >"$work/build.log" ||
+    { cat "$work/build.log" >&2; fail "the outside project does not build with CMake"; }
+
+export PKG_CONFIG_PATH="$(dirname "$pc")${PKG_CONFIG_PATH:+:$PKG_CONFIG_PATH}"
+cc=("$cxx")
+command -v ccache >/dev/null && cc=(ccache "$cxx")
+# shellcheck disable=SC2046 # pkg-config's output is a list of flags
+"${cc[@]}" -std=c++20 -o "$work/outside-pc" "$src/tests/install/outside/main.cpp" \
+    $(pkg-config --cflags brovan) $(pkg-config --libs brovan) \
+    -Wl,-rpath,"$(pkg-config --variable=libdir brovan)" ||
+    fail "the outside program does not build with pkg-config"
+
+if [ -z "${MIREL_TEST_DB_HOST:-}" ]; then
+    echo "no test database: MIREL_TEST_DB_* are not set; built only"
+    exit 77
+fi
+"$work/cmake/outside"
+"$work/outside-pc"
