@@ -30,42 +30,41 @@ std::string searchText(const Value& v, char kind) {
     }
 }
 
+using ColumnSearch = long long (*)(const ResultHandle&, const std::vector<int>&,
+                                   const std::vector<std::string>&, long long, long long, bool);
+
+// Find and Locate: the columns and texts of the search, then the row found (made current
+// when asked).
+long long searchColumns(TBrovanQry& q, ColumnSearch search, const ValueArray& aValues,
+                        const std::vector<std::string>& aFields, std::optional<long long> nStart,
+                        std::optional<long long> nEnd, bool lRefresh, bool lNoCase) {
+    if (q.nRecCount == 0 || !q.hResult || aValues.size() != aFields.size()) return 0;
+    std::vector<int> cols;
+    std::vector<std::string> texts;
+    for (size_t k = 0; k < aFields.size(); ++k) {
+        int nPos = q.FieldPos(aFields[k]);
+        if (nPos < 1) return 0;
+        cols.push_back(nPos);
+        texts.push_back(searchText(aValues[k], q.aStructure[nPos - 1].kind));
+    }
+    long long row =
+        search(q.hResult, cols, texts, nStart.value_or(1), nEnd.value_or(q.nRecCount), lNoCase);
+    if (row > 0 && lRefresh) q.GetRow(row);
+    return row;
+}
+
 }  // namespace
 
 long long TBrovanQry::Find(const ValueArray& aValues, const std::vector<std::string>& aFields,
                            std::optional<long long> nStart, std::optional<long long> nEnd,
                            bool lRefresh, bool lNoCase) {
-    if (nRecCount == 0 || !hResult || aValues.size() != aFields.size()) return 0;
-    std::vector<int> cols;
-    std::vector<std::string> texts;
-    for (size_t k = 0; k < aFields.size(); ++k) {
-        int nPos = FieldPos(aFields[k]);
-        if (nPos < 1) return 0;
-        cols.push_back(nPos);
-        texts.push_back(searchText(aValues[k], aStructure[nPos - 1].kind));
-    }
-    long long row =
-        MYFIND(hResult, cols, texts, nStart.value_or(1), nEnd.value_or(nRecCount), lNoCase);
-    if (row > 0 && lRefresh) GetRow(row);
-    return row;
+    return searchColumns(*this, MYFIND, aValues, aFields, nStart, nEnd, lRefresh, lNoCase);
 }
 
 long long TBrovanQry::Locate(const ValueArray& aValues, const std::vector<std::string>& aFields,
                              std::optional<long long> nStart, std::optional<long long> nEnd,
                              bool lRefresh, bool lNoCase) {
-    if (nRecCount == 0 || !hResult || aValues.size() != aFields.size()) return 0;
-    std::vector<int> cols;
-    std::vector<std::string> texts;
-    for (size_t k = 0; k < aFields.size(); ++k) {
-        int nPos = FieldPos(aFields[k]);
-        if (nPos < 1) return 0;
-        cols.push_back(nPos);
-        texts.push_back(searchText(aValues[k], aStructure[nPos - 1].kind));
-    }
-    long long row =
-        MYLOCATE(hResult, cols, texts, nStart.value_or(1), nEnd.value_or(nRecCount), lNoCase);
-    if (row > 0 && lRefresh) GetRow(row);
-    return row;
+    return searchColumns(*this, MYLOCATE, aValues, aFields, nStart, nEnd, lRefresh, lNoCase);
 }
 
 long long TBrovanQry::Seek(const Value& uValue, std::string_view xField,

@@ -1,5 +1,7 @@
 #include "db/secrets.h"
 
+#include "db/sql_tokens.h"
+
 #include <cctype>
 
 namespace brovan {
@@ -21,26 +23,6 @@ bool endsWithPassword(const std::string& word) {
     constexpr std::string_view kPassword = "PASSWORD";
     return word.size() >= kPassword.size() &&
            std::string_view(word).substr(word.size() - kPassword.size()) == kPassword;
-}
-
-// End of the quoted text that starts at `at` (one past the closing quote, or the end).
-size_t quotedEnd(std::string_view s, size_t at) {
-    char q = s[at];
-    size_t i = at + 1;
-    while (i < s.size()) {
-        if (s[i] == '\\' && q != '`') {
-            i += 2;
-        } else if (s[i] == q) {
-            if (i + 1 < s.size() && s[i + 1] == q) {
-                i += 2;  // a doubled quote stays inside
-            } else {
-                return i + 1;
-            }
-        } else {
-            ++i;
-        }
-    }
-    return s.size();
 }
 
 }  // namespace

@@ -15,8 +15,22 @@ bool blankByte(unsigned char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
-// The end of a quoted token that starts at at: backslash escapes and a doubled quote stay
-// inside. An unclosed one runs to the end (the server rejects it).
+std::string upper(std::string_view s) {
+    std::string u(s);
+    for (char& c : u)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return u;
+}
+
+std::string trimmed(std::string_view s) {
+    size_t b = 0, e = s.size();
+    while (b < e && blankByte(static_cast<unsigned char>(s[b]))) ++b;
+    while (e > b && blankByte(static_cast<unsigned char>(s[e - 1]))) --e;
+    return std::string(s.substr(b, e - b));
+}
+
+}  // namespace
+
 size_t quotedEnd(std::string_view s, size_t at) {
     char q = s[at];
     size_t i = at + 1;
@@ -35,22 +49,6 @@ size_t quotedEnd(std::string_view s, size_t at) {
     }
     return s.size();
 }
-
-std::string upper(std::string_view s) {
-    std::string u(s);
-    for (char& c : u)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return u;
-}
-
-std::string trimmed(std::string_view s) {
-    size_t b = 0, e = s.size();
-    while (b < e && blankByte(static_cast<unsigned char>(s[b]))) ++b;
-    while (e > b && blankByte(static_cast<unsigned char>(s[e - 1]))) --e;
-    return std::string(s.substr(b, e - b));
-}
-
-}  // namespace
 
 std::vector<SqlToken> sqlTokens(std::string_view s) {
     std::vector<SqlToken> out;

@@ -27,6 +27,11 @@ struct SqlToken {
 
 std::vector<SqlToken> sqlTokens(std::string_view sql);
 
+// The end of the quoted text (', ", `) that starts at `at`: one past its closing quote.
+// Backslash escapes (not in backquotes) and a doubled quote stay inside; an unclosed one
+// runs to the end.
+size_t quotedEnd(std::string_view s, size_t at);
+
 // The clauses of one SELECT, each as written (without its keywords and outer blanks,
 // comments removed). complete is false when the text holds anything the clauses cannot
 // carry back (not a SELECT, UNION, INTO, FOR UPDATE, a second statement, ...): rebuilding
