@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_settings.h"
 #include "db/query.h"
 #include "db/server.h"
 
@@ -22,20 +23,6 @@ namespace {
 
 constexpr long kRows = 1000000;
 const char* const kTable = "bench_search";
-
-struct Settings {
-    std::string host, user, password;
-    int port = 0;
-};
-
-std::optional<Settings> settings() {
-    const char* host = std::getenv("MIREL_TEST_DB_HOST");
-    const char* port = std::getenv("MIREL_TEST_DB_PORT");
-    const char* user = std::getenv("MIREL_TEST_DB_USER");
-    const char* pw = std::getenv("MIREL_TEST_DB_PASSWORD");
-    if (!host || !port || !user || !pw) return std::nullopt;
-    return Settings{host, user, pw, std::atoi(port)};
-}
 
 std::string code(long n) {
     char buf[16];

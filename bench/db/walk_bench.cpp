@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "bench_settings.h"
 #include "core/date.h"
 #include "db/error.h"
 #include "db/query.h"
@@ -24,20 +25,6 @@ using namespace brovan;
 // natural type (numbers, a date, texts), as the program does with the rows of citas.
 
 namespace {
-
-struct Settings {
-    std::string host, user, password;
-    int port = 0;
-};
-
-std::optional<Settings> settings() {
-    const char* host = std::getenv("MIREL_TEST_DB_HOST");
-    const char* port = std::getenv("MIREL_TEST_DB_PORT");
-    const char* user = std::getenv("MIREL_TEST_DB_USER");
-    const char* pw = std::getenv("MIREL_TEST_DB_PASSWORD");
-    if (!host || !port || !user || !pw) return std::nullopt;
-    return Settings{host, user, pw, std::atoi(port)};
-}
 
 constexpr long kMaxRows = 800000;
 const char* const kTable = "bench_walk";
@@ -87,6 +74,17 @@ bool ready() {
     return ok;
 }
 
+// The library's connection to the prepared table; none, and the benchmark skipped, without
+// a test database.
+std::shared_ptr<TBrovanSrv> libraryServer(benchmark::State& state) {
+    if (!ready()) {
+        state.SkipWithError("no test database (MIREL_TEST_DB_*)");
+        return nullptr;
+    }
+    auto s = *settings();
+    return TBrovanSrv::New(s.host, s.user, s.password, s.port, 131072, "brovan_man");
+}
+
 long long toInt(const char* p, unsigned long n) {
     long long v = 0;
     if (p) std::from_chars(p, p + n, v);
@@ -94,12 +92,8 @@ long long toInt(const char* p, unsigned long n) {
 }
 
 void BM_LibraryWalk(benchmark::State& state) {
-    if (!ready()) {
-        state.SkipWithError("no test database (MIREL_TEST_DB_*)");
-        return;
-    }
-    auto s = *settings();
-    auto srv = TBrovanSrv::New(s.host, s.user, s.password, s.port, 131072, "brovan_man");
+    auto srv = libraryServer(state);
+    if (!srv) return;
     const std::string sql = selectRows(state.range(0));
     for (auto _ : state) {
         auto q = srv->Query(sql);
@@ -146,12 +140,8 @@ void fieldGetWalk(TBrovanQry& q) {
 }
 
 void BM_LibraryFieldGetWalk(benchmark::State& state) {
-    if (!ready()) {
-        state.SkipWithError("no test database (MIREL_TEST_DB_*)");
-        return;
-    }
-    auto s = *settings();
-    auto srv = TBrovanSrv::New(s.host, s.user, s.password, s.port, 131072, "brovan_man");
+    auto srv = libraryServer(state);
+    if (!srv) return;
     const std::string sql = selectRows(state.range(0));
     for (auto _ : state) {
         auto q = srv->Query(sql);
@@ -163,12 +153,8 @@ void BM_LibraryFieldGetWalk(benchmark::State& state) {
 }
 
 void BM_LibraryFieldGetWalkStored(benchmark::State& state) {
-    if (!ready()) {
-        state.SkipWithError("no test database (MIREL_TEST_DB_*)");
-        return;
-    }
-    auto s = *settings();
-    auto srv = TBrovanSrv::New(s.host, s.user, s.password, s.port, 131072, "brovan_man");
+    auto srv = libraryServer(state);
+    if (!srv) return;
     auto q = srv->Query(selectRows(state.range(0)));
     for (auto _ : state) {
         q->GoTop();
@@ -270,12 +256,8 @@ void BM_QtSqlWalk(benchmark::State& state) {
 // The walks alone, over a result stored once: the client-side cost per row without the
 // transfer from the server, which dominates (and varies on a shared machine) above.
 void BM_LibraryWalkStored(benchmark::State& state) {
-    if (!ready()) {
-        state.SkipWithError("no test database (MIREL_TEST_DB_*)");
-        return;
-    }
-    auto s = *settings();
-    auto srv = TBrovanSrv::New(s.host, s.user, s.password, s.port, 131072, "brovan_man");
+    auto srv = libraryServer(state);
+    if (!srv) return;
     auto q = srv->Query(selectRows(state.range(0)));
     auto& r = *q;
     for (auto _ : state) {
@@ -320,12 +302,8 @@ void BM_PlainLoopStored(benchmark::State& state) {
 // Jumps to rows spread over the whole result: the cost of one jump does not grow with the
 // row count (a plain seek of the client library walks the row list from the start).
 void BM_LibraryRandomGoTo(benchmark::State& state) {
-    if (!ready()) {
-        state.SkipWithError("no test database (MIREL_TEST_DB_*)");
-        return;
-    }
-    auto s = *settings();
-    auto srv = TBrovanSrv::New(s.host, s.user, s.password, s.port, 131072, "brovan_man");
+    auto srv = libraryServer(state);
+    if (!srv) return;
     const long n = state.range(0);
     auto q = srv->Query(selectRows(n));
     unsigned long long x = 88172645463325252ull;
