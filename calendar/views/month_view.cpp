@@ -273,9 +273,6 @@ void TMonthView::Paint(TDC& hDC) {
     Line(hDC, nTopMargin + nDNameHeight, left, nTopMargin + nDNameHeight, gw + left, nColorGrid);
     for (int i = 1; i < nWks; ++i)
         Line(hDC, nTopMargin + i * rh, left, nTopMargin + i * rh, gw + left, nColorGrid);
-    for (int r = 1; r <= nWks; ++r)
-        for (int c = 1; c <= 7; ++c) PaintCell(hDC, r, c, GetCoorFromPos(r, c));
-    PaintHeader(hDC);
 
     if (lLeftLabel) {
         const TFontRef oldFont = hDC.SelectFont(oFontLabel);
@@ -304,6 +301,10 @@ void TMonthView::Paint(TDC& hDC) {
         }
         hDC.SelectFont(oldFont);
     }
+    // Cells after the labels: today's frame reaches over the label's edge.
+    for (int r = 1; r <= nWks; ++r)
+        for (int c = 1; c <= 7; ++c) PaintCell(hDC, r, c, GetCoorFromPos(r, c));
+    PaintHeader(hDC);
     PaintArrows(hDC);
     char title[64];
     std::snprintf(title, sizeof title, "%s %5d", MonthName(dDate).c_str(), dDate.year());

@@ -287,10 +287,15 @@ TEST_F(MonthPaint, TodaysCellIsFramedInOrange) {
     cal.month()->SetDate(today);
     const TCell pos = cal.month()->aTodayPos;
     ASSERT_GT(pos[0], 0);
-    const QImage img = cal.Shot();
-    const TBox cell = cal.month()->GetCoorFromPos(pos[0], pos[1]);
-    EXPECT_EQ(Pixel(img, int(cell[1]) - 1, int(cell[0]) + 40), kOrange);
-    EXPECT_EQ(Pixel(img, int(cell[1]) + 95, int(cell[0])), RGB(255, 237, 121));
+    // Whatever day today is: the first column's frame borders the week labels.
+    for (const TCell at : {pos, TCell{2, 1}, TCell{3, 7}, TCell{4, 4}}) {
+        cal.month()->aTodayPos = at;
+        const QImage img = cal.Shot();
+        const TBox cell = cal.month()->GetCoorFromPos(at[0], at[1]);
+        EXPECT_EQ(Pixel(img, int(cell[1]) - 1, int(cell[0]) + 40), kOrange)
+            << at[0] << "," << at[1];
+        EXPECT_EQ(Pixel(img, int(cell[1]) + 95, int(cell[0])), RGB(255, 237, 121));
+    }
 }
 
 // Cells 86 pixels high: three boxes fit (the third ends one pixel above the
