@@ -8,6 +8,8 @@ PACKAGES=(
     qt6-base-dev libgl-dev libqt6sql6-mysql
     libmariadb-dev mariadb-server mariadb-client
     libgtest-dev libgmock-dev libbenchmark-dev
+    libmariadbd-dev libxlsxwriter-dev libzip-dev libshp-dev libcli11-dev libical-dev
+    python3-openpyxl python3-docx python3-dbfread python3-icalendar
     xvfb xauth fonts-liberation fonts-dejavu-core
 )
 
