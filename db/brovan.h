@@ -11,3 +11,8 @@
 #include "db/server.h"
 #include "db/switches.h"
 #include "db/value.h"
+
+// Administration: scripts and the DBF tables open by alias for InsertFromDbf.
+#include "db/admin.h"
+#include "db/dbf/dbf_aliases.h"
+#include "db/dbf/dbf_reader.h"

@@ -115,6 +115,75 @@ public:
     // The rows the query's statement gives without its ORDER BY and LIMIT (query_paging.cpp).
     long long GetRowsFromQry(const std::shared_ptr<TBrovanQry>& oQry);
 
+    // Administration (admin_*.cpp). Names of databases, tables and columns are lower-cased
+    // as B_LOWERCASE does; names and values pasted into statements are written as quoted
+    // names and escaped literals where a plain name would not do.
+    bool DBCreate(const std::string& cDB, bool lIfNotExists = true,
+                  const std::string& cCharSet = {}, const std::string& cCollate = {});
+    bool DeleteDB(const std::string& cDB, bool lIfExists = false);
+    bool DBExist(const std::string& cDB);
+    // Field definitions: {name, type letter, length, decimals, not-null, default}.
+    bool CreateTable(const std::string& cTable, const std::vector<ValueArray>& aStruct,
+                     const std::string& cPrimaryKey = {}, const std::string& cUniqueKey = {},
+                     const std::string& cAutoIncrement = {}, const std::string& cOptions = {},
+                     bool lIfNotExists = true, bool lVerify = true);
+    bool DeleteTables(const std::vector<std::string>& aTables, bool lIfExists = false);
+    bool TableExist(const std::string& cTable);
+    // A field is a name, or {name, 1 ASC / 2 DESC}. nType 0 INDEX, 1 UNIQUE, 2 FULLTEXT,
+    // 3 SPATIAL, 4 PRIMARY KEY; nAlgorithm 0 none, 1 BTREE, 2 HASH, 3 RTREE.
+    bool CreateIndex(const std::string& cName, const std::string& cTable, const ValueArray& aFields,
+                     int nType = 0, int nAlgorithm = 0);
+    bool DeleteIndex(const std::string& cName, const std::string& cTable, bool lPrimary = false);
+    // Actions 1 RESTRICT, 2 CASCADE, 3 SET NULL, 4 NO ACTION. False, and nothing sent,
+    // when a table is not InnoDB.
+    bool CreateForeign(const std::string& cName, const std::string& cTable,
+                       const ValueArray& aColumns, const std::string& cRefTable,
+                       const ValueArray& aRefColumns, bool lOnDelete = false, int nOnDelete = 4,
+                       bool lOnUpdate = false, int nOnUpdate = 4);
+    bool DeleteForeign(const std::string& cName, const std::string& cTable);
+    bool ChangeEngine(const std::string& cTable, const std::string& cEngine);
+    void ChangeEngineAll(const std::string& cEngine);
+    void Compact(const std::string& cTable = {});  // every table when none is given
+    std::string GetEngine(const std::string& cTable, std::optional<std::string> cDB = {});
+    // Column name (lower case) -> the column's empty value; nothing after 9040.
+    std::optional<ValueMap> TableInitValues(const std::string& cTable);
+    bool IsAutoIncrement(const std::string& cField, const std::string& cTable);
+    long long GetAutoIncrement(const std::string& cTable);
+    Value LastDownData(const std::string& cTable, const std::string& cField,
+                       const Value& uDefault = {});
+    std::vector<std::string> ListDBs(const std::string& cWild = {});     // _ and % wildcards
+    std::vector<std::string> ListTables(const std::string& cWild = {});  // _ and % wildcards
+    // Host defaults to cHost, database to "*", privileges to ALL PRIVILEGES. False, and
+    // nothing sent, when host or user is empty.
+    bool AddUser(const std::string& cHost, const std::string& cUser,
+                 const std::string& cPassword = {}, const std::string& cDB = {},
+                 bool lCreateDB = false, const std::vector<std::string>& aPrivileges = {},
+                 const std::string& cOptions = {});
+    bool RevokePrivileges(const std::string& cHost, const std::string& cUser,
+                          const std::string& cDB = {},
+                          const std::vector<std::string>& aPrivileges = {});
+    // "user", "user@host" or user and host apart.
+    bool DropUser(const std::string& cUser, const std::string& cHost = {});
+    bool RenameUser(const std::string& cUser, const std::string& cHost,
+                    const std::string& cNewUser);
+    // 1 administration, 2 all but server-wide (default), 3 table, 4 every privilege.
+    std::vector<std::string> GetPrivileges(int nContext = 2);
+    // "call proc( arg,...)"; every result the procedure gives is read, so the connection is
+    // ready for the next statement. 9045 without a procedure name.
+    bool Call(const Value& cProc = {}, const ValueArray& aArgs = {});
+    // The procedure's first result set; the rest are read and dropped.
+    std::shared_ptr<TBrovanQry> ReturnCall(const Value& cProc = {}, const ValueArray& aArgs = {});
+    // The file's statements (cut at ";" outside quotes, names and comments) through
+    // MultiQuery, all or nothing. An unreadable file is reported (9047).
+    bool ExecuteScript(const std::string& cFile, MultiQryCallback bOnMultiQry = {});
+    // The records of the DBF table open under cAlias (DBFUSE), from its current record to
+    // its end, into cTable in INSERTs of nStep records. Nothing when no statement was sent,
+    // else whether the last one succeeded; false after a reported fault.
+    std::optional<bool> InsertFromDbf(const std::string& cTable, const std::string& cAlias,
+                                      int nStep = 500, const std::vector<std::string>& aFields = {},
+                                      std::function<void()> bOnStep = {},
+                                      const std::string& cOnDuplicate = {});
+
     // Errors
     void CheckError(std::optional<int> nError = {}, std::optional<std::string> cExtra = {});
     std::string ErrorTxt() const;

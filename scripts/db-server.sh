@@ -88,16 +88,18 @@ sql_quote() { printf '%s' "$1" | sed -e "s/\\\\/\\\\\\\\/g" -e "s/'/''/g"; }
 
 create_schema() {
     local pw; pw="$(sql_quote "${MIREL_DB_PASSWORD:-907135}")"
-    local grant="GRANT ALL PRIVILEGES ON brovan_man.* TO"
+    local grant="GRANT ALL PRIVILEGES ON brovan_man.* TO" grant_option=""
     [ "$TEST_MODE" -eq 1 ] && grant="GRANT ALL PRIVILEGES ON *.* TO"
+    # The tests of account administration grant and revoke privileges themselves.
+    [ "$TEST_MODE" -eq 1 ] && grant_option=" WITH GRANT OPTION"
     sql <<SQL
 CREATE DATABASE IF NOT EXISTS brovan_man CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci;
 CREATE USER IF NOT EXISTS 'test_brovan'@'127.0.0.1';
 CREATE USER IF NOT EXISTS 'test_brovan'@'localhost';
 ALTER USER 'test_brovan'@'127.0.0.1' IDENTIFIED BY '$pw';
 ALTER USER 'test_brovan'@'localhost' IDENTIFIED BY '$pw';
-$grant 'test_brovan'@'127.0.0.1';
-$grant 'test_brovan'@'localhost';
+$grant 'test_brovan'@'127.0.0.1'$grant_option;
+$grant 'test_brovan'@'localhost'$grant_option;
 CREATE TABLE IF NOT EXISTS brovan_man.citas (
     idx     INT NOT NULL AUTO_INCREMENT PRIMARY KEY,
     dstart  DATE,

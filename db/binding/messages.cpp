@@ -62,6 +62,10 @@ constexpr Message kMessages[] = {
     {9042, "No Match DBF fields with table Fields", "No concuerda las columnas con la DBF"},
     {9045, "Invalid parametres in Call Method", "Parametro invalido en Metodo Call"},
     {9046, "Transaction lost with the connection", "Transaccion perdida con la conexion"},
+    // Administration: scripts and DBF import.
+    {9047, "Can not read file", "No se puede leer el archivo"},
+    {9048, "Damaged DBF file", "Archivo DBF danado"},
+    {9049, "DBF alias not open", "Alias DBF no abierto"},
 };
 
 std::string& language() {

@@ -36,6 +36,13 @@ install(FILES
     ${PROJECT_SOURCE_DIR}/db/binding/mysql_binding.h
     ${PROJECT_SOURCE_DIR}/db/binding/searches.h
     DESTINATION ${BROVAN_HEADER_DIR}/db/binding COMPONENT Brovan_Development)
+# Administration: scripts and DBF tables.
+install(FILES ${PROJECT_SOURCE_DIR}/db/admin.h
+    DESTINATION ${BROVAN_HEADER_DIR}/db COMPONENT Brovan_Development)
+install(FILES
+    ${PROJECT_SOURCE_DIR}/db/dbf/dbf_aliases.h
+    ${PROJECT_SOURCE_DIR}/db/dbf/dbf_reader.h
+    DESTINATION ${BROVAN_HEADER_DIR}/db/dbf COMPONENT Brovan_Development)
 install(FILES ${PROJECT_SOURCE_DIR}/core/date.h
     DESTINATION ${BROVAN_HEADER_DIR}/core COMPONENT Brovan_Development)
 
