@@ -173,8 +173,9 @@ bool TBrovanSrv::CreateIndex(const std::string& cName, const std::string& cTable
 }
 
 bool TBrovanSrv::DeleteIndex(const std::string& cName, const std::string& cTable, bool lPrimary) {
+    // The primary key's index is named PRIMARY, a reserved word: only quoted is it a name.
     std::string sql = "DROP INDEX";
-    sql += lPrimary ? " PRIMARY " : " " + sqlName(cName);
+    sql += lPrimary ? " `PRIMARY`" : " " + sqlName(cName);
     return SqlQuery(sql + " ON " + sqlTableName(cTable));
 }
 

@@ -187,14 +187,20 @@ ResultHandle MYSQLLISTFIELDS(const ConnectionHandle& h, const std::string& cTabl
     return res ? std::make_shared<Result>(res) : nullptr;
 }
 
+// The client library pastes the pattern between quotes as it is: a quote in it would end
+// the text early. Escaped, it stays one pattern (a "\_" in it still means a plain "_").
+static std::string escapedPattern(const ConnectionHandle& h, const std::string& cPattern) {
+    return cPattern.empty() ? cPattern : MYSQLESCAPE(cPattern, h);
+}
+
 std::vector<std::string> MYSQLLISTDBS(const ConnectionHandle& h, const std::string& cPattern) {
     if (!h) return {};
-    return firstColumn(mysql_list_dbs(h->get(), orNull(cPattern)));
+    return firstColumn(mysql_list_dbs(h->get(), orNull(escapedPattern(h, cPattern))));
 }
 
 std::vector<std::string> MYSQLLISTTBLS(const ConnectionHandle& h, const std::string& cPattern) {
     if (!h) return {};
-    return firstColumn(mysql_list_tables(h->get(), orNull(cPattern)));
+    return firstColumn(mysql_list_tables(h->get(), orNull(escapedPattern(h, cPattern))));
 }
 
 int MYSQLSELECTDB(const ConnectionHandle& h, const std::string& cDatabase) {

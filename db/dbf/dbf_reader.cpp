@@ -88,6 +88,11 @@ std::shared_ptr<DbfTable> DbfTable::Open(const std::string& cFile, std::string& 
         f.type = static_cast<char>(std::toupper(static_cast<unsigned char>(d[at + 11])));
         f.length = static_cast<unsigned char>(d[at + 16]);
         f.decimals = static_cast<unsigned char>(d[at + 17]);
+        // Text fields wider than 255 keep the high byte of their width in the decimals.
+        if (f.type == 'C') {
+            f.length += f.decimals * 256;
+            f.decimals = 0;
+        }
         f.offset = used;
         if (f.name.empty() || f.length == 0)
             return damaged("field descriptor without name or width");
