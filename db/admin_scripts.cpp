@@ -67,13 +67,20 @@ std::shared_ptr<TBrovanQry> TBrovanSrv::ReturnCall(const Value& cProc, const Val
     return q;
 }
 
+static std::string trimmedSpace(std::string_view s) {
+    constexpr std::string_view kSpace = " \t\r\n\f\v";
+    size_t b = s.find_first_not_of(kSpace);
+    if (b == std::string_view::npos) return {};
+    return std::string(s.substr(b, s.find_last_not_of(kSpace) - b + 1));
+}
+
 std::vector<std::string> scriptStatements(std::string_view cScript) {
     std::vector<std::string> statements;
     size_t start = 0;
     bool content = false;  // the piece holds more than blanks and comments
     for (const SqlToken& t : sqlTokens(cScript)) {
         if (t.kind == SqlTokenKind::Symbol && cScript[t.begin] == ';') {
-            statements.push_back(content ? trimmed(cScript.substr(start, t.begin - start))
+            statements.push_back(content ? trimmedSpace(cScript.substr(start, t.begin - start))
                                          : std::string());
             start = t.end;
             content = false;
@@ -81,7 +88,7 @@ std::vector<std::string> scriptStatements(std::string_view cScript) {
             content = true;
         }
     }
-    statements.push_back(content ? trimmed(cScript.substr(start)) : std::string());
+    statements.push_back(content ? trimmedSpace(cScript.substr(start)) : std::string());
     return statements;
 }
 
