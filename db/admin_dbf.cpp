@@ -6,6 +6,7 @@
 #include "db/dbf/dbf_aliases.h"
 #include "db/literals.h"
 #include "db/server.h"
+#include "db/switches.h"
 
 namespace brovan {
 
@@ -29,7 +30,7 @@ std::optional<bool> TBrovanSrv::InsertFromDbf(const std::string& cTable, const s
     std::vector<std::string> names = aFields;
     if (names.empty())
         for (const DbfField& f : dbf->Fields()) names.push_back(f.name);
-    std::vector<FieldDesc> columns = TableStructure(cTable);
+    std::vector<FieldDesc> columns = TableStructure(B_LOWERCASE(cTable));
     if (columns.empty()) return false;  // reported
     std::vector<size_t> positions;
     std::string columnText;
@@ -43,6 +44,24 @@ std::optional<bool> TBrovanSrv::InsertFromDbf(const std::string& cTable, const s
         if (!columnText.empty()) columnText += ",";
         columnText += sqlName(name);
     }
+    // Each field's literal by its kind in the table: a blank number or date is NULL.
+    std::vector<char> kinds;
+    for (size_t pos : positions) {
+        switch (dbf->Fields()[pos].type) {
+            case 'N':
+            case 'F':
+            case 'I':
+                kinds.push_back('N');
+                break;
+            case 'D':
+            case 'L':
+            case 'M':
+                kinds.push_back(dbf->Fields()[pos].type);
+                break;
+            default:
+                kinds.push_back('C');
+        }
+    }
     const std::string head =
         "INSERT INTO " + sqlTableName(cTable) + " ( " + columnText + ") VALUES";
     const std::string tail =
@@ -53,18 +72,20 @@ std::optional<bool> TBrovanSrv::InsertFromDbf(const std::string& cTable, const s
     int inBatch = 0;
     for (; !dbf->Eof(); dbf->Skip()) {
         std::string record;
-        for (size_t pos : positions) {
+        for (size_t i = 0; i < positions.size(); ++i) {
             std::string reason;
-            auto value = dbf->FieldGet(pos, reason);
+            auto value = dbf->FieldGet(positions[i], reason);
             if (!value) return fail(9048, reason);
             if (!record.empty()) record += ",";
-            record += CLIPVALUE2SQL(*value, std::nullopt, true, false, hMysql);
+            record += CLIPVALUE2SQL(*value, kinds[i], true, false, hMysql);
         }
         if (inBatch) records += ",";
         records += "(" + record + ")";
         if (++inBatch == nStep) {
             if (bOnStep) bOnStep();
             last = SqlQuery(head + records + tail);
+            // A refused batch ends the copy: it is reported, and the result says so.
+            if (!*last) return last;
             records.clear();
             inBatch = 0;
         }

@@ -170,7 +170,8 @@ std::optional<std::string> DbfTable::memo(std::string_view field, std::string& c
                  std::string(digits) + " beyond the memo file";
         return std::nullopt;
     }
-    if (memo_.compare(at, 4, "\xFF\xFF\x08\x00") == 0 && at + 8 <= memo_.size()) {
+    if (at + 8 <= memo_.size() &&
+        std::string_view(memo_).substr(at, 4) == std::string_view("\xFF\xFF\x08\x00", 4)) {
         // A block with its own length, the 8 bytes of its header included.
         unsigned long long len = le32(memo_, at + 4);
         if (len < 8 || at + len > memo_.size()) {
