@@ -128,7 +128,8 @@ bool TBrovanSrv::CreateTable(const std::string& cTable, const std::vector<ValueA
         if (isAuto)
             sql += " auto_increment";
         else if (takesDefault && !f[5].isNone())
-            sql += " DEFAULT " + CLIPVALUE2SQL(f[5], std::nullopt, true, false, hMysql);
+            // An empty text is the default '' (NULL would be refused by a NOT NULL column).
+            sql += " DEFAULT " + CLIPVALUE2SQL(f[5], std::nullopt, true, f[5].isText(), hMysql);
         sql += ",";
     }
     if (!primary.empty()) sql += " PRIMARY KEY (" + sqlName(primary) + "),";

@@ -154,6 +154,7 @@ TEST_F(AdminSchema, CreateTableWritesADefinitionTheServerReadsBackAsDefined) {
         {"price", "N", 10, 2, false, 1.5},   {"qty", "N", 4, 0, false, 0},
         {"big", "N", 12, 0, false, Value()}, {"born", "D", 8, 0, false, Value()},
         {"active", "L", 1, 0, false, true},  {"notes", "M", 10, 0, false, "ignored"},
+        {"code", "C", 4, 0, true, ""},
     };
     sent.clear();
     ASSERT_TRUE(srv->CreateTable("Adm_Made", fields, "ID", "", "id", "ENGINE=InnoDB"));
@@ -161,7 +162,8 @@ TEST_F(AdminSchema, CreateTableWritesADefinitionTheServerReadsBackAsDefined) {
               "CREATE TABLE  IF NOT EXISTS adm_made (id int(9) NOT NULL  auto_increment,"
               "name char(30) NOT NULL  DEFAULT 'O\\'Neil',price decimal(10,2) DEFAULT 1.50,"
               "qty smallint(4) DEFAULT 0,big bigint(12),born date ,active tinyint (1) "
-              "DEFAULT 1,notes text, PRIMARY KEY (id))engine=innodb;");
+              "DEFAULT 1,notes text,code char(4) NOT NULL  DEFAULT '', PRIMARY KEY "
+              "(id))engine=innodb;");
     std::vector<FieldDesc> s = srv->TableStructure("adm_made");
     ASSERT_EQ(s.size(), fields.size());
     struct Want {
@@ -171,7 +173,7 @@ TEST_F(AdminSchema, CreateTableWritesADefinitionTheServerReadsBackAsDefined) {
     };
     const Want want[] = {{"id", 'N', nullptr}, {"name", 'C', "O'Neil"}, {"price", 'N', "1.50"},
                          {"qty", 'N', "0"},    {"big", 'N', ""},        {"born", 'D', ""},
-                         {"active", 'L', "1"}, {"notes", 'M', ""}};
+                         {"active", 'L', "1"}, {"notes", 'M', ""},      {"code", 'C', ""}};
     for (size_t i = 0; i < s.size(); ++i) {
         SCOPED_TRACE(want[i].name);
         EXPECT_EQ(s[i].name, want[i].name);
