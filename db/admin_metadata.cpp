@@ -86,7 +86,10 @@ long long TBrovanSrv::GetAutoIncrement(const std::string& cTable) {
         CheckError();
         return 0;
     }
-    if (!SelectDB("information_schema")) return 0;
+    if (!SelectDB("information_schema")) {
+        SelectDB(database);  // a refused change leaves none selected
+        return 0;
+    }
     auto q = Query(
         "SELECT auto_increment FROM tables WHERE table_schema = " + textLiteral(database, hMysql) +
         " AND table_name = " + textLiteral(cTable, hMysql));

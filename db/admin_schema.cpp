@@ -26,14 +26,29 @@ bool TBrovanSrv::DeleteDB(const std::string& cDB, bool lIfExists) {
     return SqlQuery(sql + lowerName(cDB));
 }
 
+namespace {
+
+// The name as a pattern that matches only itself: "_" and "%" are wildcards otherwise, so
+// that a_b would be found by the name axb.
+std::string exactPattern(const std::string& name) {
+    std::string out;
+    for (char c : name) {
+        if (c == '_' || c == '%' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+}  // namespace
+
 bool TBrovanSrv::DBExist(const std::string& cDB) {
     std::string name = B_LOWERCASE(cDB);
-    return !name.empty() && !ListDBs(name).empty();
+    return !name.empty() && !ListDBs(exactPattern(name)).empty();
 }
 
 bool TBrovanSrv::TableExist(const std::string& cTable) {
     std::string name = B_LOWERCASE(cTable);
-    return !name.empty() && !ListTables(name).empty();
+    return !name.empty() && !ListTables(exactPattern(name)).empty();
 }
 
 namespace {

@@ -241,6 +241,9 @@ TEST_F(AdminSchema, ListsMatchWildcardsAndTakeQuotesAsText) {
     EXPECT_FALSE(srv->DBExist(""));
     EXPECT_TRUE(srv->TableExist("ADM_W1"));
     EXPECT_FALSE(srv->TableExist("adm_w3"));
+    // Names are not patterns: "_" stands for itself.
+    EXPECT_FALSE(srv->TableExist("adm_w_"));
+    EXPECT_FALSE(srv->DBExist("brovan_ma_"));
 }
 
 TEST_F(AdminSchema, InitValuesFollowEachColumnsKindAndDefault) {
