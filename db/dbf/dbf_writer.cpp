@@ -217,7 +217,11 @@ bool DbfWriter::Close() {
         if (!ok) fail(dbt_.Target() + ": cannot write");
     }
     if (ok && memo_ && !dbt_.Commit()) ok = fail(dbt_.Error());
-    if (ok && !dbf_.Commit()) ok = fail(dbf_.Error());
+    if (ok && !dbf_.Commit()) {
+        ok = fail(dbf_.Error());
+        // A memo file without its table is of no use.
+        if (memo_) std::remove(dbt_.Target().c_str());
+    }
     if (!ok) Discard();
     return ok;
 }

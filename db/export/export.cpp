@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "db/binding/field_desc.h"
 #include "db/error.h"
 #include "db/export/to_dbf.h"
 #include "db/export/to_excel.h"
@@ -19,6 +20,11 @@ bool sameName(std::string_view a, std::string_view b) {
         auto low = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
         return low(x) == low(y);
     });
+}
+
+unsigned long displayLength(const FieldDesc& f) {
+    if (f.kind == 'N' || f.kind == 'D' || f.kind == 'L') return f.length;
+    return f.length / std::max(1u, f.charMaxLen);
 }
 
 bool settingLogical(const Value& v) {

@@ -145,6 +145,10 @@ private:
     void notFound(std::string_view cName, bool lAssign);
 };
 
+// A column's length in characters: the server gives text lengths in bytes of the
+// connection's character set.
+unsigned long displayLength(const FieldDesc& f);
+
 // Texts of a setting, read leniently so that options given as text work.
 bool settingLogical(const Value& v);
 std::string settingText(const Value& v);

@@ -26,12 +26,6 @@ std::string columnLetters(int col) {  // from 0
     return s;
 }
 
-// Display characters of a column: the server's length is in bytes of its character set.
-unsigned long displayChars(const FieldDesc& f) {
-    return f.kind == 'N' || f.kind == 'D' || f.kind == 'L' ? f.length
-                                                           : f.length / std::max(1u, f.charMaxLen);
-}
-
 struct Workbook {
     lxw_workbook* wb = nullptr;
     ~Workbook() {
@@ -215,7 +209,7 @@ bool TBrovanToExcel::Export() {
     for (size_t i = 0; i < cols.size(); ++i) {
         const FieldDesc& f = *cols[i].desc;
         double width = 0;
-        unsigned long chars = displayChars(f);
+        unsigned long chars = displayLength(f);
         bool wrap = f.kind == 'M' || chars > 254;
         if (!wrap)
             width = static_cast<double>(std::max<unsigned long>(cols[i].name.size(), chars + 2));

@@ -75,7 +75,8 @@ bool TBrovanToText::Export() {
         line.clear();
         for (const Column& c : cols) {
             std::string name = c.name;
-            name.resize(c.desc->length, ' ');
+            // Long texts are never padded: neither is their name.
+            if (c.desc->kind != 'M') name.resize(displayLength(*c.desc), ' ');
             addValue(line, name);
         }
         endLine();
