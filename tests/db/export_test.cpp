@@ -368,6 +368,32 @@ TEST_F(ExportTest, UnwritableTargetsAreReportedAndLeaveNoFile) {
     }
 }
 
+// A failure halfway leaves the file that was there as it was: a text longer than a
+// spreadsheet cell holds stops the export at that row.
+TEST_F(ExportTest, AFailureHalfwayKeepsTheOldFile) {
+    ASSERT_TRUE(srv->Execute("UPDATE t_export SET texto = REPEAT('x', 40000) WHERE idx = 3"));
+    { std::ofstream(path("citas.xlsx")) << "old"; }
+    auto q = rows();
+    EXPECT_FALSE(q->Export(2, path("citas.xlsx"))->Start());
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0].number, 9029);
+    EXPECT_NE(reported[0].extra->find("row 3, column texto"), std::string::npos);
+    EXPECT_EQ(slurp(path("citas.xlsx")), "old");
+    EXPECT_EQ(filesIn(dir), std::vector<std::string>{"citas.xlsx"});
+}
+
+// A disk that fills up under the export: the write error reaches the caller.
+TEST_F(ExportTest, AFullDiskIsReported) {
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    auto q = rows();
+    auto exp = q->Export(1, "/dev/full");
+    (*exp)["lAppend"] = true;  // written in place
+    EXPECT_FALSE(exp->Start());
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0].number, 9034);
+    EXPECT_NE(reported[0].extra->find("/dev/full"), std::string::npos);
+}
+
 TEST(ExportPlatform, ClipboardGoesThroughTheInstalledHook) {
     EXPECT_FALSE(SETCLIPBOARDDATA("no hook"));
     std::string got;
