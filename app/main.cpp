@@ -7,6 +7,8 @@
 #include "app/sample_mirel.h"
 #include "app/screenshot.h"
 #include "app/settings.h"
+#include "db/binding/platform.h"
+#include "toolkit/clipboard.h"
 
 // No command line: the settings come from the environment.
 int main(int argc, char** argv) {
@@ -27,6 +29,9 @@ int main(int argc, char** argv) {
     const char* shot = std::getenv("MIREL_SCREENSHOT");
     const QString shotFile = shot ? QString::fromLocal8Bit(shot) : QString();
     if (!shotFile.isEmpty()) ShootModals(shotFile);
+
+    // The library's clipboard calls reach the toolkit's clipboard.
+    brovan::SETCLIPBOARDHOOK(SetClipboardText);
 
     // Before the connection opens, so its failure reaches the error dialog too.
     InstallErrorHandler({});

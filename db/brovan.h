@@ -4,6 +4,7 @@
 // literals and statement builders, errors, the server registry and the process-wide switches.
 #include "db/builders.h"
 #include "db/error.h"
+#include "db/export/exports.h"
 #include "db/literals.h"
 #include "db/query.h"
 #include "db/registry.h"

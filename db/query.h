@@ -19,6 +19,7 @@ namespace brovan {
 
 class TBrovanSrv;
 class TBrovanRow;
+class TBrovanExport;
 
 // The stored result of one statement, walked row by row and read by column name:
 //   auto q = srv->Query("SELECT * FROM citas");
@@ -142,6 +143,21 @@ public:
     long long Seek(const Value& uValue, std::string_view xField,
                    std::optional<long long> nStart = {}, std::optional<long long> nEnd = {},
                    bool lNoCase = false, bool lRefresh = true);
+
+    // Export of the rows to a file (db/export/): type 1 text, 2 spreadsheet, 3 DBF, 4 web
+    // page, 5 document, 6 SQL. The object holds the settings; Start() writes.
+    std::shared_ptr<TBrovanExport> Export(int nType, std::string cFile,
+                                          std::vector<std::string> aColumns = {},
+                                          std::vector<std::string> aPictures = {});
+    // Whether column nPos (from 1) of the current row came as SQL NULL (also without a row).
+    bool FieldIsNull(int nPos) const {
+        return nPos < 1 || nPos > nFCount || raw_.isNull(static_cast<unsigned>(nPos - 1));
+    }
+    // Its bytes as the server sent them, valid while the row is current.
+    std::string_view FieldRaw(int nPos) const {
+        return nPos < 1 || nPos > nFCount ? std::string_view()
+                                          : raw_.at(static_cast<unsigned>(nPos - 1));
+    }
 
     ValueArray FillArray(FillCallback bOnFillArray = {}, std::vector<std::string> aFields = {});
     ValueMap FillHRow(bool lEmpty = false);

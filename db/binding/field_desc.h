@@ -17,6 +17,7 @@ struct FieldDesc {
     unsigned decimals = 0;
     char kind = 'U';          // N C M D L T U
     unsigned charMaxLen = 1;  // bytes of the widest character of the column's character set
+    bool binary = false;      // a string or blob column of bytes (binary character set)
 };
 
 constexpr int kBitType = 16;

@@ -143,6 +143,8 @@ std::vector<FieldDesc> MYSQLRESULTSTRUCTURE(const ResultHandle& hRes, bool lCase
         d.kind = fieldKind(d.type, lLogical, d.length);
         const MARIADB_CHARSET_INFO* cs = mariadb_get_charset_by_nr(f->charsetnr);
         d.charMaxLen = cs && cs->char_maxlen > 0 ? cs->char_maxlen : 1;
+        // Dates and numbers carry the binary set too; only strings and blobs hold bytes.
+        d.binary = f->charsetnr == 63 && (d.type == 15 || (d.type >= 249 && d.type <= 255));
         out.push_back(std::move(d));
     }
     return out;

@@ -77,3 +77,20 @@ install(CODE "configure_file(\"${CMAKE_CURRENT_BINARY_DIR}/brovan.pc.in\"
     \"${CMAKE_CURRENT_BINARY_DIR}/brovan.pc\" @ONLY)" COMPONENT Brovan_Development)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/brovan.pc
     DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT Brovan_Development)
+
+# Export of query results: its headers and the DBF writer's.
+install(FILES
+    ${PROJECT_SOURCE_DIR}/db/export/export.h
+    ${PROJECT_SOURCE_DIR}/db/export/exports.h
+    ${PROJECT_SOURCE_DIR}/db/export/output_file.h
+    ${PROJECT_SOURCE_DIR}/db/export/to_dbf.h
+    ${PROJECT_SOURCE_DIR}/db/export/to_excel.h
+    ${PROJECT_SOURCE_DIR}/db/export/to_html.h
+    ${PROJECT_SOURCE_DIR}/db/export/to_sql.h
+    ${PROJECT_SOURCE_DIR}/db/export/to_text.h
+    ${PROJECT_SOURCE_DIR}/db/export/to_word.h
+    DESTINATION ${BROVAN_HEADER_DIR}/db/export COMPONENT Brovan_Development)
+install(FILES ${PROJECT_SOURCE_DIR}/db/dbf/dbf_writer.h
+    DESTINATION ${BROVAN_HEADER_DIR}/db/dbf COMPONENT Brovan_Development)
+install(FILES ${PROJECT_SOURCE_DIR}/db/binding/platform.h
+    DESTINATION ${BROVAN_HEADER_DIR}/db/binding COMPONENT Brovan_Development)

@@ -1,0 +1,149 @@
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "bench_settings.h"
+#include "db/export/exports.h"
+#include "db/query.h"
+#include "db/server.h"
+#include "db/switches.h"
+
+using namespace brovan;
+namespace fs = std::filesystem;
+
+// 200,000 rows of the appointment table's shape to each form of export; the text form
+// beside the command-line client's batch output of the same SELECT.
+
+namespace {
+
+constexpr long kRows = 200000;
+const char* const kTable = "bench_export";
+const std::string kSelect =
+    std::string("SELECT idx, dstart, start, endi, subject, texto FROM ") + kTable + " ORDER BY idx";
+
+struct Fixture {
+    std::shared_ptr<TBrovanSrv> srv;
+    Settings s;
+    fs::path dir;
+
+    static Fixture* get() {
+        static std::unique_ptr<Fixture> f = [] {
+            auto s = settings();
+            if (!s) return std::unique_ptr<Fixture>();
+            auto f = std::make_unique<Fixture>();
+            f->s = *s;
+            f->srv = TBrovanSrv::New(s->host, s->user, s->password, s->port, 131072, "brovan_man");
+            if (f->srv->lError) return std::unique_ptr<Fixture>();
+            f->srv->Execute(std::string("CREATE TABLE IF NOT EXISTS ") + kTable +
+                            " (idx INT NOT NULL PRIMARY KEY, dstart DATE, start INT, endi INT,"
+                            " subject VARCHAR(100), texto TEXT) DEFAULT CHARSET=utf8mb4");
+            auto count = f->srv->Query(std::string("SELECT COUNT(*) FROM ") + kTable);
+            long long have = count->FieldGet(1).toInt();
+            count->End();
+            if (have != kRows) {
+                f->srv->Execute(std::string("TRUNCATE TABLE ") + kTable);
+                f->srv->Execute(std::string("INSERT INTO ") + kTable +
+                                " SELECT seq, '2012-09-06' + INTERVAL seq % 365 DAY,"
+                                " 800 + seq % 10 * 100, 830 + seq % 10 * 100,"
+                                " CONCAT('Appointment ', seq, ' with \"Ann\"; room 2'),"
+                                " CONCAT('Notes for ', seq, ': bring the <b>files</b> & the"
+                                " keys') FROM seq_1_to_" +
+                                std::to_string(kRows));
+            }
+            f->dir =
+                fs::temp_directory_path() / ("brovan_export_bench_" + std::to_string(getpid()));
+            fs::create_directories(f->dir);
+            return f;
+        }();
+        return f.get();
+    }
+};
+
+// Resident memory now, in bytes.
+long residentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
+#define NEED_FIXTURE(f)                                            \
+    Fixture* f = Fixture::get();                                   \
+    if (!f) {                                                      \
+        state.SkipWithError("no test database (MIREL_TEST_DB_*)"); \
+        return;                                                    \
+    }
+
+// The query's rows (state.range(1) of them) to the form state.range(0). The time includes
+// running the SELECT and storing its rows; the memory counter is the most the process grew
+// while the file was written, over what it held with the rows stored.
+void BM_Export(benchmark::State& state) {
+    NEED_FIXTURE(f);
+    const int type = static_cast<int>(state.range(0));
+    const long rows = static_cast<long>(state.range(1));
+    B_SETPADRIGHT(false);  // texts as stored, as the client writes them
+    const std::string file = (f->dir / ("out." + std::to_string(type))).string();
+    long extra = 0;
+    for (auto _ : state) {
+        auto q = f->srv->Query(kSelect + " LIMIT " + std::to_string(rows));
+        const long base = residentBytes();
+        auto exp = q->Export(type, type == 4 ? file + ".html" : file);
+        if (type == 1) {
+            (*exp)["cFieldDelimiter"] = "\t";
+            (*exp)["cRowDelimiter"] = "\n";
+        }
+        exp->bOnRow = [&](TBrovanExport&, long long n, const std::string&) {
+            if (n % 4096 == 0) extra = std::max(extra, residentBytes() - base);
+        };
+        if (!exp->Start()) state.SkipWithError("export failed");
+        extra = std::max(extra, residentBytes() - base);
+        q->End();
+    }
+    B_SETPADRIGHT(true);
+    state.SetItemsProcessed(state.iterations() * rows);
+    state.counters["extra_MB"] = static_cast<double>(extra) / (1 << 20);
+    state.counters["file_MB"] = static_cast<double>(fs::file_size(type == 4   ? file + ".html"
+                                                                  : type == 3 ? file + ".dbf"
+                                                                              : file)) /
+                                (1 << 20);
+}
+
+// The same SELECT written by the command-line client in batch mode, row by row.
+void BM_ClientBatchText(benchmark::State& state) {
+    NEED_FIXTURE(f);
+    const std::string file = (f->dir / "client.txt").string();
+    setenv("MYSQL_PWD", f->s.password.c_str(), 1);
+    const std::string cmd =
+        "mariadb -B --quick --default-character-set=utf8mb4 --protocol=TCP"
+        " --host=" +
+        f->s.host + " --port=" + std::to_string(f->s.port) + " --user=" + f->s.user +
+        " brovan_man -e \"" + kSelect + "\" > '" + file + "'";
+    for (auto _ : state)
+        if (std::system(cmd.c_str()) != 0) state.SkipWithError("the client failed");
+    state.SetItemsProcessed(state.iterations() * kRows);
+    state.counters["file_MB"] = static_cast<double>(fs::file_size(file)) / (1 << 20);
+}
+
+}  // namespace
+
+// Forms: 1 text, 2 spreadsheet, 3 DBF, 4 page, 5 document, 6 SQL.
+BENCHMARK(BM_ClientBatchText)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Export)
+    ->ArgsProduct({{1, 3, 4, 6}, {kRows}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+// Spreadsheet and document at two sizes: memory stays flat in the row count.
+BENCHMARK(BM_Export)
+    ->ArgsProduct({{2, 5}, {kRows / 4, kRows}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
+
+BENCHMARK_MAIN();

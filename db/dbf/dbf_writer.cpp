@@ -1,0 +1,234 @@
+#include "db/dbf/dbf_writer.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <set>
+
+#include "db/binding/field_desc.h"
+
+namespace brovan {
+
+namespace {
+
+constexpr unsigned kMemoBlock = 512;
+
+void putLe(std::string& out, size_t at, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+// The number's text with exactly `decimals` decimals: its own digits when they fit.
+std::string numberText(const Number& n, unsigned decimals) {
+    std::string own = n.toText();
+    size_t dot = own.find('.');
+    unsigned have = dot == std::string::npos ? 0 : static_cast<unsigned>(own.size() - dot - 1);
+    if (own.find_first_of("eEin") == std::string::npos && have == decimals) return own;
+    if (decimals == 0 && n.isWhole()) return std::to_string(n.toInt());
+    return fixedText(n.toDouble(), static_cast<int>(decimals));
+}
+
+}  // namespace
+
+std::string DbfWriter::MemoName(const std::string& cFile) {
+    size_t dot = cFile.rfind('.');
+    size_t slash = cFile.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return cFile + ".dbt";
+    bool upper = cFile.size() > dot + 1 && cFile[dot + 1] >= 'A' && cFile[dot + 1] <= 'Z';
+    return cFile.substr(0, dot) + (upper ? ".DBT" : ".dbt");
+}
+
+bool DbfWriter::fail(std::string what) {
+    if (error_.empty()) error_ = std::move(what);
+    return false;
+}
+
+bool DbfWriter::Create(const std::string& cFile, std::vector<DbfField> aFields) {
+    Discard();
+    error_.clear();
+    records_ = 0;
+    nextBlock_ = 1;
+    memo_ = false;
+    if (aFields.empty()) return fail(cFile + ": a table needs at least one field");
+    if (aFields.size() > 255) return fail(cFile + ": more than 255 fields");
+    // Names of at most 10 bytes, told apart when cutting makes two alike.
+    std::set<std::string> taken;
+    size_t recordSize = 1;
+    for (DbfField& f : aFields) {
+        std::string name = f.name.substr(0, 10);
+        for (int n = 1; taken.count(lowerAscii(name)); ++n) {
+            std::string tail = "_" + std::to_string(n);
+            name = f.name.substr(0, 10 - tail.size()) + tail;
+        }
+        taken.insert(lowerAscii(name));
+        f.name = name;
+        switch (f.type) {
+            case 'D':
+                f.length = 8;
+                f.decimals = 0;
+                break;
+            case 'L':
+                f.length = 1;
+                f.decimals = 0;
+                break;
+            case 'M':
+                f.length = 10;
+                f.decimals = 0;
+                memo_ = true;
+                break;
+            case 'C':
+                if (f.length < 1 || f.length > 254)
+                    return fail(f.name + ": text width out of 1..254");
+                f.decimals = 0;
+                break;
+            case 'N':
+                if (f.length < 1 || f.length > 254)
+                    return fail(f.name + ": number width out of 1..254");
+                if (f.decimals && f.decimals + 2 > f.length)
+                    return fail(f.name + ": more decimals than the width holds");
+                break;
+            default:
+                return fail(f.name + ": field type " + std::string(1, f.type) + " unknown");
+        }
+        recordSize += f.length;
+    }
+    if (recordSize > 65535) return fail(cFile + ": record wider than 65535 bytes");
+    fields_ = std::move(aFields);
+    if (!dbf_.Open(cFile)) return fail(dbf_.Error());
+    if (memo_ && !dbt_.Open(MemoName(cFile))) {
+        dbf_.Discard();
+        return fail(dbt_.Error());
+    }
+    const size_t headerSize = 32 + 32 * fields_.size() + 1;
+    std::string header(headerSize, '\0');
+    header[0] = static_cast<char>(memo_ ? 0x83 : 0x03);
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    header[1] = static_cast<char>(tm.tm_year % 256);
+    header[2] = static_cast<char>(tm.tm_mon + 1);
+    header[3] = static_cast<char>(tm.tm_mday);
+    putLe(header, 8, static_cast<uint32_t>(headerSize), 2);
+    putLe(header, 10, static_cast<uint32_t>(recordSize), 2);
+    for (size_t i = 0; i < fields_.size(); ++i) {
+        const DbfField& f = fields_[i];
+        size_t at = 32 + 32 * i;
+        header.replace(at, f.name.size(), f.name);
+        header[at + 11] = f.type;
+        header[at + 16] = static_cast<char>(f.length);
+        header[at + 17] = static_cast<char>(f.decimals);
+    }
+    header[headerSize - 1] = 0x0D;
+    record_.assign(recordSize, ' ');
+    if (memo_) {
+        std::string block(kMemoBlock, '\0');
+        block[16] = 0x03;
+        if (!dbt_.Write(block)) return fail(dbt_.Error());
+    }
+    if (!dbf_.Write(header)) return fail(dbf_.Error());
+    return true;
+}
+
+bool DbfWriter::putMemo(const std::string& text, std::string& cell) {
+    // The reader stops at the first end mark, so the text cannot hold one.
+    if (text.find('\x1A') != std::string::npos)
+        return fail("a long text holds the byte 1A, which ends a memo");
+    std::string data = text + "\x1A\x1A";
+    size_t blocks = (data.size() + kMemoBlock - 1) / kMemoBlock;
+    data.resize(blocks * kMemoBlock, '\0');
+    char num[16];
+    std::snprintf(num, sizeof num, "%10lu", nextBlock_);
+    cell.assign(num, 10);
+    nextBlock_ += blocks;
+    return dbt_.Write(data) || fail(dbt_.Error());
+}
+
+bool DbfWriter::Append(const ValueArray& aValues) {
+    if (!dbf_.IsOpen()) return fail("the table is not open");
+    std::fill(record_.begin(), record_.end(), ' ');
+    size_t at = 1;
+    std::string cell;
+    for (size_t i = 0; i < fields_.size(); ++i) {
+        const DbfField& f = fields_[i];
+        const Value none;
+        const Value& v = i < aValues.size() ? aValues[i] : none;
+        cell.clear();
+        if (v.isNone()) {
+            if (f.type == 'L') cell = "?";
+        } else {
+            switch (f.type) {
+                case 'C': {
+                    std::string t = v.toText();
+                    t.erase(t.find_last_not_of(' ') + 1);
+                    if (t.size() > f.length)
+                        return fail(f.name + ": a text of " + std::to_string(t.size()) +
+                                    " bytes does not fit a field of " + std::to_string(f.length));
+                    cell = t;
+                    break;
+                }
+                case 'N': {
+                    std::string t = numberText(
+                        v.isNumber() ? v.number() : Number::fromText(v.toText()), f.decimals);
+                    if (t.size() > f.length)
+                        return fail(f.name + ": the number " + t + " does not fit a field of " +
+                                    std::to_string(f.length));
+                    cell = std::string(f.length - t.size(), ' ') + t;
+                    break;
+                }
+                case 'D': {
+                    Date d = v.toDate();
+                    if (!d.isEmpty()) cell = d.toKey();
+                    break;
+                }
+                case 'L':
+                    cell = v.toBool() ? "T" : "F";
+                    break;
+                case 'M':
+                    if (!putMemo(v.toText(), cell)) return false;
+                    break;
+            }
+        }
+        record_.replace(at, cell.size(), cell);
+        at += f.length;
+    }
+    if (!dbf_.Write(record_)) return fail(dbf_.Error());
+    ++records_;
+    return true;
+}
+
+bool DbfWriter::Close() {
+    if (!dbf_.IsOpen()) return false;
+    bool ok = error_.empty() && dbf_.Write("\x1A");
+    // The counts the header could not know: records, and the memo's next free block.
+    if (ok) {
+        std::string count(4, '\0');
+        putLe(count, 0, static_cast<uint32_t>(records_), 4);
+        std::FILE* f = dbf_.Handle();
+        ok = std::fflush(f) == 0 && std::fseek(f, 4, SEEK_SET) == 0 &&
+             std::fwrite(count.data(), 1, 4, f) == 4;
+        if (!ok) fail(dbf_.Target() + ": cannot write");
+    }
+    if (ok && memo_) {
+        std::string next(4, '\0');
+        putLe(next, 0, static_cast<uint32_t>(nextBlock_), 4);
+        std::FILE* f = dbt_.Handle();
+        ok = std::fflush(f) == 0 && std::fseek(f, 0, SEEK_SET) == 0 &&
+             std::fwrite(next.data(), 1, 4, f) == 4;
+        if (!ok) fail(dbt_.Target() + ": cannot write");
+    }
+    if (ok && memo_ && !dbt_.Commit()) ok = fail(dbt_.Error());
+    if (ok && !dbf_.Commit()) {
+        ok = fail(dbf_.Error());
+        // A memo file without its table is of no use.
+        if (memo_) std::remove(dbt_.Target().c_str());
+    }
+    if (!ok) Discard();
+    return ok;
+}
+
+void DbfWriter::Discard() {
+    dbf_.Discard();
+    dbt_.Discard();
+}
+
+}  // namespace brovan

@@ -1,0 +1,131 @@
+#include "db/export/to_dbf.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+
+#include "db/binding/field_desc.h"
+#include "db/dbf/dbf_writer.h"
+#include "db/query.h"
+
+namespace brovan {
+
+namespace {
+
+// The field a column becomes. Widths are bytes; a text wider than a text field holds goes
+// to the memo file.
+DbfField fieldOf(const FieldDesc& f) {
+    DbfField d;
+    d.name = f.name;
+    const unsigned long width = std::max(f.length, f.maxLength);
+    switch (f.kind) {
+        case 'N':
+            d.type = 'N';
+            d.decimals = f.decimals < 31 ? f.decimals : 0;  // 31: a floating column
+            d.length = static_cast<unsigned>(
+                std::clamp<unsigned long>(std::max<unsigned long>(width, d.decimals + 2), 1, 254));
+            break;
+        case 'D':
+            d.type = 'D';
+            break;
+        case 'L':
+            d.type = 'L';
+            break;
+        case 'M':
+            d.type = 'M';
+            break;
+        default:
+            if (f.binary || (f.length > 254 && f.maxLength > 254)) {
+                d.type = 'M';
+            } else {
+                d.type = 'C';
+                d.length = static_cast<unsigned>(std::clamp<unsigned long>(f.length, 1, 254));
+            }
+    }
+    return d;
+}
+
+}  // namespace
+
+std::shared_ptr<TBrovanToDbf> TBrovanToDbf::New(TBrovanExport& oMain) {
+    std::shared_ptr<TBrovanToDbf> w(new TBrovanToDbf);
+    w->takeSettingsFrom(oMain);
+    w->nType = Dbf;
+    if (!w->cFileName.empty() && lowerAscii(w->cFileName).find(".dbf") == std::string::npos)
+        w->cFileName += ".dbf";
+    static std::mt19937 rng(std::random_device{}());
+    char alias[16];
+    std::snprintf(alias, sizeof alias, "TEMP%04d",
+                  std::uniform_int_distribution<int>(100, 999)(rng));
+    w->cAlias = alias;
+    return w;
+}
+
+std::optional<Value> TBrovanToDbf::getOwn(std::string_view n) const {
+    if (sameName(n, "cDriver")) return Value(cDriver);
+    if (sameName(n, "cAlias")) return Value(cAlias);
+    return std::nullopt;
+}
+
+bool TBrovanToDbf::setOwn(std::string_view n, const Value& v) {
+    if (sameName(n, "cDriver"))
+        cDriver = settingText(v);
+    else if (sameName(n, "cAlias"))
+        cAlias = settingText(v);
+    else
+        return false;
+    return true;
+}
+
+std::vector<std::string> TBrovanToDbf::ownNames() const {
+    return {"cDriver", "cAlias"};
+}
+
+bool TBrovanToDbf::Export() {
+    if (!oQuery) return false;
+    if (!cDriver.empty() && lowerAscii(cDriver) != "dbf") {
+        report(9034, "table format " + cDriver + " is not written; use DBF");
+        return false;
+    }
+    if (cFileName.empty()) {
+        report(9027, "the export has no file name");
+        return false;
+    }
+    std::vector<Column> cols;
+    if (!columns(cols)) return false;
+    fire(bOnStart);
+    std::vector<DbfField> fields;
+    for (const Column& c : cols) fields.push_back(fieldOf(*c.desc));
+    DbfWriter dbf;
+    if (!dbf.Create(cFileName, std::move(fields))) {
+        report(9034, dbf.Error());
+        return false;
+    }
+    TBrovanQry& q = *oQuery;
+    ValueArray values(cols.size());
+    Value scratch;
+    while (!q.Eof()) {
+        for (size_t i = 0; i < cols.size(); ++i) {
+            const Column& c = cols[i];
+            if (q.FieldIsNull(c.pos))
+                values[i] = Value();
+            else
+                values[i] = q.GetRef(c.name, scratch);
+        }
+        if (!dbf.Append(values)) {
+            report(9034, cFileName + ": " + dbf.Error());
+            dbf.Discard();
+            return false;
+        }
+        fireRow(q.RecNo(), {});
+        q.Skip();
+    }
+    fire(bOnEnd);
+    if (!dbf.Close()) {
+        report(9034, dbf.Error());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace brovan
