@@ -62,6 +62,8 @@ constexpr Message kMessages[] = {
     {9042, "No Match DBF fields with table Fields", "No concuerda las columnas con la DBF"},
     {9045, "Invalid parametres in Call Method", "Parametro invalido en Metodo Call"},
     {9046, "Transaction lost with the connection", "Transaccion perdida con la conexion"},
+    {9047, "No embedded server in this library", "Esta biblioteca no tiene servidor incrustado"},
+    {9048, "Embedded server unavailable", "Servidor incrustado no disponible"},
 };
 
 std::string& language() {
