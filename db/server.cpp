@@ -138,12 +138,12 @@ ConnectionHandle TBrovanSrv::Connect(std::optional<std::string> host,
                                      std::optional<std::string> password, std::optional<int> port,
                                      std::optional<unsigned long> flags,
                                      std::optional<std::string> db) {
-    ConnectionHandle h =
-        embedded_ ? MYSQLEMBEDDED(db.value_or(cDBName), embeddedArgs_, embeddedGroups_)
-                  : MYSQLCONNECT(host.value_or(cHost), user.value_or(cUser),
-                                 password.value_or(cPassword_), port.value_or(nPort),
-                                 flags.value_or(nFlags), db.value_or(cDBName), bDecrypt,
-                                 {nConnectTimeout, nReadTimeout, nWriteTimeout});
+    ConnectionHandle h = embedded_
+                             ? MYSQLEMBEDDED(db.value_or(cDBName), embeddedArgs_, embeddedGroups_)
+                             : MYSQLCONNECT(host.value_or(cHost), user.value_or(cUser),
+                                            password.value_or(cPassword_), port.value_or(nPort),
+                                            flags.value_or(nFlags), db.value_or(cDBName), bDecrypt,
+                                            {nConnectTimeout, nReadTimeout, nWriteTimeout});
     noHandle_ = h ? NoHandleReason{} : MYSQLNOHANDLEREASON();
     return h;
 }

@@ -117,12 +117,14 @@ std::shared_ptr<EmbeddedServer> serverFor(const std::vector<std::string>& args,
     switch (p.state) {
         case State::Running:
             if (args == p.args && groups == p.groups) return p.server;
-            why = "the embedded server already runs with other arguments; it cannot start "
-                  "twice in one process";
+            why =
+                "the embedded server already runs with other arguments; it cannot start "
+                "twice in one process";
             return nullptr;
         case State::Failed:
-            why = "the embedded server did not start earlier in this process (see its "
-                  "messages); it cannot be started again";
+            why =
+                "the embedded server did not start earlier in this process (see its "
+                "messages); it cannot be started again";
             return nullptr;
         case State::NotStarted:
             break;
@@ -151,8 +153,9 @@ std::shared_ptr<EmbeddedServer> serverFor(const std::vector<std::string>& args,
     auto server = std::make_shared<EmbeddedServer>(std::move(full), groups);
     if (!server->start()) {
         p.state = State::Failed;
-        why = "the embedded server did not start (see its messages); it cannot be started "
-              "again in this process";
+        why =
+            "the embedded server did not start (see its messages); it cannot be started "
+            "again in this process";
         return nullptr;
     }
     p.state = State::Running;
@@ -174,8 +177,9 @@ bool clientLibraryReady(std::string& why) {
         case State::NotStarted:
             break;
     }
-    why = "start the embedded server first (Embedded): before it runs, a connection would "
-          "start it on the machine's own settings";
+    why =
+        "start the embedded server first (Embedded): before it runs, a connection would "
+        "start it on the machine's own settings";
     return false;
 }
 
@@ -184,6 +188,18 @@ std::shared_ptr<void> clientLibraryKeepAlive() {
 }
 
 void clientLibraryForEscaping() {}  // escaping needs no set-up here
+
+int selectDatabase(st_mysql* mysql, const std::string& cDatabase) {
+    // mysql_select_db of the embedded server fails without an error number; the
+    // statement reports as every statement does.
+    std::string sql = "USE `";
+    for (char c : cDatabase) {
+        if (c == '`') sql += '`';
+        sql += c;
+    }
+    sql += '`';
+    return mysql_real_query(mysql, sql.data(), sql.size());
+}
 
 unsigned charsetMaxLen(unsigned charsetNumber) {
     CHARSET_INFO* cs = get_charset(charsetNumber, MYF(0));
@@ -204,10 +220,15 @@ ConnectionHandle MYSQLEMBEDDED(const std::string& cDatabase, const std::vector<s
     auto handle = std::make_shared<Connection>(mysql, server, true);
     mysql_options(mysql, MYSQL_OPT_USE_EMBEDDED_CONNECTION, nullptr);
     mysql_options(mysql, MYSQL_SET_CHARSET_NAME, "utf8mb4");
-    // A failed connect (an unknown database, say) is seen through the handle's error
-    // number; the server stays up for the next try.
-    mysql_real_connect(mysql, nullptr, nullptr, nullptr,
-                       cDatabase.empty() ? nullptr : cDatabase.c_str(), 0, nullptr, 0);
+    // The in-process connect fails on an unknown database without an error number: the
+    // database is chosen afterwards, which the server refuses as a remote one would (the
+    // handle then carries its error). The server stays up for the next try.
+    if (!mysql_real_connect(mysql, nullptr, nullptr, nullptr, nullptr, 0, nullptr, 0)) {
+        if (mysql_errno(mysql) != 0) return handle;
+        noteNoHandle(9048, "the embedded server refused the connection");
+        return nullptr;
+    }
+    if (!cDatabase.empty()) selectDatabase(mysql, cDatabase);
     return handle;
 }
 

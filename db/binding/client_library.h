@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+struct st_mysql;
+
 namespace brovan {
 
 // Readies the client library for connections to a server elsewhere. False when no such
@@ -16,6 +18,9 @@ bool clientLibraryReady(std::string& why);
 std::shared_ptr<void> clientLibraryKeepAlive();
 // Readies the library for escaping without a connection.
 void clientLibraryForEscaping();
+// Makes the database current on the connection: 0 on success, else the connection's error
+// number says why.
+int selectDatabase(st_mysql* mysql, const std::string& cDatabase);
 // The most bytes one character of the character set takes (1 when it is not known).
 unsigned charsetMaxLen(unsigned charsetNumber);
 

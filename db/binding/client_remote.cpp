@@ -33,6 +33,10 @@ void clientLibraryForEscaping() {
     initOnce();
 }
 
+int selectDatabase(st_mysql* mysql, const std::string& cDatabase) {
+    return mysql_select_db(mysql, cDatabase.c_str());
+}
+
 unsigned charsetMaxLen(unsigned charsetNumber) {
     const MARIADB_CHARSET_INFO* cs = mariadb_get_charset_by_nr(charsetNumber);
     return cs && cs->char_maxlen > 0 ? cs->char_maxlen : 1;

@@ -208,7 +208,7 @@ std::vector<std::string> MYSQLLISTTBLS(const ConnectionHandle& h, const std::str
 
 int MYSQLSELECTDB(const ConnectionHandle& h, const std::string& cDatabase) {
     if (noConnection(h, "MYSQLSELECTDB")) return 1;
-    return mysql_select_db(h->get(), cDatabase.c_str());
+    return selectDatabase(h->get(), cDatabase);
 }
 
 unsigned MYSQLGETERRNO(const ConnectionHandle& h) {
