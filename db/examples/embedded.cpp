@@ -19,8 +19,9 @@ int main(int argc, char** argv) {
 
     // [embedded]
     // The first Embedded of the process starts the server; it runs until the program
-    // ends. "--datadir" is required (an empty folder will do: the server makes its files);
-    // the server's messages go to standard error unless "--log-error" sends them to a file.
+    // ends. "--datadir" is required (an empty folder will do: the server makes its files).
+    // Its messages go to standard error, or with "--log-error" to a file, and so does
+    // everything the program writes to standard error from then on.
     std::shared_ptr<brovan::TBrovanSrv> srv = brovan::TBrovanSrv::Embedded(
         "", {"--datadir=" + folder, "--log-error=" + folder + "/server.log"});
     if (srv->lError) return EXIT_FAILURE;  // reported (9048 says why)

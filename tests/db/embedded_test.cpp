@@ -252,7 +252,8 @@ const RefusedStart kRefusedStarts[] = {
 // Exits 0 when the case behaves, else 1 after saying what went wrong.
 [[noreturn]] void runRefusedStart(const RefusedStart& c) {
     auto fail = [](const std::string& why) {
-        std::fprintf(stderr, "%s\n", why.c_str());
+        std::printf("%s\n", why.c_str());  // standard error may be the server's log by now
+        std::fflush(stdout);
         std::_Exit(1);
     };
     Recorder r;
