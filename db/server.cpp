@@ -91,6 +91,32 @@ std::shared_ptr<TBrovanSrv> TBrovanSrv::New(const std::string& cHost, const std:
     s->cDBName = trimmed(cDBName);
     s->lReConnect = true;
     s->hMysql = s->Connect();
+    finishNew(s, cNameHost);
+    return s;
+}
+
+std::shared_ptr<TBrovanSrv> TBrovanSrv::Embedded(const std::string& cDBName,
+                                                 const std::vector<std::string>& aServerArgs,
+                                                 const std::vector<std::string>& aGroups,
+                                                 ErrorCallback bOnError,
+                                                 const std::string& cNameHost) {
+    std::shared_ptr<TBrovanSrv> s(new TBrovanSrv());
+    s->lError = false;
+    s->bOnError = std::move(bOnError);
+    s->nInternalError = 0;
+    s->cDBName = cDBName;
+    s->bDecrypt = [](const std::string& v) { return v; };
+    // Nothing between it and the server can drop it: there is nothing to reconnect.
+    s->lReConnect = false;
+    s->embedded_ = true;
+    s->embeddedArgs_ = aServerArgs;
+    s->embeddedGroups_ = aGroups;
+    s->hMysql = s->Connect();
+    finishNew(s, cNameHost);
+    return s;
+}
+
+void TBrovanSrv::finishNew(const std::shared_ptr<TBrovanSrv>& s, const std::string& cNameHost) {
     s->connecting_ = true;  // a first connection that fails is reported, not tried again
     s->CheckError();
     s->connecting_ = false;
@@ -103,7 +129,6 @@ std::shared_ptr<TBrovanSrv> TBrovanSrv::New(const std::string& cHost, const std:
     s->cNameHost = name;
     registerServer(s, name);
     SETSERVERDEFAULT(s);
-    return s;
 }
 
 TBrovanSrv::~TBrovanSrv() = default;
@@ -113,9 +138,14 @@ ConnectionHandle TBrovanSrv::Connect(std::optional<std::string> host,
                                      std::optional<std::string> password, std::optional<int> port,
                                      std::optional<unsigned long> flags,
                                      std::optional<std::string> db) {
-    return MYSQLCONNECT(host.value_or(cHost), user.value_or(cUser), password.value_or(cPassword_),
-                        port.value_or(nPort), flags.value_or(nFlags), db.value_or(cDBName),
-                        bDecrypt, {nConnectTimeout, nReadTimeout, nWriteTimeout});
+    ConnectionHandle h = embedded_
+                             ? MYSQLEMBEDDED(db.value_or(cDBName), embeddedArgs_, embeddedGroups_)
+                             : MYSQLCONNECT(host.value_or(cHost), user.value_or(cUser),
+                                            password.value_or(cPassword_), port.value_or(nPort),
+                                            flags.value_or(nFlags), db.value_or(cDBName), bDecrypt,
+                                            {nConnectTimeout, nReadTimeout, nWriteTimeout});
+    noHandle_ = h ? NoHandleReason{} : MYSQLNOHANDLEREASON();
+    return h;
 }
 
 void TBrovanSrv::ReConnect() {

@@ -10,6 +10,7 @@
 
 #include "db/binding/field_desc.h"
 #include "db/binding/handles.h"
+#include "db/binding/mysql_binding.h"
 #include "db/value.h"
 
 namespace brovan {
@@ -57,12 +58,22 @@ public:
                                            ErrorCallback bOnError = {},
                                            const std::string& cNameHost = {},
                                            DecryptCallback bDecrypt = {});
+    // A server on the embedded server, the one running inside this process, started by the
+    // first call with aServerArgs ("--datadir=FOLDER" at least) and aGroups (see
+    // MYSQLEMBEDDED). Registered and made the default as New does, also when it failed;
+    // lReConnect is false. In the library over the client library it reports 9050 and
+    // has no connection.
+    static std::shared_ptr<TBrovanSrv> Embedded(const std::string& cDBName = {},
+                                                const std::vector<std::string>& aServerArgs = {},
+                                                const std::vector<std::string>& aGroups = {},
+                                                ErrorCallback bOnError = {},
+                                                const std::string& cNameHost = {});
     ~TBrovanSrv();
     TBrovanSrv(const TBrovanSrv&) = delete;
     TBrovanSrv& operator=(const TBrovanSrv&) = delete;
 
-    // Opens a new connection; absent arguments come from the fields. Neither stores the
-    // handle nor checks for errors.
+    // Opens a new connection; absent arguments come from the fields (a server on the
+    // embedded server connects to it again). Neither stores the handle nor checks for errors.
     ConnectionHandle Connect(std::optional<std::string> cHost = {},
                              std::optional<std::string> cUser = {},
                              std::optional<std::string> cPassword = {},
@@ -238,6 +249,9 @@ private:
 
     TBrovanSrv() = default;
     friend class TBrovanQry;
+    // Steps shared by New and Embedded once the first connection was tried: the error
+    // check, the name, the registry and the default server.
+    static void finishNew(const std::shared_ptr<TBrovanSrv>& s, const std::string& cNameHost);
     void forgetQuery(long long nQryId);
 
     // Whether the statement may go out now: replaces a connection found dead, refuses
@@ -260,6 +274,12 @@ private:
     bool transactionLost_ = false;  // statements are refused until it is ended
     bool structureLost_ = false;    // the last TableStructure failed for want of a connection
     std::string lastStatement_;     // the last statement sent, to keep its secrets out of errors
+    // Why the last Connect gave no handle.
+    NoHandleReason noHandle_;
+    // On the embedded server: its arguments, to connect again.
+    bool embedded_ = false;
+    std::vector<std::string> embeddedArgs_;
+    std::vector<std::string> embeddedGroups_;
 };
 
 }  // namespace brovan

@@ -25,6 +25,11 @@ void TBrovanSrv::CheckError(std::optional<int> nError, std::optional<std::string
         number = nInternalError;
         nInternalError = 0;
         internal = true;
+    } else if (!hMysql && noHandle_.nInternal != 9039) {
+        // No connection, for a reason the library knows (the embedded server's).
+        number = noHandle_.nInternal;
+        internal = true;
+        if (!cExtra) cExtra = noHandle_.cText;
     } else if (!hMysql) {
         number = 9039;
     } else {

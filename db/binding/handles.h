@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 // The client library's own types, named here without its header so that users of the
@@ -11,18 +12,25 @@ struct st_mysql_rows;
 
 namespace brovan {
 
-// Owns one client library connection; closed when the last handle drops it.
+// Owns one client library connection; closed when the last handle drops it. A connection
+// to the embedded server runs in this process (no socket to watch) and keeps that server
+// up until it is closed.
 class Connection {
 public:
-    explicit Connection(st_mysql* mysql) : mysql_(mysql) {}
+    explicit Connection(st_mysql* mysql, std::shared_ptr<void> keepAlive = {},
+                        bool inProcess = false)
+        : mysql_(mysql), keepAlive_(std::move(keepAlive)), inProcess_(inProcess) {}
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
     st_mysql* get() const { return mysql_; }
+    bool inProcess() const { return inProcess_; }
 
 private:
     st_mysql* mysql_;
+    std::shared_ptr<void> keepAlive_;  // released after the connection is closed
+    bool inProcess_;
 };
 
 // Owns one stored result; freed when the last handle drops it. Seeking to the row that

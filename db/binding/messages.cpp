@@ -66,6 +66,9 @@ constexpr Message kMessages[] = {
     {9047, "Can not read file", "No se puede leer el archivo"},
     {9048, "Damaged DBF file", "Archivo DBF danado"},
     {9049, "DBF alias not open", "Alias DBF no abierto"},
+    // The embedded server.
+    {9050, "No embedded server in this library", "Esta biblioteca no tiene servidor incrustado"},
+    {9051, "Embedded server unavailable", "Servidor incrustado no disponible"},
 };
 
 std::string& language() {

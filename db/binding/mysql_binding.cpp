@@ -1,6 +1,5 @@
 #include "db/binding/mysql_binding.h"
 
-#include <mariadb_ctype.h>
 #include <mysql.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -9,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "db/binding/client_library.h"
 #include "db/error.h"
 
 namespace brovan {
@@ -34,33 +34,43 @@ std::vector<std::string> firstColumn(MYSQL_RES* res) {
     return names;
 }
 
-// The client library sets up its character sets on first use; escaping without a
-// connection needs them too.
-void ensureClientLibrary() {
-    static const bool ready = mysql_library_init(0, nullptr, nullptr) == 0;
-    (void)ready;
-}
-
 const char* orNull(const std::string& s) {
     return s.empty() ? nullptr : s.c_str();
 }
 
+thread_local NoHandleReason noHandle;
+
 }  // namespace
+
+void noteNoHandle(int nInternal, std::string cText) {
+    noHandle = {nInternal, std::move(cText)};
+}
+
+NoHandleReason MYSQLNOHANDLEREASON() {
+    return noHandle;
+}
 
 ConnectionHandle MYSQLCONNECT(const std::string& cHost, const std::string& cUser,
                               const std::string& cPassword, int nPort, unsigned long nFlags,
                               const std::string& cDatabase, const DecodeCallback& decode,
                               const ConnectTimeouts& timeouts) {
-    ensureClientLibrary();
+    noteNoHandle(9039, {});
+    std::string why;
+    if (!clientLibraryReady(why)) {
+        noteNoHandle(9051, std::move(why));
+        return nullptr;
+    }
     MYSQL* mysql = mysql_init(nullptr);
     if (!mysql) return nullptr;
-    auto handle = std::make_shared<Connection>(mysql);
+    auto handle = std::make_shared<Connection>(mysql, clientLibraryKeepAlive());
     auto apply = [&](const std::string& s) { return decode ? decode(s) : s; };
     std::string database = apply(cDatabase);
     std::string password = apply(cPassword);
     std::string user = apply(cUser);
     std::string host = apply(cHost);
     mysql_options(mysql, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    // Where the library has an embedded server, an empty host would mean it.
+    mysql_options(mysql, MYSQL_OPT_USE_REMOTE_CONNECTION, nullptr);
     auto limit = [&](mysql_option option, int seconds) {
         if (seconds <= 0) return;
         unsigned value = static_cast<unsigned>(seconds);
@@ -76,8 +86,9 @@ ConnectionHandle MYSQLCONNECT(const std::string& cHost, const std::string& cUser
 
 LinkState MYSQLLINKSTATE(const ConnectionHandle& h) {
     if (!h) return LinkState::Closed;
+    if (h->inProcess()) return LinkState::Quiet;  // nothing between it and the server
     my_socket fd = mysql_get_socket(h->get());
-    if (fd == MARIADB_INVALID_SOCKET) return LinkState::Closed;
+    if (fd == static_cast<my_socket>(-1)) return LinkState::Closed;
     pollfd p{fd, POLLIN, 0};
     int ready = poll(&p, 1, 0);
     if (ready == 0) return LinkState::Quiet;
@@ -92,8 +103,7 @@ LinkState MYSQLLINKSTATE(const ConnectionHandle& h) {
 
 bool MYSQLINTRANSACTION(const ConnectionHandle& h) {
     if (!h) return false;
-    unsigned status = 0;
-    if (mariadb_get_infov(h->get(), MARIADB_CONNECTION_SERVER_STATUS, &status) != 0) return false;
+    unsigned status = h->get()->server_status;
     return (status & SERVER_STATUS_IN_TRANS) || !(status & SERVER_STATUS_AUTOCOMMIT);
 }
 
@@ -141,8 +151,7 @@ std::vector<FieldDesc> MYSQLRESULTSTRUCTURE(const ResultHandle& hRes, bool lCase
         d.flags = f->flags;
         d.decimals = f->decimals;
         d.kind = fieldKind(d.type, lLogical, d.length);
-        const MARIADB_CHARSET_INFO* cs = mariadb_get_charset_by_nr(f->charsetnr);
-        d.charMaxLen = cs && cs->char_maxlen > 0 ? cs->char_maxlen : 1;
+        d.charMaxLen = charsetMaxLen(f->charsetnr);
         // Dates and numbers carry the binary set too; only strings and blobs hold bytes.
         d.binary = f->charsetnr == 63 && (d.type == 15 || (d.type >= 249 && d.type <= 255));
         out.push_back(std::move(d));
@@ -207,7 +216,7 @@ std::vector<std::string> MYSQLLISTTBLS(const ConnectionHandle& h, const std::str
 
 int MYSQLSELECTDB(const ConnectionHandle& h, const std::string& cDatabase) {
     if (noConnection(h, "MYSQLSELECTDB")) return 1;
-    return mysql_select_db(h->get(), cDatabase.c_str());
+    return selectDatabase(h->get(), cDatabase);
 }
 
 unsigned MYSQLGETERRNO(const ConnectionHandle& h) {
@@ -268,7 +277,7 @@ std::string MYSQLESCAPE(std::string_view cText, const ConnectionHandle& h) {
 
 std::string VAL2ESCAPE(std::string_view cText) {
     if (cText.empty()) return std::string(cText);
-    ensureClientLibrary();
+    clientLibraryForEscaping();
     std::string out(cText.size() * 2 + 1, '\0');
     unsigned long n = mysql_escape_string(out.data(), cText.data(), cText.size());
     out.resize(n);

@@ -37,6 +37,29 @@ ConnectionHandle MYSQLCONNECT(const std::string& cHost, const std::string& cUser
                               const std::string& cDatabase, const DecodeCallback& decode = {},
                               const ConnectTimeouts& timeouts = {});
 
+// A connection to the embedded server, the server running in this process. The first call
+// starts it: "--no-defaults" comes first, then aArgs ("--datadir=..." is needed: the data
+// folder must exist), and the messages folder unless aArgs names one. It runs until the
+// process ends and cannot start twice: a later call with the same aArgs and aGroups
+// connects to it, one with others gets no handle. No handle also when the server does
+// not start (then it cannot be started again in this process) or in the library over
+// the client library, which has no embedded server; MYSQLNOHANDLEREASON says why. A
+// handle comes back also when only the connect failed (as an unknown database): its error
+// number says why, and the server stays up.
+ConnectionHandle MYSQLEMBEDDED(const std::string& cDatabase,
+                               const std::vector<std::string>& aArgs = {},
+                               const std::vector<std::string>& aGroups = {});
+
+// Why the last MYSQLCONNECT or MYSQLEMBEDDED of this thread gave no handle: an internal
+// error number of the library (9039: no connection object could be made; 9050: this
+// library has no embedded server; 9051: the embedded server cannot be used) and what
+// more there is to say.
+struct NoHandleReason {
+    int nInternal = 9039;
+    std::string cText;
+};
+NoHandleReason MYSQLNOHANDLEREASON();
+
 // What an idle connection shows without asking the server: Quiet (nothing arrived), Closed
 // (never opened, or the server closed or reset it) or Pending (the server sent something
 // unasked, as a farewell before closing; only a round trip tells whether it still lives).

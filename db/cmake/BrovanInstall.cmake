@@ -94,3 +94,19 @@ install(FILES ${PROJECT_SOURCE_DIR}/db/dbf/dbf_writer.h
     DESTINATION ${BROVAN_HEADER_DIR}/db/dbf COMPONENT Brovan_Development)
 install(FILES ${PROJECT_SOURCE_DIR}/db/binding/platform.h
     DESTINATION ${BROVAN_HEADER_DIR}/db/binding COMPONENT Brovan_Development)
+
+# The embedded-server variant: the same headers; its own library, imported target
+# (Brovan::brovan_embedded) and pkg-config file (brovan-embedded).
+if(TARGET brovan_embedded)
+    install(TARGETS brovan_embedded EXPORT BrovanTargets
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Brovan_Runtime
+            NAMELINK_COMPONENT Brovan_Development
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Brovan_Development
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Brovan_Runtime)
+    configure_file(${CMAKE_CURRENT_LIST_DIR}/brovan-embedded.pc.in
+        ${CMAKE_CURRENT_BINARY_DIR}/brovan-embedded.pc.in @ONLY)
+    install(CODE "configure_file(\"${CMAKE_CURRENT_BINARY_DIR}/brovan-embedded.pc.in\"
+        \"${CMAKE_CURRENT_BINARY_DIR}/brovan-embedded.pc\" @ONLY)" COMPONENT Brovan_Development)
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/brovan-embedded.pc
+        DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT Brovan_Development)
+endif()

@@ -314,3 +314,28 @@ TEST_F(DbTest, SelectTableOnTheDefaultServer) {
     EXPECT_EQ(VERIFYVALUE(*q, 1, "12"), Value(12));
     EXPECT_TRUE(reported.empty());
 }
+
+// This library has no embedded server: Embedded says so and makes a failed server, as New
+// does for a refused connection.
+TEST(ServerFailureTest, EmbeddedIsRefusedWithoutTheEmbeddedLibrary) {
+    RecordingHandler handler;
+    BRV_SETLANGUAGE("ES");
+    auto s = TBrovanSrv::Embedded("shop", {"--datadir=/nowhere"}, {}, {}, "inproc");
+    BRV_SETLANGUAGE("EN");
+    EXPECT_TRUE(s->lError);
+    EXPECT_EQ(s->hMysql, nullptr);
+    EXPECT_FALSE(s->lReConnect);
+    EXPECT_EQ(GETSERVERDEFAULT(), s);
+    EXPECT_EQ(GETSERVERFROMNAME("INPROC"), s);
+    ASSERT_EQ(handler.records.size(), 1u);
+    EXPECT_EQ(handler.records[0].subsystem, "TBROVAN");
+    EXPECT_EQ(handler.records[0].subcode, 9050);
+    EXPECT_NE(handler.records[0].description.find("no tiene servidor incrustado"),
+              std::string::npos);
+    EXPECT_NE(handler.records[0].description.find("brovan-embedded"), std::string::npos);
+    // Later use names the same cause, not a lack of memory.
+    EXPECT_FALSE(s->SqlQuery("SELECT 1"));
+    ASSERT_EQ(handler.records.size(), 3u);
+    EXPECT_EQ(handler.records[2].subcode, 9050);
+    s->End();
+}

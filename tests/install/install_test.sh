@@ -57,6 +57,28 @@ command -v ccache >/dev/null && cc=(ccache "$cxx")
     -Wl,-rpath,"$(pkg-config --variable=libdir brovan)" ||
     fail "the outside program does not build with pkg-config"
 
+# The embedded-server variant, when the build has it: installed beside the other, and a
+# program built against it both ways runs its own server (no test server needed).
+if [ -e "$build/db/libbrovan-embedded.so" ]; then
+    [ -n "$(find "$libdir" -maxdepth 1 -name 'libbrovan-embedded.so.*' -type l)" ] ||
+        fail "no libbrovan-embedded.so.N in $libdir"
+    [ -e "$work/cmake/outside_embedded" ] ||
+        fail "the CMake package gives no Brovan::brovan_embedded"
+    # shellcheck disable=SC2046 # pkg-config's output is a list of flags
+    "${cc[@]}" -std=c++20 -o "$work/outside-embedded-pc" \
+        "$src/tests/install/outside/embedded.cpp" \
+        $(pkg-config --cflags brovan-embedded) $(pkg-config --libs brovan-embedded) \
+        -Wl,-rpath,"$(pkg-config --variable=libdir brovan-embedded)" ||
+        fail "the embedded-server program does not build with pkg-config"
+    for program in "$work/cmake/outside_embedded" "$work/outside-embedded-pc"; do
+        if ldd "$program" | grep -q 'libmariadb\.so'; then
+            fail "$program loads the client library beside the embedded server"
+        fi
+        data="$(mktemp -d "$work/embedded-data.XXXXXX")"
+        "$program" "$data" || fail "$program failed (its server's messages: $data/server.log)"
+    done
+fi
+
 if [ -z "${MIREL_TEST_DB_HOST:-}" ]; then
     echo "no test database: MIREL_TEST_DB_* are not set; built only"
     exit 77
