@@ -36,6 +36,11 @@ install(FILES
     ${PROJECT_SOURCE_DIR}/db/binding/mysql_binding.h
     ${PROJECT_SOURCE_DIR}/db/binding/searches.h
     DESTINATION ${BROVAN_HEADER_DIR}/db/binding COMPONENT Brovan_Development)
+# Backup and restore
+install(FILES ${PROJECT_SOURCE_DIR}/db/backup.h
+    DESTINATION ${BROVAN_HEADER_DIR}/db COMPONENT Brovan_Development)
+install(FILES ${PROJECT_SOURCE_DIR}/db/binding/backup_rows.h
+    DESTINATION ${BROVAN_HEADER_DIR}/db/binding COMPONENT Brovan_Development)
 install(FILES ${PROJECT_SOURCE_DIR}/core/date.h
     DESTINATION ${BROVAN_HEADER_DIR}/core COMPONENT Brovan_Development)
 
