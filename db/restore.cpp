@@ -120,16 +120,34 @@ bool TBrovanSrv::Restore(const std::string& cFile, bool lCancel, RestoreCallback
         // values of a row decide nothing.
         for (std::string_view word : kStatements) {
             if (!startsWith(line, word)) continue;
+            // The rows of a locked table go in as one transaction: one commit for the
+            // table instead of one per chunk, and none of them when a chunk fails.
+            if (word == "UNLOCK TABLES" && locked) {
+                failed = !SqlQuery("COMMIT") || !SqlQuery("SET autocommit = 1");
+                locked = failed;
+                if (failed) break;
+            }
             if (!SqlQuery(line)) failed = true;
-            if (word == "LOCK TABLES") locked = !failed;
-            if (word == "UNLOCK TABLES") locked = false;
+            if (word == "LOCK TABLES" && !failed) {
+                locked = true;
+                failed = !SqlQuery("SET autocommit = 0");
+            }
             break;
         }
         if (failed) break;
     }
+    if (locked) {
+        // The session keeps neither the tables locked nor a transaction open: a table cut
+        // short by a failure or a cancel is rolled back, one the file leaves locked at its
+        // end is committed.
+        if (failed || lCancel)
+            RollBack();
+        else
+            failed = !CommitTransaction();
+        SqlQuery("UNLOCK TABLES");
+        SqlQuery("SET autocommit = 1");
+    }
     if (failed) {
-        // The session must not keep the tables locked after a half-done restore.
-        if (locked) SqlQuery("UNLOCK TABLES");
         lError = true;
         return false;
     }

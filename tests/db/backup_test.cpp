@@ -229,7 +229,9 @@ TEST_F(BackupTest, RestoreStopsAtAFailedStatementAndUnlocks) {
     EXPECT_EQ(codes, (std::vector<int>{1, 3, 3, 3, 3}));
     // Not locked any more: another table can be written.
     EXPECT_TRUE(srv->Execute("INSERT INTO bk_other VALUES (1)"));
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM bk_r").toInt(), 2);
+    // The table's rows went in as one transaction, rolled back.
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM bk_r").toInt(), 0);
+    EXPECT_EQ(scalar("SELECT @@autocommit").toInt(), 1);
 
     reported.clear();
     EXPECT_FALSE(srv->Restore((dir / "missing.sql").string()));
@@ -239,19 +241,27 @@ TEST_F(BackupTest, RestoreStopsAtAFailedStatementAndUnlocks) {
 
 TEST_F(BackupTest, CancelledRestore) {
     makeTable("bk_c", "id INT");
+    makeTable("bk_other", "id INT");
     fs::path file = dir / "c.sql";
     std::ofstream(file, std::ios::binary) << "INSERT INTO bk_c (id) VALUES (1)\r\n"
-                                             "INSERT INTO bk_c (id) VALUES (2)\r\n";
+                                             "LOCK TABLES bk_c WRITE;\r\n"
+                                             "INSERT INTO bk_c (id) VALUES (2)\r\n"
+                                             "INSERT INTO bk_c (id) VALUES (3)\r\n";
     std::vector<std::pair<int, long long>> calls;
     EXPECT_FALSE(
         srv->Restore(file, false, [&](int code, const std::string&, long long n, long long no) {
             calls.push_back({code, no});
-            EXPECT_TRUE(code != 3 || n == 2);
-            return code == 3 && no == 2;
+            EXPECT_TRUE(code != 3 || n == 4);
+            return code == 3 && no == 4;
         }));
     EXPECT_FALSE(srv->lError);
-    EXPECT_EQ(calls, (std::vector<std::pair<int, long long>>{{1, 0}, {3, 1}, {3, 2}, {0, 0}}));
+    EXPECT_EQ(calls, (std::vector<std::pair<int, long long>>{
+                         {1, 0}, {3, 1}, {3, 2}, {3, 3}, {3, 4}, {0, 0}}));
+    // The rows before the lock stay; the locked table's unfinished part is rolled back,
+    // and the session is left unlocked, in autocommit.
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM bk_c").toInt(), 1);
+    EXPECT_EQ(scalar("SELECT @@autocommit").toInt(), 1);
+    EXPECT_TRUE(srv->Execute("INSERT INTO bk_other VALUES (1)"));
 }
 
 TEST_F(BackupTest, SnapshotHoldsWhileAnotherConnectionWrites) {
