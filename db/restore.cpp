@@ -3,6 +3,7 @@
 #include <fstream>
 #include <string_view>
 
+#include "db/query.h"
 #include "db/server.h"
 
 namespace brovan {
@@ -92,6 +93,27 @@ bool TBrovanSrv::Restore(const std::string& cFile, bool lCancel, RestoreCallback
         return false;
     }
     call(1, {}, 0, 0);
+    // The file's texts carry backslash escapes: a session that would read them literally
+    // leaves that mode while it restores.
+    std::string savedMode;
+    {
+        auto q = Query("SELECT @@SESSION.sql_mode");
+        std::string mode = q->RecCount() > 0 ? q->FieldGet(1).toText() : std::string();
+        q->End();
+        if (mode.find("NO_BACKSLASH_ESCAPES") != std::string::npos) {
+            savedMode = mode.substr(0, mode.find_last_not_of(' ') + 1);
+            SqlQuery(
+                "SET SESSION sql_mode = TRIM(BOTH ',' FROM REPLACE(CONCAT(',', "
+                "@@SESSION.sql_mode, ','), ',NO_BACKSLASH_ESCAPES,', ','))");
+        }
+    }
+    struct ModeBack {
+        TBrovanSrv& srv;
+        const std::string& mode;
+        ~ModeBack() {
+            if (!mode.empty()) srv.SqlQuery("SET SESSION sql_mode = '" + mode + "'");
+        }
+    } modeBack{*this, savedMode};
     const long long total = countLines(cFile);
     static constexpr std::string_view kStatements[] = {"DROP TABLE", "CREATE TABLE", "LOCK TABLES",
                                                        "INSERT INTO", "UNLOCK TABLES"};

@@ -239,6 +239,20 @@ TEST_F(BackupTest, RestoreStopsAtAFailedStatementAndUnlocks) {
     EXPECT_EQ(reported[0].number, 9020);
 }
 
+TEST_F(BackupTest, RestoreReadsEscapesInASessionWithoutThem) {
+    makeTable("bk_esc", "id INT PRIMARY KEY, t TEXT");
+    ASSERT_TRUE(
+        srv->Execute("INSERT INTO bk_esc VALUES (1, CONCAT('a''b', CHAR(13,10), 'c\\\\d'))"));
+    fs::path file = dir / "esc.sql";
+    ASSERT_FALSE(srv->Backup({"bk_esc"}, file, true));
+    ASSERT_TRUE(
+        srv->Execute("SET SESSION sql_mode = CONCAT(@@SESSION.sql_mode, ',NO_BACKSLASH_ESCAPES')"));
+    ASSERT_TRUE(srv->Execute("DELETE FROM bk_esc"));
+    EXPECT_TRUE(srv->Restore(file));
+    EXPECT_EQ(scalar("SELECT HEX(t) FROM bk_esc").toText(), "6127620D0A635C64");
+    EXPECT_EQ(scalar("SELECT LOCATE('NO_BACKSLASH_ESCAPES', @@SESSION.sql_mode) > 0").toInt(), 1);
+}
+
 TEST_F(BackupTest, CancelledRestore) {
     makeTable("bk_c", "id INT");
     makeTable("bk_other", "id INT");
