@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <vector>
 
 #include "core/date.h"
 #include "db/backup_names.h"
@@ -151,8 +152,8 @@ bool TBrovanSrv::Backup(const std::vector<std::string>& aTables, const std::stri
     PendingFile pending(cFile);
     std::FILE* stream = pending.open();
     if (!stream) return fail(9037, cFile + ": " + std::strerror(errno));
+    std::vector<char> ioBuffer(1 << 20);  // outlives the stream that writes through it
     BackupFile file(stream);
-    static thread_local std::vector<char> ioBuffer(1 << 20);
     std::setvbuf(stream, ioBuffer.data(), _IOFBF, ioBuffer.size());
 
     // One connection that nothing else uses, reading every table from one snapshot.
