@@ -2,6 +2,7 @@
 
 // Everything a program needs to use the library: servers, queries, row objects, values,
 // literals and statement builders, errors, the server registry and the process-wide switches.
+#include "db/backup.h"
 #include "db/builders.h"
 #include "db/error.h"
 #include "db/export/exports.h"

@@ -194,6 +194,25 @@ public:
                                       int nStep = 500, const std::vector<std::string>& aFields = {},
                                       std::function<void()> bOnStep = {},
                                       const std::string& cOnDuplicate = {});
+    // Backup and restore (backup.cpp, restore.cpp)
+    // (code, table, number of tables, table number, rows so far); true asks to stop.
+    using BackupCallback = std::function<bool(int nCode, const std::string& cTable, int nTables,
+                                              int nTableNo, long long nRows)>;
+    // (code, current table, number of lines, line number); true asks to stop.
+    using RestoreCallback = std::function<bool(int nCode, const std::string& cTable,
+                                               long long nLines, long long nLineNo)>;
+    // Writes the tables to cFile, read from one consistent snapshot on a connection of its
+    // own. True when no complete backup was written: cancelled, or failed (then reported
+    // and lError set). An earlier file of that name is only replaced by a complete one.
+    bool Backup(const std::vector<std::string>& aTables, const std::string& cFile,
+                bool lDrop = false, bool lOverwrite = false, long long nStep = 500,
+                std::optional<std::string> cHeader = {}, const std::string& cFooter = {},
+                bool lCancel = false, BackupCallback bOnBackUp = {});
+    // Replays a file written by Backup. True when every statement ran; false when
+    // cancelled, or failed (then reported and lError set).
+    bool Restore(const std::string& cFile, bool lCancel = false, RestoreCallback bOnRestore = {});
+    std::string CreateInfo(const std::string& cTable);  // the table's CREATE TABLE, one line
+    long long GetRowsFromTable(const std::string& cTable);
 
     // Errors
     void CheckError(std::optional<int> nError = {}, std::optional<std::string> cExtra = {});
@@ -225,6 +244,8 @@ public:
     AfterQueryCallback bOnAfterQuery;
     MultiQryCallback bOnMultiQry;
     DebugCallback bDebug;
+    BackupCallback bOnBackUp;
+    RestoreCallback bOnRestore;
     Value Cargo;
     const std::string cBuild = "25-Jan-12 6:41:25 AM";
 
@@ -263,6 +284,9 @@ private:
     // The connection died under a statement: a transaction open on it is lost.
     void noteLoss();
     void report(int nError, bool lInternal, const std::optional<std::string>& cExtra);
+    // A second connection of the same settings, in no registry and never reconnected,
+    // whose reports go where this server's go (backup.cpp).
+    std::shared_ptr<TBrovanSrv> sibling();
     bool connected() const;
 
     std::string cPassword_;  // kept for reconnecting; never reported or traced

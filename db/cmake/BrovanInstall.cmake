@@ -43,6 +43,11 @@ install(FILES
     ${PROJECT_SOURCE_DIR}/db/dbf/dbf_aliases.h
     ${PROJECT_SOURCE_DIR}/db/dbf/dbf_reader.h
     DESTINATION ${BROVAN_HEADER_DIR}/db/dbf COMPONENT Brovan_Development)
+# Backup and restore
+install(FILES ${PROJECT_SOURCE_DIR}/db/backup.h
+    DESTINATION ${BROVAN_HEADER_DIR}/db COMPONENT Brovan_Development)
+install(FILES ${PROJECT_SOURCE_DIR}/db/binding/backup_rows.h
+    DESTINATION ${BROVAN_HEADER_DIR}/db/binding COMPONENT Brovan_Development)
 install(FILES ${PROJECT_SOURCE_DIR}/core/date.h
     DESTINATION ${BROVAN_HEADER_DIR}/core COMPONENT Brovan_Development)
 

@@ -40,6 +40,15 @@ if [ -e "$prefix/bin/mirel-calendar" ]; then
         fail "the installed program loads ${loaded:-no brovan library}, not the installed one"
 fi
 
+# The command-line tool is installed beside the library and loads the installed one.
+if [ -e "$build/tools/brovan/brovan" ]; then
+    [ -x "$prefix/bin/brovan" ] || fail "the brovan tool was not installed"
+    loaded="$(ldd "$prefix/bin/brovan" | awk '/libbrovan/ { print $3 }')"
+    [ -n "$loaded" ] && [ "$(dirname "$(realpath "$loaded")")" = "$(realpath "$libdir")" ] ||
+        fail "the installed brovan tool loads ${loaded:-no brovan library}, not the installed one"
+    "$prefix/bin/brovan" --help | grep -q restore || fail "the installed brovan tool does not run"
+fi
+
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S "$src/tests/install/outside" -B "$work/cmake" -G Ninja -DCMAKE_CXX_COMPILER="$cxx" \

@@ -1,0 +1,163 @@
+// Backup and Restore of a table of citas's shape, against the server's own dump tool and
+// its client replaying that dump. Needs a server (MIREL_TEST_DB_*); not part of ctest.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "bench_settings.h"
+#include "db/backup.h"
+#include "db/error.h"
+#include "db/query.h"
+#include "db/server.h"
+
+using namespace brovan;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string tableOf(long rows) {
+    return "bench_backup_" + std::to_string(rows);
+}
+
+fs::path scratch() {
+    fs::path p = fs::temp_directory_path() / ("brovan_backup_bench_" + std::to_string(::getpid()));
+    fs::create_directories(p);
+    return p;
+}
+
+std::shared_ptr<TBrovanSrv> server() {
+    static std::shared_ptr<TBrovanSrv> srv = [] {
+        auto s = settings();
+        return TBrovanSrv::New(s->host, s->user, s->password, s->port, 131072, "brovan_man");
+    }();
+    return srv;
+}
+
+// Makes the table once (it stays for later runs).
+bool prepare(long rows) {
+    auto srv = server();
+    const std::string t = tableOf(rows);
+    if (!srv->Execute("CREATE TABLE IF NOT EXISTS " + t +
+                      " (idx INT NOT NULL AUTO_INCREMENT PRIMARY KEY, dstart DATE, start INT,"
+                      " endi INT, subject VARCHAR(100), texto TEXT, KEY by_day (dstart, start))"
+                      " ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci"))
+        return false;
+    auto q = srv->Query("SELECT COUNT(*) FROM " + t);
+    long have = q->FieldGet(1).toInt();
+    q->End();
+    if (have == rows) return true;
+    return srv->Execute("TRUNCATE TABLE " + t) &&
+           srv->Execute("INSERT INTO " + t +
+                        " (dstart, start, endi, subject, texto) SELECT"
+                        " DATE('2012-01-01') + INTERVAL (seq % 365) DAY, (seq % 24) * 100,"
+                        " (seq % 24) * 100 + 30, CONCAT('Subject ', seq),"
+                        " CONCAT('Some longer text for appointment ', seq, ', O''Brien''s room ',"
+                        " seq % 17, CHAR(10), 'second line') FROM seq_1_to_" +
+                        std::to_string(rows));
+}
+
+// Runs a shell command with the password in the environment, never on its command line.
+int shell(const std::string& command) {
+    auto s = settings();
+    ::setenv("MYSQL_PWD", s->password.c_str(), 1);
+    int rc = std::system(command.c_str());
+    ::unsetenv("MYSQL_PWD");
+    return rc;
+}
+
+std::string clientArgs() {
+    auto s = settings();
+    return " -h " + s->host + " -P " + std::to_string(s->port) + " -u " + s->user + " ";
+}
+
+long maxRssKb() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+void BM_Backup(benchmark::State& state) {
+    long rows = state.range(0);
+    if (!settings() || !prepare(rows)) return state.SkipWithError("no test server");
+    fs::path file = scratch() / "backup.sql";
+    long before = maxRssKb();
+    for (auto _ : state) {
+        if (server()->Backup({tableOf(rows)}, file, true, true))
+            return state.SkipWithError("backup failed");
+    }
+    state.counters["rows/s"] = benchmark::Counter(static_cast<double>(rows),
+                                                  benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["maxrss_growth_kB"] = static_cast<double>(maxRssKb() - before);
+    state.counters["file_MB"] = static_cast<double>(fs::file_size(file)) / 1e6;
+}
+
+void BM_DumpTool(benchmark::State& state) {
+    long rows = state.range(0);
+    if (!settings() || !prepare(rows)) return state.SkipWithError("no test server");
+    fs::path file = scratch() / "dump.sql";
+    for (auto _ : state) {
+        if (shell("mariadb-dump" + clientArgs() + "--single-transaction --quick brovan_man " +
+                  tableOf(rows) + " > " + file.string()) != 0)
+            return state.SkipWithError("dump failed");
+    }
+    state.counters["rows/s"] = benchmark::Counter(static_cast<double>(rows),
+                                                  benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["file_MB"] = static_cast<double>(fs::file_size(file)) / 1e6;
+}
+
+void BM_Restore(benchmark::State& state) {
+    long rows = state.range(0);
+    if (!settings() || !prepare(rows)) return state.SkipWithError("no test server");
+    fs::path file = scratch() / ("restore_" + std::to_string(rows) + ".sql");
+    if (server()->Backup({tableOf(rows)}, file, true, true))
+        return state.SkipWithError("backup failed");
+    for (auto _ : state) {
+        if (!server()->Restore(file)) return state.SkipWithError("restore failed");
+    }
+    state.counters["rows/s"] = benchmark::Counter(static_cast<double>(rows),
+                                                  benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_ClientReplay(benchmark::State& state) {
+    long rows = state.range(0);
+    if (!settings() || !prepare(rows)) return state.SkipWithError("no test server");
+    fs::path file = scratch() / ("replay_" + std::to_string(rows) + ".sql");
+    if (shell("mariadb-dump" + clientArgs() + "--single-transaction --quick brovan_man " +
+              tableOf(rows) + " > " + file.string()) != 0)
+        return state.SkipWithError("dump failed");
+    for (auto _ : state) {
+        if (shell("mariadb" + clientArgs() + "brovan_man < " + file.string()) != 0)
+            return state.SkipWithError("replay failed");
+    }
+    state.counters["rows/s"] = benchmark::Counter(static_cast<double>(rows),
+                                                  benchmark::Counter::kIsIterationInvariantRate);
+}
+
+constexpr int kRuns = 3;
+
+BENCHMARK(BM_Backup)->Arg(200000)->Arg(800000)->Iterations(kRuns)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DumpTool)->Arg(200000)->Arg(800000)->Iterations(kRuns)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Restore)->Arg(200000)->Arg(800000)->Iterations(kRuns)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClientReplay)
+    ->Arg(200000)
+    ->Arg(800000)
+    ->Iterations(kRuns)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Reports go to standard error; a benchmark that meets one stops with an error.
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    fs::remove_all(scratch());
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,180 @@
+// Restore: a backup file replayed statement by statement.
+#include <array>
+#include <fstream>
+#include <string_view>
+
+#include "db/query.h"
+#include "db/server.h"
+
+namespace brovan {
+
+namespace {
+
+// The lines of a file cut at CR LF, read as they come; a lone line feed stays in its line.
+class LineReader {
+public:
+    explicit LineReader(const std::string& path) : in_(path, std::ios::binary) {}
+    bool good() const { return in_.is_open(); }
+    bool next(std::string& line) {
+        line.clear();
+        std::string piece;
+        bool any = false;
+        while (std::getline(in_, piece)) {
+            any = true;
+            bool ended = !in_.eof();  // a line feed was found
+            if (ended && !piece.empty() && piece.back() == '\r') {
+                piece.pop_back();
+                line += piece;
+                return true;
+            }
+            line += piece;
+            if (!ended) return true;
+            line += '\n';
+        }
+        return any;
+    }
+
+private:
+    std::ifstream in_;
+};
+
+// How many lines the reader will give.
+long long countLines(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::array<char, 1 << 16> buf;
+    long long crlf = 0;
+    char prev = 0;
+    bool trailing = false;  // text after the last CR LF
+    while (in.read(buf.data(), buf.size()) || in.gcount() > 0) {
+        std::streamsize n = in.gcount();
+        for (std::streamsize i = 0; i < n; ++i) {
+            char c = buf[static_cast<size_t>(i)];
+            if (c == '\n' && prev == '\r') {
+                ++crlf;
+                trailing = false;
+            } else {
+                trailing = true;
+            }
+            prev = c;
+        }
+    }
+    return crlf + (trailing ? 1 : 0);
+}
+
+bool startsWith(std::string_view s, std::string_view p) {
+    return s.substr(0, p.size()) == p;
+}
+
+std::string unquoted(std::string name) {
+    if (name.size() >= 2 && name.front() == '`' && name.back() == '`') {
+        name = name.substr(1, name.size() - 2);
+        std::string out;
+        for (size_t i = 0; i < name.size(); ++i) {
+            out += name[i];
+            if (name[i] == '`' && i + 1 < name.size() && name[i + 1] == '`') ++i;
+        }
+        return out;
+    }
+    return name;
+}
+
+}  // namespace
+
+bool TBrovanSrv::Restore(const std::string& cFile, bool lCancel, RestoreCallback callback) {
+    if (callback) bOnRestore = std::move(callback);
+    RestoreCallback progress = bOnRestore;
+    auto call = [&](int code, const std::string& table, long long n, long long no) {
+        return progress ? progress(code, table, n, no) : false;
+    };
+    LineReader reader(cFile);
+    if (cFile.empty() || !reader.good()) {
+        nInternalError = 9020;
+        CheckError(std::nullopt, cFile);
+        return false;
+    }
+    call(1, {}, 0, 0);
+    // The file's texts carry backslash escapes: a session that would read them literally
+    // leaves that mode while it restores.
+    std::string savedMode;
+    {
+        auto q = Query("SELECT @@SESSION.sql_mode");
+        std::string mode = q->RecCount() > 0 ? q->FieldGet(1).toText() : std::string();
+        q->End();
+        if (mode.find("NO_BACKSLASH_ESCAPES") != std::string::npos) {
+            savedMode = mode.substr(0, mode.find_last_not_of(' ') + 1);
+            SqlQuery(
+                "SET SESSION sql_mode = TRIM(BOTH ',' FROM REPLACE(CONCAT(',', "
+                "@@SESSION.sql_mode, ','), ',NO_BACKSLASH_ESCAPES,', ','))");
+        }
+    }
+    struct ModeBack {
+        TBrovanSrv& srv;
+        const std::string& mode;
+        ~ModeBack() {
+            if (!mode.empty()) srv.SqlQuery("SET SESSION sql_mode = '" + mode + "'");
+        }
+    } modeBack{*this, savedMode};
+    const long long total = countLines(cFile);
+    static constexpr std::string_view kStatements[] = {"DROP TABLE", "CREATE TABLE", "LOCK TABLES",
+                                                       "INSERT INTO", "UNLOCK TABLES"};
+    std::string table;
+    std::string line;
+    long long number = 0;
+    bool locked = false;
+    bool failed = false;
+    while (!lCancel && reader.next(line)) {
+        ++number;
+        if (call(3, table, total, number)) {
+            lCancel = true;
+            break;
+        }
+        if (startsWith(line, "CREATE DATABASE IF NOT EXISTS")) {
+            if (!line.empty() && line.back() == ';') line.pop_back();
+            if (!SqlQuery(line) || !SelectDB(unquoted(line.substr(line.rfind(' ') + 1)))) {
+                failed = true;
+                break;
+            }
+            continue;
+        }
+        if (startsWith(line, "** BEGIN ")) table = line.substr(9);
+        if (!line.empty() && line.back() == ';') line.pop_back();
+        // Each statement line is sent once, by what it begins with: words inside the
+        // values of a row decide nothing.
+        for (std::string_view word : kStatements) {
+            if (!startsWith(line, word)) continue;
+            // The rows of a locked table go in as one transaction: one commit for the
+            // table instead of one per chunk, and none of them when a chunk fails.
+            if (word == "UNLOCK TABLES" && locked) {
+                failed = !SqlQuery("COMMIT") || !SqlQuery("SET autocommit = 1");
+                locked = failed;
+                if (failed) break;
+            }
+            if (!SqlQuery(line)) failed = true;
+            if (word == "LOCK TABLES" && !failed) {
+                locked = true;
+                failed = !SqlQuery("SET autocommit = 0");
+            }
+            break;
+        }
+        if (failed) break;
+    }
+    if (locked) {
+        // The session keeps neither the tables locked nor a transaction open: a table cut
+        // short by a failure or a cancel is rolled back, one the file leaves locked at its
+        // end is committed.
+        if (failed || lCancel)
+            RollBack();
+        else
+            failed = !CommitTransaction();
+        SqlQuery("UNLOCK TABLES");
+        SqlQuery("SET autocommit = 1");
+    }
+    if (failed) {
+        lError = true;
+        return false;
+    }
+    call(lCancel ? 0 : 4, {}, 0, 0);
+    return !lCancel;
+}
+
+}  // namespace brovan

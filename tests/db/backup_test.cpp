@@ -1,0 +1,306 @@
+// Backup and Restore against the test server: the chunks and their progress calls, a round
+// trip of every column kind, cancellation and failures, and the snapshot.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "db/backup.h"
+#include "test_server.h"
+
+namespace fs = std::filesystem;
+using brovan::TBrovanSrv;
+
+namespace {
+
+std::string readAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+size_t countOf(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+struct Call {
+    int code;
+    std::string table;
+    long long rows;
+    bool operator==(const Call&) const = default;
+};
+
+class BackupTest : public DbTest {
+protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        if (IsSkipped()) return;
+        dir = fs::path(::testing::TempDir()) /
+              ("brovan_backup_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        fs::remove_all(dir);
+        DbTest::TearDown();
+    }
+
+    // Every row as the hex of every column (NULL as ~), in key order.
+    std::vector<std::string> fingerprint(const std::string& table,
+                                         const std::vector<std::string>& columns) {
+        std::string expr = "CONCAT_WS('|'";
+        for (const auto& c : columns) expr += ", IFNULL(HEX(" + c + "), '~')";
+        expr += ")";
+        std::vector<std::string> rows;
+        auto q = srv->Query("SELECT " + expr + " FROM " + table + " ORDER BY id");
+        for (; !q->Eof(); q->Skip()) rows.push_back(q->FieldGet(1).toText());
+        q->End();
+        return rows;
+    }
+
+    // The backup's progress calls, recorded; stopAt cancels at the first inner call of
+    // that many rows.
+    TBrovanSrv::BackupCallback recorder(std::vector<Call>& calls, long long stopAt = -1) {
+        return [&calls, stopAt](int code, const std::string& t, int, int, long long rows) {
+            calls.push_back({code, t, rows});
+            return code == 4 && rows == stopAt;
+        };
+    }
+
+    fs::path dir;
+};
+
+TEST_F(BackupTest, ChunksOfATableAndAnEmptyOne) {
+    makeTable("bk_many", "id INT PRIMARY KEY, v VARCHAR(20)");
+    makeTable("bk_none", "id INT PRIMARY KEY");
+    ASSERT_TRUE(
+        srv->Execute("INSERT INTO bk_many SELECT seq, CONCAT('v', seq) FROM seq_1_to_1200"));
+    std::vector<Call> calls;
+    fs::path file = dir / "many.sql";
+    EXPECT_FALSE(srv->Backup({"bk_many", "BK_None"}, file, false, false, 500, {}, {}, false,
+                             recorder(calls)));
+    EXPECT_FALSE(srv->lError);
+    EXPECT_TRUE(reported.empty());
+
+    // Before each chunk, after every 500 rows inside one, and once after the table.
+    std::vector<Call> expected = {
+        {1, "", 0},          {2, "bk_many", 0},    {4, "bk_many", 0},    {4, "bk_many", 500},
+        {4, "bk_many", 500}, {4, "bk_many", 1000}, {4, "bk_many", 1000}, {4, "bk_many", 1200},
+        {2, "bk_none", 0},   {4, "bk_none", 0},    {4, "bk_none", 0},    {3, file.string(), 0}};
+    EXPECT_EQ(calls, expected);
+
+    std::string text = readAll(file);
+    EXPECT_TRUE(text.starts_with("-- CLASS TBrovan, for Tarrow\r\n" + std::string(33, '-') +
+                                 "\r\n\r\n** Table: bk_many\r\n** Table: BK_None\r\n"));
+    EXPECT_EQ(countOf(text, "INSERT INTO `bk_many` (`id`,`v`) VALUES "), 3u);
+    EXPECT_EQ(countOf(text, "LOCK TABLES `bk_many` WRITE;\r\n"), 1u);
+    EXPECT_EQ(countOf(text, "LOCK TABLES `bk_none`"), 0u);
+    EXPECT_EQ(countOf(text, "** BEGIN bk_none\r\n"), 1u);
+    EXPECT_EQ(countOf(text, std::string(1, '\0')), 0u);
+    // Every line ends with CR LF; each chunk is a line of its own.
+    EXPECT_EQ(countOf(text, "\n"), countOf(text, "\r\n"));
+    EXPECT_NE(text.find("(500,'v500')\r\nINSERT INTO `bk_many`"), std::string::npos);
+    EXPECT_NE(text.find("(1200,'v1200')\r\nUNLOCK TABLES\r\n"), std::string::npos);
+    EXPECT_NE(text.find("\r\n-- Dump completed on "), std::string::npos);
+}
+
+TEST_F(BackupTest, RoundTripOfEveryColumnKindIsExact) {
+    makeTable("bk_kinds",
+              "id INT PRIMARY KEY, t VARCHAR(300), tx TEXT, b BLOB, vb VARBINARY(300), "
+              "d DECIMAL(30,10), u BIGINT UNSIGNED, i BIGINT, dt DATE, tm TIME, dtm DATETIME(6), "
+              "ts TIMESTAMP NULL DEFAULT NULL, bt BIT(9), f DOUBLE, e ENUM('a','b'), y YEAR, "
+              "`order` INT");
+    makeTable("bk_empty", "id INT PRIMARY KEY, note TEXT");
+    makeTable("bk_victim", "id INT");
+    std::string allBytes;
+    for (int c = 0; c < 256; ++c)
+        allBytes += "0123456789ABCDEF"[c >> 4], allBytes += "0123456789ABCDEF"[c & 15];
+    ASSERT_TRUE(srv->Execute(
+        "INSERT INTO bk_kinds VALUES (1, 'O''Brien \\\\ back\\\\slash \"q\"', "
+        "CONCAT('line1', CHAR(13), CHAR(10), 'line2', CHAR(0), 'zero ', _utf8mb4 X'F09F9880'), "
+        "UNHEX('" +
+        allBytes +
+        "'), '', 12345678901234567890.0123456789, 18446744073709551615, "
+        "-9223372036854775808, '2024-02-29', '-838:59:59', '2024-01-01 10:11:12.123456', "
+        "'2038-01-19 03:14:07', b'101010101', 1.5, 'b', 2155, 7)"));
+    // NULL beside the empty text.
+    ASSERT_TRUE(srv->Execute("INSERT INTO bk_kinds (id, t) VALUES (2, '')"));
+    // Values that hold the file's markers and statement words, and one crafted to become SQL.
+    ASSERT_TRUE(srv->Execute(
+        "INSERT INTO bk_kinds (id, t, tx) VALUES (3, 'x''); DROP TABLE bk_victim; --', "
+        "CONCAT(CHAR(13,10), '** BEGIN z', CHAR(13,10), 'CREATE TABLE q (a INT)', CHAR(13,10), "
+        "'INSERT INTO bk_kinds (id) VALUES (99)', CHAR(10), 'LOCK TABLES bk_kinds WRITE;', "
+        "CHAR(13,10), 'UNLOCK TABLES', CHAR(13,10), 'CREATE DATABASE IF NOT EXISTS evil', "
+        "CHAR(13,10), 'DROP TABLE bk_kinds', CHAR(13,10), '** END z'))"));
+    const std::vector<std::string> columns = {"id", "t", "tx", "b",  "vb",     "d",
+                                              "u",  "i", "dt", "tm", "dtm",    "ts",
+                                              "bt", "f", "e",  "y",  "`order`"};
+    auto before = fingerprint("bk_kinds", columns);
+    ASSERT_EQ(before.size(), 3u);
+
+    fs::path file = dir / "kinds.sql";
+    ASSERT_FALSE(srv->Backup({"bk_kinds", "bk_empty"}, file, true));
+    ASSERT_FALSE(srv->lError);
+    ASSERT_TRUE(srv->Execute("DROP TABLE bk_kinds"));
+    ASSERT_TRUE(srv->Execute("DROP TABLE bk_empty"));
+
+    std::vector<std::string> sent;
+    srv->bOnAfterQuery = [&](TBrovanSrv&, const std::string& sql) { sent.push_back(sql); };
+    EXPECT_TRUE(srv->Restore(file));
+    EXPECT_FALSE(srv->lError);
+    EXPECT_TRUE(reported.empty());
+    EXPECT_EQ(fingerprint("bk_kinds", columns), before);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM bk_empty").toInt(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM bk_victim").toInt(), 0);  // still there
+    // Each statement once: two tables dropped, created, one locked, one chunk.
+    size_t inserts = 0;
+    for (const auto& s : sent) inserts += s.starts_with("INSERT INTO");
+    EXPECT_EQ(inserts, 1u);
+}
+
+TEST_F(BackupTest, CancelledBackupLeavesNoFinishedFile) {
+    makeTable("bk_cancel", "id INT PRIMARY KEY");
+    ASSERT_TRUE(srv->Execute("INSERT INTO bk_cancel SELECT seq FROM seq_1_to_30"));
+    fs::path file = dir / "cancel.sql";
+    {
+        std::ofstream old(file);
+        old << "an earlier backup";
+    }
+    std::vector<Call> calls;
+    EXPECT_TRUE(
+        srv->Backup({"bk_cancel"}, file, false, true, 10, {}, {}, false, recorder(calls, 20)));
+    EXPECT_FALSE(srv->lError);
+    EXPECT_EQ(calls.back(), (Call{0, "", 0}));
+    EXPECT_EQ(readAll(file), "an earlier backup");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+TEST_F(BackupTest, FailuresAreReportedAndLeaveNoFile) {
+    makeTable("bk_ok", "id INT");
+    fs::path file = dir / "f.sql";
+    struct Case {
+        const char* what;
+        std::vector<std::string> tables;
+        fs::path target;
+        int error;
+    };
+    { std::ofstream(dir / "exists.sql") << "x"; }
+    const Case cases[] = {
+        {"missing table after a good one", {"bk_ok", "bk_missing"}, file, 1146},
+        {"no tables", {}, file, 9021},
+        {"existing file, no overwrite", {"bk_ok"}, dir / "exists.sql", 9020},
+        {"folder that does not exist", {"bk_ok"}, dir / "no" / "f.sql", 9037},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        reported.clear();
+        EXPECT_TRUE(srv->Backup(c.tables, c.target));
+        EXPECT_TRUE(srv->lError);
+        ASSERT_FALSE(reported.empty());
+        EXPECT_EQ(reported.front().number, c.error);
+        EXPECT_FALSE(fs::exists(file));
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+    // The server stays usable.
+    EXPECT_TRUE(srv->Execute("INSERT INTO bk_ok VALUES (1)"));
+}
+
+TEST_F(BackupTest, RestoreStopsAtAFailedStatementAndUnlocks) {
+    makeTable("bk_r", "id INT PRIMARY KEY");
+    makeTable("bk_other", "id INT");
+    fs::path file = dir / "bad.sql";
+    std::ofstream(file, std::ios::binary)
+        << "** BEGIN bk_r\r\nLOCK TABLES bk_r WRITE;\r\nINSERT INTO bk_r (id) VALUES (1),(2)\r\n"
+           "INSERT INTO bk_r (id) VALUES (2)\r\nINSERT INTO bk_r (id) VALUES (3)\r\n"
+           "UNLOCK TABLES\r\n";
+    std::vector<int> codes;
+    EXPECT_FALSE(srv->Restore(file, false, [&](int code, const std::string&, long long, long long) {
+        codes.push_back(code);
+        return false;
+    }));
+    EXPECT_TRUE(srv->lError);
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0].number, 1062);  // duplicate key
+    EXPECT_EQ(codes, (std::vector<int>{1, 3, 3, 3, 3}));
+    // Not locked any more: another table can be written.
+    EXPECT_TRUE(srv->Execute("INSERT INTO bk_other VALUES (1)"));
+    // The table's rows went in as one transaction, rolled back.
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM bk_r").toInt(), 0);
+    EXPECT_EQ(scalar("SELECT @@autocommit").toInt(), 1);
+
+    reported.clear();
+    EXPECT_FALSE(srv->Restore((dir / "missing.sql").string()));
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0].number, 9020);
+}
+
+TEST_F(BackupTest, RestoreReadsEscapesInASessionWithoutThem) {
+    makeTable("bk_esc", "id INT PRIMARY KEY, t TEXT");
+    ASSERT_TRUE(
+        srv->Execute("INSERT INTO bk_esc VALUES (1, CONCAT('a''b', CHAR(13,10), 'c\\\\d'))"));
+    fs::path file = dir / "esc.sql";
+    ASSERT_FALSE(srv->Backup({"bk_esc"}, file, true));
+    ASSERT_TRUE(
+        srv->Execute("SET SESSION sql_mode = CONCAT(@@SESSION.sql_mode, ',NO_BACKSLASH_ESCAPES')"));
+    ASSERT_TRUE(srv->Execute("DELETE FROM bk_esc"));
+    EXPECT_TRUE(srv->Restore(file));
+    EXPECT_EQ(scalar("SELECT HEX(t) FROM bk_esc").toText(), "6127620D0A635C64");
+    EXPECT_EQ(scalar("SELECT LOCATE('NO_BACKSLASH_ESCAPES', @@SESSION.sql_mode) > 0").toInt(), 1);
+}
+
+TEST_F(BackupTest, CancelledRestore) {
+    makeTable("bk_c", "id INT");
+    makeTable("bk_other", "id INT");
+    fs::path file = dir / "c.sql";
+    std::ofstream(file, std::ios::binary) << "INSERT INTO bk_c (id) VALUES (1)\r\n"
+                                             "LOCK TABLES bk_c WRITE;\r\n"
+                                             "INSERT INTO bk_c (id) VALUES (2)\r\n"
+                                             "INSERT INTO bk_c (id) VALUES (3)\r\n";
+    std::vector<std::pair<int, long long>> calls;
+    EXPECT_FALSE(
+        srv->Restore(file, false, [&](int code, const std::string&, long long n, long long no) {
+            calls.push_back({code, no});
+            EXPECT_TRUE(code != 3 || n == 4);
+            return code == 3 && no == 4;
+        }));
+    EXPECT_FALSE(srv->lError);
+    EXPECT_EQ(calls, (std::vector<std::pair<int, long long>>{
+                         {1, 0}, {3, 1}, {3, 2}, {3, 3}, {3, 4}, {0, 0}}));
+    // The rows before the lock stay; the locked table's unfinished part is rolled back,
+    // and the session is left unlocked, in autocommit.
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM bk_c").toInt(), 1);
+    EXPECT_EQ(scalar("SELECT @@autocommit").toInt(), 1);
+    EXPECT_TRUE(srv->Execute("INSERT INTO bk_other VALUES (1)"));
+}
+
+TEST_F(BackupTest, SnapshotHoldsWhileAnotherConnectionWrites) {
+    makeTable("bk_snap_a", "id INT PRIMARY KEY");
+    makeTable("bk_snap_b", "id INT PRIMARY KEY");
+    ASSERT_TRUE(srv->Execute("INSERT INTO bk_snap_a SELECT seq FROM seq_1_to_5"));
+    ASSERT_TRUE(srv->Execute("INSERT INTO bk_snap_b SELECT seq FROM seq_1_to_5"));
+    fs::path file = dir / "snap.sql";
+    // Writes committed while the first table is being read, to both tables.
+    auto writer = srv;
+    bool wrote = false;
+    auto onBackUp = [&](int code, const std::string&, int, int, long long) {
+        if (code == 4 && !wrote) {
+            wrote = true;
+            writer->Execute("INSERT INTO bk_snap_a SELECT seq FROM seq_6_to_9");
+            writer->Execute("DELETE FROM bk_snap_b WHERE id > 2");
+        }
+        return false;
+    };
+    ASSERT_FALSE(
+        srv->Backup({"bk_snap_a", "bk_snap_b"}, file, true, false, 2, {}, {}, false, onBackUp));
+    ASSERT_TRUE(wrote);
+    ASSERT_TRUE(srv->Restore(file));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM bk_snap_a").toInt(), 5);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM bk_snap_b").toInt(), 5);
+}
+
+}  // namespace

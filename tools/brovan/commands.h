@@ -1,0 +1,45 @@
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace brovan {
+class TBrovanSrv;
+}
+
+namespace brovan_tool {
+
+// Where and how to connect, as the options give it.
+struct ConnectionOptions {
+    std::string host;
+    int port = 3306;
+    std::string user;
+    std::string database;
+    std::string socket;
+    bool askPassword = false;  // -p: ask on the terminal
+};
+
+// Opens the connection (the password from the prompt or the environment); null after
+// writing the error to standard error.
+std::shared_ptr<brovan::TBrovanSrv> connect(const ConnectionOptions& options);
+// The errors the library reported since the start (each written to standard error).
+int reportedErrors();
+// Set by Ctrl-C: a running operation is asked to stop at its next progress call.
+bool interrupted();
+
+// A subcommand: adds its options to its parser and gives the function that runs it after
+// parsing (its result is the exit status). The options live as long as the program.
+struct Command {
+    std::string name;
+    std::string description;
+    std::function<std::function<int()>(CLI::App& sub, const ConnectionOptions& options)> setup;
+};
+std::vector<Command>& commands();
+// Registers a command at start-up: `const bool registered = addCommand({...});`.
+bool addCommand(Command command);
+
+}  // namespace brovan_tool
