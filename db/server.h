@@ -115,6 +115,12 @@ public:
     // The rows the query's statement gives without its ORDER BY and LIMIT (query_paging.cpp).
     long long GetRowsFromQry(const std::shared_ptr<TBrovanQry>& oQry);
 
+    // ---- rows a write touched (server_rows.cpp)
+    // For an UPDATE the rows its condition found, changed or not (an UPDATE of a row that
+    // another program deleted finds none and is no error); for other writes the rows they
+    // changed. -1 when unknown: no connection, or the last statement read rows.
+    long long MatchedRows();
+
     // Errors
     void CheckError(std::optional<int> nError = {}, std::optional<std::string> cExtra = {});
     std::string ErrorTxt() const;
