@@ -118,7 +118,8 @@ public:
     // ---- rows a write touched (server_rows.cpp)
     // For an UPDATE the rows its condition found, changed or not (an UPDATE of a row that
     // another program deleted finds none and is no error); for other writes the rows they
-    // changed. -1 when unknown: no connection, or the last statement read rows.
+    // changed. Ask right after the write: the next statement replaces the count. -1 when
+    // unknown: no connection, or the last statement failed.
     long long MatchedRows();
 
     // Errors
