@@ -98,9 +98,11 @@ bool TMirel::OpenSelected() {
     TMirel* c = oMirel;
     TMirel* v = c->oView;
     if (!v || v == c) return false;
-    if (const TCalInfoRef sel = c->oCalInfoSelected) {
-        auto it = c->hCalInfo.find(sel->nID);
-        if (it == c->hCalInfo.end() || it->second != sel || !v->bOnOpen) return false;
+    const TCalInfoRef sel = c->oCalInfoSelected;
+    auto it = sel ? c->hCalInfo.find(sel->nID) : c->hCalInfo.end();
+    // A selection that has left the store (deleted, reloaded) counts as none.
+    if (it != c->hCalInfo.end() && it->second == sel) {
+        if (!v->bOnOpen) return false;
         const int y = int((sel->nTop() + sel->nBottom()) / 2);
         const int x = int((sel->nLeft() + sel->nRight()) / 2);
         v->bOnOpen(y, x, v, sel->dStart, sel->dEnd, sel->nStart, sel->nEnd);

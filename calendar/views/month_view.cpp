@@ -294,16 +294,25 @@ void TMonthView::LButtonDown(int nRow, int nCol, int) {
         Inside(MoreBox(aDateSelected[0], aDateSelected[1]), nRow, nCol))
         aMorePressed_ = aDateSelected;
     auto day = hDays.find(DayKey(GetDateFromPos(aDateSelected[0], aDateSelected[1])));
-    if (day == hDays.end()) return;
-    for (auto& [slot, items] : day->second) {
-        for (const auto& item : items) {
-            if (item->nTop() < nRow && nRow < item->nBottom() && item->nLeft() < nCol &&
-                nCol < item->nRight()) {
-                item->lSelected = true;
-                oMirel->oCalInfo = item;
+    bool onBox = false;
+    if (day != hDays.end()) {
+        for (auto& [slot, items] : day->second) {
+            for (const auto& item : items) {
+                if (item->nTop() < nRow && nRow < item->nBottom() && item->nLeft() < nCol &&
+                    nCol < item->nRight()) {
+                    item->lSelected = true;
+                    oMirel->oCalInfo = item;
+                    onBox = true;
+                }
             }
         }
     }
+    // The box pressed is the selected appointment (Enter, Delete); a press
+    // beside the boxes selects none.
+    if (onBox && oMirel->oCalInfo->lVisible)
+        oMirel->SelectCalInfo();
+    else if (!onBox)
+        oMirel->UnSelectCalInfo();
 }
 
 void TMonthView::LButtonUp(int nRow, int nCol, int) {

@@ -370,6 +370,36 @@ TEST(Keys, UpAndDownMoveTheSlotAndEnterAndDeleteActOnTheSelection) {
     EXPECT_EQ(asked, 2);
 }
 
+TEST(Keys, InTheMonthEnterAndDeleteActOnTheClickedBox) {
+    Cal cal;
+    TMonthView* v = cal.month();
+    std::vector<Opened> opened;
+    std::vector<int> deleted;
+    v->bOnOpen = [&](int, int, TMirel* w, Date a, Date b, int s, int e) {
+        opened.push_back({w, a, b, s, e});
+    };
+    v->bOnDelete = [&](TMirel*, int nIdx) { deleted.push_back(nIdx); };
+    v->bConfirmDelete = [](TMirel*, const TCalInfoRef&) { return true; };
+    v->SetDate(kWed);
+    cal.Load(1300, 1345, kWed, "box", 5);
+    v->BuildDates();
+    const TCalInfoRef item = cal.m->hCalInfo.begin()->second;
+    cal.Click(int(item->nLeft()) + 5, int(item->nTop()) + 5);
+    cal.Key(Qt::Key_Return);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], (Opened{v, kWed, kWed, 1300, 1345}));
+    cal.Key(Qt::Key_Delete);
+    EXPECT_EQ(deleted, std::vector<int>{5});
+    EXPECT_TRUE(cal.m->hCalInfo.empty());
+    // Beside the boxes Enter opens the day.
+    const TBox cell = v->GetCoorFromPos(2, 2);
+    cal.Click(int(cell[1]) + 20, int(cell[0] + cell[3]) - 10);
+    cal.Key(Qt::Key_Return);
+    EXPECT_EQ(opened.size(), 1u);
+    EXPECT_EQ(cal.m->oView, cal.day());
+    EXPECT_EQ(cal.day()->dDateSelected, kWed - 1);
+}
+
 // ------------------------------------------------- month wheel, right click
 
 TEST(MonthWheelAndMenu, WheelStepsMonthsByWholeNotches) {
