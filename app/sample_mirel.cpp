@@ -3,6 +3,7 @@
 #include "app/appointment_sql.h"
 #include "app/error_capture.h"
 #include "app/resources.h"
+#include "calendar/cal_info.h"
 #include "calendar/mirel.h"
 #include "calendar/views/day_view.h"
 #include "calendar/views/month_view.h"
@@ -117,6 +118,38 @@ void SampleMirel::DeleteInfo(TMirel* oView, int nIdx) {
     tellFailure("The appointment could not be deleted", *failure);
 }
 
+bool SampleMirel::MoveInfo(TMirel* oView, const TCalInfoRef& oItem, Date dDay, int nStart,
+                           int nEnd) {
+    const ValueMap values{{"dstart", dDay}, {"start", nStart}, {"endi", nEnd}};
+    long long found = -1;
+    const auto failure = runWrite([&] {
+        const bool done = oServer->hUpdate("citas", values, KeyCondition(oItem->nIdx));
+        if (done) found = oServer->MatchedRows();
+        return done;
+    });
+    if (!failure && found != 0) return true;
+    if (!failure) {
+        tellGone(oView);
+        return false;
+    }
+    // The item goes back; the reload shows whether the statement took effect.
+    loadRange(oView);
+    oView->BuildDates();
+    oMirel->Refresh();
+    tellFailure("The appointment could not be moved", *failure);
+    return false;
+}
+
+void SampleMirel::tellGone(TMirel* oView) {
+    loadRange(oView);
+    oView->BuildDates();
+    oMirel->Refresh();
+    MsgInfo(
+        "The appointment no longer exists: it was deleted meanwhile. The calendar now shows "
+        "the appointments as they are.",
+        oWnd.get());
+}
+
 std::optional<std::string> SampleMirel::runWrite(const std::function<bool()>& write) {
     ErrorCapture capture;
     const bool done = write();
@@ -169,7 +202,27 @@ void SampleMirel::BuildMirel() {
     auto buildPop = [this](int nRow, int nCol, TMirel* v, Date dFrom, Date dTo, int nFrom,
                            int nTo) { BuildPop(nRow, nCol, v, dFrom, dTo, nFrom, nTo); };
 
+    // Double click and Enter open the dialog; the Delete key asks as the menu does.
+    auto open = [this](int, int, TMirel* v, Date dFrom, Date dTo, int nFrom, int nTo) {
+        BuildDialog(v, dFrom, dTo, nFrom, nTo);
+    };
+    auto confirmDelete = [this](TMirel*, const TCalInfoRef&) {
+        return MsgYesNo("Are you sure?", oWnd.get());
+    };
+    auto moveInfo = [this](TMirel* v, const TCalInfoRef& item, Date d, int nFrom, int nTo) {
+        return MoveInfo(v, item, d, nFrom, nTo);
+    };
+    // A view switched by a key or a link: the selector shows the view's slot length.
+    auto selectPickAndSlot = [this, selectAndPick](TMirel* v, TMirel* old) {
+        selectAndPick(v, old);
+        if (oSelex) ChangeSelex();
+    };
+
     TMirel* month = oMirel->oMonthView;
+    month->bOnOpen = open;
+    month->bConfirmDelete = confirmDelete;
+    month->bOnDelete = deleteInfo;
+    month->bRSelected = buildPop;
     month->bSelectView = selectAndPick;
     month->bSelected = [this](int, int, TMirel*, Date d, Date, int, int) {
         if (oDtPick) oDtPick->SetDate(d);
@@ -182,7 +235,10 @@ void SampleMirel::BuildMirel() {
     oMirel->SetMonthView();
 
     TMirel* day = oMirel->oDayView;
-    day->bSelectView = selectAndPick;
+    day->bOnOpen = open;
+    day->bConfirmDelete = confirmDelete;
+    day->bOnMove = moveInfo;
+    day->bSelectView = selectPickAndSlot;
     day->bOnNext = pickAndLoad;
     day->bOnPrev = pickAndLoad;
     day->bOnDelete = deleteInfo;
@@ -194,7 +250,10 @@ void SampleMirel::BuildMirel() {
     TMirel* week = oMirel->oWeekView;
     // The picker shows the week's selected day, which the week shown holds
     // (not the Sunday before it, which lies in the week before).
-    week->bSelectView = selectAndPick;
+    week->bOnOpen = open;
+    week->bConfirmDelete = confirmDelete;
+    week->bOnMove = moveInfo;
+    week->bSelectView = selectPickAndSlot;
     week->bOnNext = pickAndLoad;
     week->bOnPrev = pickAndLoad;
     week->bRSelected = buildPop;

@@ -18,6 +18,7 @@ namespace brovan {
 class TBrovanSrv;
 }
 class TMirel;
+class TCalInfo;
 
 // The program: the main window with the explorer panel on the left and the
 // calendar on the right; it answers the calendar's callbacks with statements
@@ -48,6 +49,11 @@ public:
     void ChangeSelex();
     void ChangeDate(TDatePicker* oPicker);
     void DeleteInfo(TMirel* oView, int nIdx);
+    // An appointment dragged to another day or time, or resized: one UPDATE of
+    // its row. False, with the user told and the range reloaded, when the row
+    // could not be written or no longer exists.
+    bool MoveInfo(TMirel* oView, const std::shared_ptr<TCalInfo>& oItem, Date dDay, int nStart,
+                  int nEnd);
     void SetSize(int nSizeType, std::optional<int> nWidth, std::optional<int> nHeight);
 
     Date dDateStart;
@@ -71,6 +77,8 @@ private:
     bool appointmentDialog(TMirel* oView, Date dFrom, int nTimeFrom, int nTimeTo,
                            std::string& subject, std::optional<std::string>& text);
     void tellFailure(const std::string& what, const std::string& why);
+    // After an UPDATE by key that found no row: the row was deleted meanwhile.
+    void tellGone(TMirel* oView);
 
     Settings settings_;
 };

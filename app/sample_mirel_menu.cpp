@@ -41,8 +41,10 @@ void SampleMirel::BuildPop(int nRow, int nCol, TMirel* oView, Date dFrom, Date d
         });
     }
     menu.Add("Today", [this, oView] {
-        oView->SetDate(Date::today());
-        if (oView->IsKindOf("TWEEKVIEW")) {
+        oView->SetDate(oMirel->Now().dDay);
+        if (oView->IsKindOf("TMONTHVIEW")) {
+            oMirel->SetMonthView();
+        } else if (oView->IsKindOf("TWEEKVIEW")) {
             oMirel->SetWeekView();
         } else {
             oMirel->SetDayView();
@@ -72,10 +74,18 @@ void SampleMirel::BuildDialog(TMirel* oView, Date dFrom, Date, int nTimeFrom, in
                               {"dstart", dFrom},
                               {"subject", subject},
                               {"texto", text ? Value(*text) : Value()}};
+        long long found = -1;
         const auto failure = runWrite([&] {
-            return item ? oServer->hUpdate("citas", values, KeyCondition(item->nIdx))
-                        : oServer->hInsert("citas", values);
+            if (!item) return oServer->hInsert("citas", values);
+            const bool done = oServer->hUpdate("citas", values, KeyCondition(item->nIdx));
+            if (done) found = oServer->MatchedRows();
+            return done;
         });
+        // Deleted meanwhile: there is no row left to modify.
+        if (!failure && found == 0) {
+            tellGone(oView);
+            return;
+        }
         // After a failure too: the view shows what the table holds.
         loadRange(oView);
         oView->BuildDates();

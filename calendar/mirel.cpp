@@ -28,7 +28,7 @@ int MIREL_SETFIRSTDATE(int nWeekday) {
 
 TMirel::TMirel(QWidget* oWnd, int nClrText_) : shared_(std::make_unique<Shared>()) {
     oMirel = this;
-    dDate = Date::today();
+    dDate = SystemNow().dDay;
     dDateSelected = dDate;
     nClrText = nClrText_;
     shared_->oSelf = std::make_shared<TMirel*>(this);
@@ -72,6 +72,9 @@ void TMirel::Build(QWidget* oWnd) {
     oDayView = static_cast<TDayView*>(shared_->views.back().get());
     SetMonthView();
     shared_->oWindow->BecomeClient();
+    shared_->lastTick = Now();
+    // The time line moves each minute; checked more often so it is never late.
+    shared_->oWindow->SetTimer(kClockTimer, 10000, [this] { ClockTick(); });
 }
 
 void TMirel::SetDatas(TMirel* v) {
@@ -164,8 +167,10 @@ void TMirel::SetWeekView(std::optional<Date> d, std::optional<int> nMinutes) {
     oWeekView->dEnd = oWeekView->dStart + 6;
     oWeekView->dDateSelected = day;
     oWeekView->ClearRange();
+    const bool entering = oView != oWeekView;
     SetView(oWeekView);
     oWeekView->SetInterval(minutes);
+    if (entering) oWeekView->ScrollToMorning();
 }
 
 void TMirel::SetDayView(std::optional<Date> d, std::optional<int> nMinutes) {
@@ -174,8 +179,10 @@ void TMirel::SetDayView(std::optional<Date> d, std::optional<int> nMinutes) {
     oDayView->dStart = day;
     oDayView->dEnd = day;
     oDayView->ClearRange();
+    const bool entering = oView != oDayView;
     SetView(oDayView);
     oDayView->SetInterval(nMinutes.value_or(oDayView->nInterval));
+    if (entering) oDayView->ScrollToMorning();
 }
 
 void TMirel::SetDate(std::optional<Date> d) {

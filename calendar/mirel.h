@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "calendar/cal_info.h"
+#include "calendar/clock.h"
 #include "core/program_date.h"
 #include "toolkit/bitmap.h"
 #include "toolkit/color.h"
@@ -60,6 +61,21 @@ using TDayMap = std::map<int, TSlotMap>;
 inline int DayKey(const Date& d) {
     return d ? d.year() * 10000 + int(d.month()) * 100 + int(d.day()) : 0;
 }
+
+// An appointment being moved or resized with the mouse in the day or week
+// view: where it would go if the button were released now.
+struct TItemDrag {
+    TCalInfoRef oItem;
+    TMirel* oView = nullptr;
+    bool lResize = false;            // the bottom edge was taken: only the end changes
+    bool lMoving = false;            // the pointer has left the press point
+    bool lInside = true;             // the pointer is over the control's window
+    bool lCancelled = false;         // Escape: the release does nothing
+    int nRowDown = 0, nColDown = 0;  // press point (y, x)
+    int nPressRow = 0;               // grid row under the press
+    Date dDay;
+    int nStart = 0, nEnd = 0;
+};
 
 // The calendar control and the base of its three views.
 //
@@ -185,6 +201,41 @@ public:
     // Day and week views: spreads overlapping items over their day column.
     void SpreadCalInfo();
 
+    // ---- moving and resizing appointments with the mouse (day and week views)
+    // Whether the left button holds an appointment being moved or resized, or
+    // a range being selected: the owner should not reload the items meanwhile.
+    bool IsDragging() const;
+    // Escape: the appointment stays where it was; the release does nothing.
+    void CancelDrag();
+    // On a view, while an item drag is held: follows the pointer. False while
+    // the pointer has not yet left the press point.
+    bool DragTo(int nRow, int nCol, bool lScroll = true);
+    // The outline of the drag at the place the item would go.
+    void PaintDragOutline(TDC& hDC);
+
+    // ---- clock: the current-time line and today's marks
+    TNow Now() const;
+    // Replaces the machine's clock (tests fix the time); none restores it.
+    void SetClock(TClock bNow);
+    // Each minute: the time line moves; at midnight today's marks move too.
+    void ClockTick();
+    // Day and week views: the grid scrolls to 8:00, or to the current time
+    // when it would not be in sight.
+    void ScrollToMorning();
+    // Day and week views: the line at the current time across today's column.
+    void PaintNowLine(TDC& hDC);
+
+    // ---- keyboard and tooltips (control)
+    void KeyDown(int nKey, int nFlags);
+    // The tooltip of the appointment under (y, x): subject, day, times, text.
+    std::string ToolTip(int nRow, int nCol);
+    static std::string ToolTipText(const TCalInfo& oItem, bool lAmPm);
+    // View: the appointment drawn under (y, x), without touching the selection.
+    virtual TCalInfoRef ItemAt(int nRow, int nCol) const;
+    // Views: opens the selected appointment, or a new one on the selected
+    // range (through bOnOpen); false when there is nothing to open.
+    bool OpenSelected();
+
     // The control's window (the only one), for tests and for the owner.
     TMirelWindow* oWindow() const;
 
@@ -204,6 +255,23 @@ public:
                        int nEnd)>
         bRSelected;
 
+    // Day and week views: an appointment dragged to another day or time, or
+    // resized: the view, the item, its new day and times. True when the change
+    // was saved; false puts it back where it was. Without it nothing is dragged.
+    std::function<bool(TMirel* oView, const TCalInfoRef& oItem, Date dDay, int nStart, int nEnd)>
+        bOnMove;
+    // Double click, or Enter: the appointment to open, or a new one on the
+    // slot or range; arguments as bRSelected. The selection tells which: the
+    // control's oCalInfoSelected is the appointment, or is empty for a new one.
+    std::function<void(int nRow, int nCol, TMirel* oView, Date dFirst, Date dLast, int nStart,
+                       int nEnd)>
+        bOnOpen;
+    // The Delete key on the selected appointment: true to delete it (through
+    // DelCalInfo and bOnDelete). Without it the key does nothing.
+    std::function<bool(TMirel* oView, const TCalInfoRef& oItem)> bConfirmDelete;
+    // On the control: a drag (of an appointment or a range) has ended.
+    std::function<void()> bDragEnded;
+
     // ---- shared state, held by the control (views reach it through oMirel)
     std::map<int, TCalInfoRef> hCalInfo;  // the item store, by nID
     TCalInfoRef oCalInfo;                 // item under the pointer at the last grid hit
@@ -212,7 +280,8 @@ public:
     TMonthView* oMonthView = nullptr;
     TWeekView* oWeekView = nullptr;
     TDayView* oDayView = nullptr;
-    TMirel* oMirel = nullptr;  // the control (itself on the control)
+    TMirel* oMirel = nullptr;        // the control (itself on the control)
+    std::optional<TItemDrag> oDrag;  // on the control: the appointment being dragged
 
     // ---- owned by the control and shared with the views
     TFontRef oFont;        // regular
@@ -274,6 +343,7 @@ public:
     int nColDown = 0;
     int nLastRow = 0;
     std::vector<TCell> aSelectedRow;
+    std::vector<TCell> aRangeBeforePress;  // the range a press replaced (double click)
 
 protected:
     // A view of oControl: takes the control's settings (SetDatas).
@@ -292,6 +362,13 @@ private:
 
     struct Shared;
     std::unique_ptr<Shared> shared_;  // on the control only
+    void DragEnded();
+    // Keys of the views: the selected day or slot, the period, the view.
+    void MoveSelection(int nKey);
+    void SwitchByKey(char cView);
+    void GoToday();
+    void ShowRow(int nRow);  // scrolls so that grid row nRow is in sight
+
     // Running bottom of the current overlap group; none before its second item.
     std::optional<double> nGroupBottom_;
 };

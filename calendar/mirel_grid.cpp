@@ -67,6 +67,16 @@ THit TMirel::HitTest(int nRow, int nCol) {
     return {};
 }
 
+TCalInfoRef TMirel::ItemAt(int nRow, int nCol) const {
+    if (!(nRow > nTopMargin && nCol > nLeftLabelWidth + nLeftMargin &&
+          nRow < GridHeight() + nTopMargin - nVirtualTop))
+        return nullptr;
+    const double w = std::max(1.0, ColumnWidth());
+    const int j = std::clamp(int(std::trunc((nCol - nLeftLabelWidth - nLeftMargin) / w)) + 1, 1,
+                             std::max(1, nDays));
+    return GetInfoFromCoors(nRow, nCol, GetFirstDateWeek() + j - 1);
+}
+
 int TMirel::ClampRow(int nRow) const {
     return std::max(1, std::min(nRow, nRowCount));
 }

@@ -1,8 +1,10 @@
 // Window events of the control, and the mouse handling that the day and week
 // views share: range selection, item selection, header clicks and arrows.
 #include <algorithm>
+#include <utility>
 
 #include "calendar/mirel.h"
+#include "calendar/mirel_shared.h"
 #include "calendar/mirel_window.h"
 #include "calendar/views/month_view.h"
 
@@ -22,6 +24,7 @@ void TMirel::LButtonDown(int nRow, int nCol, int nKeyFlags) {
     // The mark of the item last under the pointer goes; the selected item
     // keeps its mark until it is unselected, so mark and selection agree.
     if (oCalInfo && oCalInfo != oCalInfoSelected) oCalInfo->lSelected = false;
+    shared_->oPressView = oView;
     oView->LButtonDown(nRow, nCol, nKeyFlags);
     Refresh();
     SetFocus();
@@ -36,7 +39,15 @@ void TMirel::MouseMove(int nRow, int nCol, int nKeyFlags) {
 }
 
 void TMirel::LDblClick(int nRow, int nCol, int nKeyFlags) {
-    if (oView && oView != this) oView->LDblClick(nRow, nCol, nKeyFlags);
+    if (!oView || oView == this) return;
+    // The first click may have switched views ("+N", a week label): the
+    // second is then a plain press on the view now shown.
+    if (shared_->oPressView != oView) {
+        LButtonDown(nRow, nCol, nKeyFlags);
+        return;
+    }
+    oView->LDblClick(nRow, nCol, nKeyFlags);
+    Refresh();
 }
 
 void TMirel::MouseWheel(int nKeys, int nDelta, int nXPos, int nYPos) {
@@ -87,7 +98,7 @@ void TMirel::RButtonUp(int nRow, int nCol, int nKeyFlags) {
 
 void TMirel::LButtonDownView(int nRow, int nCol, int) {
     nBtnPushed = lOverPrev ? 1 : lOverNext ? 2 : 0;
-    aSelectedRow.clear();
+    aRangeBeforePress = std::exchange(aSelectedRow, {});
     if (nBtnPushed != 0) return;
     const THit hit = HitTest(nRow, nCol);
     if (hit.nKind == 3) {
@@ -101,6 +112,22 @@ void TMirel::LButtonDownView(int nRow, int nCol, int) {
             oMirel->UnSelectCalInfo();
         } else {
             oMirel->SelectCalInfo();
+            if (bOnMove) {
+                // Held and moved, the appointment follows the pointer; its
+                // bottom edge changes only its end.
+                const TCalInfoRef& item = oMirel->oCalInfo;
+                TItemDrag d;
+                d.oItem = item;
+                d.oView = this;
+                d.lResize = item->nBottom() - nRow <= 5 && item->nBottom() - item->nTop() > 10;
+                d.nRowDown = nRow;
+                d.nColDown = nCol;
+                d.nPressRow = RowAtY(nRow);
+                d.dDay = item->dStart;
+                d.nStart = item->nStart;
+                d.nEnd = item->nEnd;
+                oMirel->oDrag = d;
+            }
         }
     } else if (hit.nKind == 1) {
         nColDown = hit.nValue;
@@ -109,6 +136,10 @@ void TMirel::LButtonDownView(int nRow, int nCol, int) {
 }
 
 void TMirel::MouseMoveView(int nRow, int nCol, int) {
+    if (oMirel->oDrag) {
+        if (DragTo(nRow, nCol)) Refresh();
+        return;
+    }
     CheckOverPrev(nRow, nCol);
     const THit hit = HitTest(nRow, nCol);
     // Past any edge of the grid the range stops at the grid's first or last row.
@@ -162,6 +193,30 @@ void TMirel::CheckOverPrev(int nRow, int nCol) {
 void TMirel::LButtonUpView(int nRow, int nCol, int) {
     const int b = lOverPrev ? 1 : lOverNext ? 2 : 0;
     if (auto* w = oWindow()) w->ReleaseCapture();
+    if (oMirel->oDrag) {
+        DragTo(nRow, nCol, false);
+        const TItemDrag d = *oMirel->oDrag;
+        oMirel->oDrag.reset();
+        if (d.lMoving || d.lCancelled) {
+            const TCalInfoRef& item = d.oItem;
+            const bool changed =
+                d.dDay != item->dStart || d.nStart != item->nStart || d.nEnd != item->nEnd;
+            // Released outside the window, or where it was: nothing changes.
+            if (d.lMoving && !d.lCancelled && d.lInside && changed && bOnMove &&
+                bOnMove(this, item, d.dDay, d.nStart, d.nEnd)) {
+                item->dStart = item->dEnd = d.dDay;
+                item->nStart = d.nStart;
+                item->nEnd = d.nEnd;
+            }
+            // Saved or not, the boxes show the items as they are now.
+            if (oMirel->oView == this) BuildDates();
+            Refresh();
+            DragEnded();
+            return;
+        }
+        // Never moved: the usual click on an appointment.
+    }
+    const bool rangeDrag = lCaptured;
     if (lCaptured) {
         HitTest(nRow, nCol);
         nAtRow = RowAtY(nRow);
@@ -174,6 +229,7 @@ void TMirel::LButtonUpView(int nRow, int nCol, int) {
         else
             GoNext();
         Refresh();
+        if (rangeDrag) DragEnded();
         return;
     }
     const THit hit = HitTest(nRow, nCol);
@@ -192,4 +248,5 @@ void TMirel::LButtonUpView(int nRow, int nCol, int) {
         Refresh();
     }
     Refresh();
+    if (rangeDrag) DragEnded();
 }

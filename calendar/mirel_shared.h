@@ -16,4 +16,11 @@ struct TMirel::Shared {
     QPointer<TMirelWindow> oWindow;              // cleared when Qt deletes it
     std::vector<std::unique_ptr<TMirel>> views;  // month, week, day
     std::shared_ptr<TScrollBar> oVScroll;        // the window's own bar
+    TClock bClock;                               // none: the machine's clock
+    TNow lastTick;                               // the moment last shown
+    TMirel* oPressView = nullptr;                // the view the last press went to
 };
+
+// Timers of the control's window.
+constexpr int kClockTimer = 1;
+constexpr int kDragScrollTimer = 2;

@@ -56,6 +56,14 @@ void TMirelWindow::Resize(int nSizeType, int w, int h) {
     TControl::Resize(nSizeType, w, h);
 }
 
+void TMirelWindow::KeyDown(int nKey, int nFlags) {
+    oMirel_->KeyDown(nKey, nFlags);
+}
+
+std::string TMirelWindow::ToolTip(int nRow, int nCol) {
+    return oMirel_->ToolTip(nRow, nCol);
+}
+
 void TMirelWindow::leaveEvent(QEvent* event) {
     oMirel_->MouseLeave();
     TControl::leaveEvent(event);

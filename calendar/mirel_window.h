@@ -22,6 +22,8 @@ public:
     void MouseMove(int nRow, int nCol, int nKeyFlags) override;
     void MouseWheel(int nKeys, int nDelta, int nXPos, int nYPos) override;
     void Resize(int nSizeType, int nWidth, int nHeight) override;
+    void KeyDown(int nKey, int nFlags) override;
+    std::string ToolTip(int nRow, int nCol) override;
 
 protected:
     void leaveEvent(QEvent* event) override;

@@ -214,6 +214,13 @@ public:
     std::string CreateInfo(const std::string& cTable);  // the table's CREATE TABLE, one line
     long long GetRowsFromTable(const std::string& cTable);
 
+    // ---- rows a write touched (server_rows.cpp)
+    // For an UPDATE the rows its condition found, changed or not (an UPDATE of a row that
+    // another program deleted finds none and is no error); for other writes the rows they
+    // changed. Ask right after the write: the next statement replaces the count. -1 when
+    // unknown: no connection, or the last statement failed.
+    long long MatchedRows();
+
     // Errors
     void CheckError(std::optional<int> nError = {}, std::optional<std::string> cExtra = {});
     std::string ErrorTxt() const;

@@ -1,12 +1,18 @@
 #include "toolkit/control.h"
 
 #include <QApplication>
+#include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTextDocument>
+#include <QTimerEvent>
+#include <QToolTip>
 #include <QWheelEvent>
+#include <algorithm>
 
 #include "toolkit/scroll_bar.h"
 
@@ -67,6 +73,102 @@ void TControl::MouseWheel(int nKeys, int nDelta, int nXPos, int nYPos) {
 
 void TControl::Resize(int nSizeType, int w, int h) {
     TWindow::Resize(nSizeType, w, h);
+}
+
+void TControl::KeyDown(int, int) {}
+
+std::string TControl::ToolTip(int, int) {
+    return {};
+}
+
+void TControl::SetTimer(int nId, int nMilliseconds, std::function<void()> bAction) {
+    KillTimer(nId);
+    const int qtId = startTimer(std::max(1, nMilliseconds));
+    if (qtId != 0) timers_[nId] = {qtId, std::move(bAction)};
+}
+
+void TControl::KillTimer(int nId) {
+    auto it = timers_.find(nId);
+    if (it == timers_.end()) return;
+    killTimer(it->second.nQtId);
+    timers_.erase(it);
+}
+
+bool TControl::lTimer(int nId) const {
+    return timers_.count(nId) > 0;
+}
+
+void TControl::timerEvent(QTimerEvent* event) {
+    for (auto& [id, timer] : timers_) {
+        if (timer.nQtId != event->timerId()) continue;
+        // The action may kill or replace its own timer.
+        const auto action = timer.bAction;
+        if (action) action();
+        return;
+    }
+    TWindow::timerEvent(event);
+}
+
+namespace {
+int virtualKey(const QKeyEvent& e) {
+    switch (e.key()) {
+        case Qt::Key_Backspace:
+            return VK_BACK;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            return VK_RETURN;
+        case Qt::Key_Escape:
+            return VK_ESCAPE;
+        case Qt::Key_PageUp:
+            return VK_PRIOR;
+        case Qt::Key_PageDown:
+            return VK_NEXT;
+        case Qt::Key_End:
+            return VK_END;
+        case Qt::Key_Home:
+            return VK_HOME;
+        case Qt::Key_Left:
+            return VK_LEFT;
+        case Qt::Key_Up:
+            return VK_UP;
+        case Qt::Key_Right:
+            return VK_RIGHT;
+        case Qt::Key_Down:
+            return VK_DOWN;
+        case Qt::Key_Delete:
+            return VK_DELETE;
+        default:
+            break;
+    }
+    if (e.key() >= Qt::Key_A && e.key() <= Qt::Key_Z) return 'A' + (e.key() - Qt::Key_A);
+    if (e.key() >= Qt::Key_0 && e.key() <= Qt::Key_9) return '0' + (e.key() - Qt::Key_0);
+    return 0;
+}
+}  // namespace
+
+void TControl::keyPressEvent(QKeyEvent* event) {
+    const int key = virtualKey(*event);
+    if (key == 0) {
+        TWindow::keyPressEvent(event);
+        return;
+    }
+    KeyDown(key, keyFlags(Qt::NoButton, event->modifiers()));
+    event->accept();
+}
+
+bool TControl::event(QEvent* event) {
+    if (event->type() != QEvent::ToolTip) return TWindow::event(event);
+    auto* help = static_cast<QHelpEvent*>(event);
+    const std::string text = ToolTip(help->pos().y(), help->pos().x());
+    if (text.empty()) {
+        QToolTip::hideText();
+        event->ignore();
+    } else {
+        QToolTip::showText(
+            help->globalPos(),
+            Qt::convertFromPlainText(QString::fromStdString(text), Qt::WhiteSpaceNormal), this);
+    }
+    return true;
 }
 
 void TControl::paintEvent(QPaintEvent*) {

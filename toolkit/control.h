@@ -3,7 +3,9 @@
 #include <QImage>
 #include <QPointer>
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
 
 #include "toolkit/dc.h"
 #include "toolkit/font.h"
@@ -22,6 +24,21 @@ constexpr int MK_MBUTTON = 0x10;
 
 // Wheel movement of one notch.
 constexpr int WHEEL_DELTA = 120;
+
+// Keys handed to KeyDown: these, and the letters and digits as their upper-case
+// characters ('A' .. 'Z', '0' .. '9').
+constexpr int VK_BACK = 0x08;
+constexpr int VK_RETURN = 0x0D;
+constexpr int VK_ESCAPE = 0x1B;
+constexpr int VK_PRIOR = 0x21;  // Page Up
+constexpr int VK_NEXT = 0x22;   // Page Down
+constexpr int VK_END = 0x23;
+constexpr int VK_HOME = 0x24;
+constexpr int VK_LEFT = 0x25;
+constexpr int VK_UP = 0x26;
+constexpr int VK_RIGHT = 0x27;
+constexpr int VK_DOWN = 0x28;
+constexpr int VK_DELETE = 0x2E;
 
 // Resize kinds handed to Resize.
 constexpr int SIZE_RESTORED = 0;
@@ -70,6 +87,18 @@ public:
     virtual void MouseWheel(int nKeys, int nDelta, int nXPos, int nYPos);
     // After every size change with the window size; the default calls bResized.
     void Resize(int nSizeType, int nWidth, int nHeight) override;
+    // A key pressed while the control has the focus (VK_ codes above; nFlags
+    // MK_SHIFT, MK_CONTROL). The default does nothing.
+    virtual void KeyDown(int nKey, int nFlags);
+    // The tooltip for the point (y, x); empty for none. Shown as plain text.
+    virtual std::string ToolTip(int nRow, int nCol);
+
+    // --- Timers. ---
+    // Calls bAction every nMilliseconds until KillTimer(nId); a timer set again
+    // with the same nId is replaced. Timers run in the message loop only.
+    void SetTimer(int nId, int nMilliseconds, std::function<void()> bAction);
+    void KillTimer(int nId);
+    bool lTimer(int nId) const;
 
     // --- Painting. ---
     // Sends drawing to the off-screen image (reused; reallocated only when the
@@ -110,6 +139,9 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     friend class TScrollBar;
@@ -123,4 +155,9 @@ private:
     bool bufferReady_ = false;
     bool lCaptured_ = false;
     std::shared_ptr<TScrollBar> vscroll_;
+    struct Timer {
+        int nQtId = 0;
+        std::function<void()> bAction;
+    };
+    std::map<int, Timer> timers_;  // by the caller's id
 };

@@ -10,6 +10,7 @@
 #include "calendar/mirel_window.h"
 #include "calendar/views/month_view.h"
 #include "calendar/views/week_view.h"
+#include "toolkit/control.h"
 #include "toolkit/window.h"
 
 namespace {
@@ -112,6 +113,42 @@ void BM_MonthPaintEmpty(benchmark::State& state) {
     MonthPaint(state, 0);
 }
 BENCHMARK(BM_MonthPaintEmpty)->Unit(benchmark::kMillisecond);
+
+// ---- dragging an appointment
+// The pointer path of a drag in a week of 500 appointments: each mouse move
+// finds the new place, and the repaint it asks for draws the week with the
+// outline. Reported per mouse move.
+void BM_WeekDragMove500(benchmark::State& state) {
+    Control c;
+    c.Week();
+    c.LoadWeek(500, 1, 20);
+    TWeekView* w = c.m->oWeekView;
+    w->bOnMove = [](TMirel*, const TCalInfoRef&, Date, int, int) { return false; };
+    TCalInfoRef item;
+    for (const auto& [id, i] : c.m->hCalInfo)
+        if (i->lVisible && i->nTop() > 100 && i->nBottom() - i->nTop() > 30) item = i;
+    if (!item) {
+        state.SkipWithError("no appointment in sight");
+        return;
+    }
+    auto* win = c.m->oWindow();
+    const int x0 = int(item->nLeft() + item->nRight()) / 2;
+    const int y0 = int(item->nTop()) + 8;
+    win->LButtonDown(y0, x0, MK_LBUTTON);
+    int step = 0;
+    for (auto _ : state) {
+        // Across the days and up and down the hours in sight, away from the edges.
+        const int x = 100 + (step * 37) % 1700;
+        const int y = 200 + (step * 53) % 700;
+        ++step;
+        win->MouseMove(y, x, MK_LBUTTON);
+        win->Paint();
+    }
+    state.counters["dragging"] = c.m->IsDragging();
+    c.m->CancelDrag();
+    win->LButtonUp(y0, x0, 0);
+}
+BENCHMARK(BM_WeekDragMove500)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -47,6 +47,8 @@ void TDayView::Paint(TDC& hDC) {
         hDC.GradientFill(int(r[0]), int(r[1]), int(r[2]), int(r[3]), aGradCellSelected);
     }
     PaintCalInfo(hDC);
+    PaintNowLine(hDC);
+    PaintDragOutline(hDC);
     hDC.GradientFill(0, 0, nTopMargin, right + 1, aGradCellNormal);
     hDC.FrameBox(nTopMargin - nDNameHeight, left, nTopMargin, right, nColorGrid);
     PaintHeader(hDC);
@@ -63,7 +65,7 @@ void TDayView::PaintHeader(TDC& hDC) {
     const int bottom = nTopMargin;
     const int right = left + int(GridWidth()) - 1;
     hDC.GradientFill(std::max(1, top + 1), left, bottom - 1, right,
-                     d == Date::today() ? aGradHeaderCelDay : aGradHeaderCel);
+                     d == Now().dDay ? aGradHeaderCelDay : aGradHeaderCel);
     std::string name = WeekdayName(d);
     if (right - left < 100) name = Short(name);
     const int oldColor = hDC.SetTextColor(nClrText);

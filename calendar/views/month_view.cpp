@@ -2,11 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
 
 #include "calendar/names.h"
 #include "calendar/views/day_view.h"
 #include "calendar/views/week_view.h"
+#include "toolkit/control.h"
 #include "toolkit/dc.h"
+
+namespace {
+constexpr int WHEEL_DELTA_MONTH = WHEEL_DELTA;
+}
 
 TMonthView::TMonthView(TMirel* oMirel) : TMirel(oMirel) {
     nInfoHeight = 20;
@@ -34,7 +41,7 @@ void TMonthView::SetDate(std::optional<Date> d) {
         nWks = 6;
     }
     dDateSelected = dDate;
-    const Date today = Date::today();
+    const Date today = Now().dDay;
     if (dDate.month() == today.month() && dDate.year() == today.year()) {
         dDate = today;
         aTodayPos = GetPosFromDate(today);
@@ -159,6 +166,7 @@ void TMonthView::Resize(int, int, int) {
 }
 
 void TMonthView::PlaceItems(bool lFirstPlace) {
+    hHidden_.clear();
     for (auto& [day, daySlots] : hDays) {
         for (auto& [slot, items] : daySlots) {
             if (items.empty()) continue;
@@ -175,6 +183,7 @@ void TMonthView::PlaceItems(bool lFirstPlace) {
                 // Hidden only when this box itself runs past the cell's foot.
                 const bool fits = o + 2 + nInfoHeight <= cell[3];
                 o += nDNameHeight + 2;
+                if (!fits) ++hHidden_[day];
                 if (!fits)
                     item->Hide();
                 else if (!lFirstPlace && !item->lVisible)
@@ -183,6 +192,77 @@ void TMonthView::PlaceItems(bool lFirstPlace) {
             }
         }
     }
+}
+
+int TMonthView::HiddenCount(Date d) const {
+    auto it = hHidden_.find(DayKey(d));
+    return it == hHidden_.end() ? 0 : it->second;
+}
+
+TBox TMonthView::MoreBox(int nWeekRow, int nColumn) const {
+    const TBox cell = GetCoorFromPos(nWeekRow, nColumn);  // {top, left, width, height}
+    const double right = cell[1] + cell[2] - 2;
+    return {cell[0], std::max(cell[1], right - 36), cell[0] + nDNameHeight - 1, right};
+}
+
+namespace {
+bool Inside(const TBox& b, int nRow, int nCol) {
+    return b[0] <= nRow && nRow <= b[2] && b[1] <= nCol && nCol <= b[3];
+}
+}  // namespace
+
+TCalInfoRef TMonthView::ItemAt(int nRow, int nCol) const {
+    const TCell p = GetPosition(nRow, nCol);
+    if (p[0] == 0 || p[1] == 0) return nullptr;
+    auto day = hDays.find(DayKey(GetDateFromPos(p[0], p[1])));
+    if (day == hDays.end()) return nullptr;
+    for (const auto& [slot, items] : day->second)
+        for (const auto& item : items)
+            if (item->lVisible && item->nTop() < nRow && nRow < item->nBottom() &&
+                item->nLeft() < nCol && nCol < item->nRight())
+                return item;
+    return nullptr;
+}
+
+void TMonthView::FollowToday() {
+    const Date today = Now().dDay;
+    aTodayPos = dDate.month() == today.month() && dDate.year() == today.year()
+                    ? GetPosFromDate(today)
+                    : TCell{0, 0};
+}
+
+void TMonthView::StepMonth(int nDirection) {
+    const Date d = nDirection < 0 ? GoPrevMonth() : GoNextMonth();
+    dDateSelected = d;
+    SetDate(d);
+    if (nDirection < 0 && bOnPrev) bOnPrev(this, d);
+    if (nDirection > 0 && bOnNext) bOnNext(this, d);
+    BuildDates();
+    Refresh();
+}
+
+void TMonthView::MouseWheel(int, int nDelta, int, int) {
+    // A turn the other way starts afresh; small deltas add up to a notch.
+    if ((nDelta > 0 && nWheelRest_ < 0) || (nDelta < 0 && nWheelRest_ > 0)) nWheelRest_ = 0;
+    nWheelRest_ += nDelta;
+    while (nWheelRest_ >= WHEEL_DELTA_MONTH) {
+        nWheelRest_ -= WHEEL_DELTA_MONTH;
+        StepMonth(-1);
+    }
+    while (nWheelRest_ <= -WHEEL_DELTA_MONTH) {
+        nWheelRest_ += WHEEL_DELTA_MONTH;
+        StepMonth(1);
+    }
+}
+
+void TMonthView::RButtonUp(int nRow, int nCol, int) {
+    const TCalInfoRef item = ItemAt(nRow, nCol);
+    if (!item || !bRSelected) return;
+    oMirel->oCalInfo = item;
+    oMirel->SelectCalInfo();
+    Refresh();
+    bRSelected(nRow, nCol, this, item->dStart, item->dEnd, item->nStart, item->nEnd);
+    Refresh();
 }
 
 void TMonthView::CheckScroll() {
@@ -208,21 +288,44 @@ void TMonthView::MouseMove(int nRow, int nCol, int) {
 void TMonthView::LButtonDown(int nRow, int nCol, int) {
     aDateSelected = GetPosition(nRow, nCol);
     nBtnPushed = lOverPrev ? 1 : lOverNext ? 2 : 0;
+    aMorePressed_ = {0, 0};
+    if (aDateSelected[0] > 0 && aDateSelected[1] > 0 &&
+        HiddenCount(GetDateFromPos(aDateSelected[0], aDateSelected[1])) > 0 &&
+        Inside(MoreBox(aDateSelected[0], aDateSelected[1]), nRow, nCol))
+        aMorePressed_ = aDateSelected;
     auto day = hDays.find(DayKey(GetDateFromPos(aDateSelected[0], aDateSelected[1])));
-    if (day == hDays.end()) return;
-    for (auto& [slot, items] : day->second) {
-        for (const auto& item : items) {
-            if (item->nTop() < nRow && nRow < item->nBottom() && item->nLeft() < nCol &&
-                nCol < item->nRight()) {
-                item->lSelected = true;
-                oMirel->oCalInfo = item;
+    bool onBox = false;
+    if (day != hDays.end()) {
+        for (auto& [slot, items] : day->second) {
+            for (const auto& item : items) {
+                if (item->nTop() < nRow && nRow < item->nBottom() && item->nLeft() < nCol &&
+                    nCol < item->nRight()) {
+                    item->lSelected = true;
+                    oMirel->oCalInfo = item;
+                    onBox = true;
+                }
             }
         }
     }
+    // The box pressed is the selected appointment (Enter, Delete); a press
+    // beside the boxes selects none.
+    if (onBox && oMirel->oCalInfo->lVisible)
+        oMirel->SelectCalInfo();
+    else if (!onBox)
+        oMirel->UnSelectCalInfo();
 }
 
 void TMonthView::LButtonUp(int nRow, int nCol, int) {
     const int b = lOverPrev ? 1 : lOverNext ? 2 : 0;
+    const TCell more = std::exchange(aMorePressed_, TCell{0, 0});
+    if (more[0] > 0 && GetPosition(nRow, nCol) == more &&
+        Inside(MoreBox(more[0], more[1]), nRow, nCol)) {
+        // "+N": the day with all its appointments.
+        dDateSelected = GetDateFromPos(more[0], more[1]);
+        if (bSelected) bSelected(nRow, nCol, this, dDateSelected, dDateSelected, 0, 0);
+        oMirel->SetDayView(dDateSelected);
+        return;
+    }
     if (aDateSelected[0] > 0 && aDateSelected[1] > 0 && b == 0) {
         dDateSelected = GetDateFromPos(aDateSelected[0], aDateSelected[1]);
         if (bSelected) bSelected(nRow, nCol, this, dDateSelected, dDateSelected, 0, 0);
@@ -236,13 +339,7 @@ void TMonthView::LButtonUp(int nRow, int nCol, int) {
         }
         if (bSelectedWeek) bSelectedWeek(this, week, d);
     } else if (b == nBtnPushed && b != 0) {
-        const Date d = b == 1 ? GoPrevMonth() : GoNextMonth();
-        dDateSelected = d;
-        SetDate(d);
-        if (b == 1 && bOnPrev) bOnPrev(this, d);
-        if (b == 2 && bOnNext) bOnNext(this, d);
-        BuildDates();
-        Refresh();
+        StepMonth(b == 1 ? -1 : 1);
     }
 }
 
@@ -252,6 +349,13 @@ void TMonthView::LDblClick(int nRow, int nCol, int nKeyFlags) {
     CheckOverPrev(nRow, nCol);
     if (lOverPrev || lOverNext) {
         LButtonDown(nRow, nCol, nKeyFlags);
+        return;
+    }
+    // On an appointment's box: that appointment.
+    if (const TCalInfoRef item = ItemAt(nRow, nCol); item && bOnOpen) {
+        oMirel->oCalInfo = item;
+        oMirel->SelectCalInfo();
+        bOnOpen(nRow, nCol, this, item->dStart, item->dEnd, item->nStart, item->nEnd);
         return;
     }
     oMirel->SetDayView();
@@ -338,6 +442,12 @@ void TMonthView::PaintCell(TDC& hDC, int nRow, int nCol, const TBox& a) {
         std::snprintf(text, sizeof text, "%2u", d.day());
     const TFontRef oldFont = hDC.SelectFont(oFontHeader);
     hDC.DrawTextTransparent(text, strip, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
+    if (const int hidden = HiddenCount(d); hidden > 0) {
+        const TBox more = MoreBox(nRow, nCol);
+        hDC.DrawTextTransparent("+" + std::to_string(hidden),
+                                TRect{int(more[0]), int(more[1]), int(more[2]), int(more[3])},
+                                DT_SINGLELINE | DT_VCENTER | DT_RIGHT);
+    }
     hDC.SelectFont(oldFont);
 }
 

@@ -33,14 +33,26 @@ public:
     void MouseMove(int nRow, int nCol, int nKeyFlags) override;
     void LDblClick(int nRow, int nCol, int nKeyFlags) override;
     void CheckScroll() override;
+    // Moves today's frame to today's cell (after midnight).
+    void FollowToday();
+    // One month back (-1) or on (+1), as the arrows do.
+    void StepMonth(int nDirection);
+    // Boxes of the day that do not fit its cell, and where its "+N" is drawn
+    // ({top, left, bottom, right}, at the right of the day's strip).
+    int HiddenCount(Date dDay) const;
+    TBox MoreBox(int nWeekRow, int nColumn) const;
+    TCalInfoRef ItemAt(int nRow, int nCol) const override;
+    // A notch of the wheel is a month: away from the user the month before.
+    void MouseWheel(int nKeys, int nDelta, int nXPos, int nYPos) override;
+    // On an appointment's box: bRSelected with its day and times, after
+    // selecting it; elsewhere nothing.
+    void RButtonUp(int nRow, int nCol, int nKeyFlags) override;
 
     // Switched off in the month view.
     int CheckChildren(const TCalInfoRef&) override { return 0; }
     std::string GetStrInterval(int) const override { return {}; }
     THit HitTest(int, int) override { return {}; }
     void MoveCalInfo(double) override {}
-    void RButtonUp(int, int, int) override {}
-    void MouseWheel(int, int, int, int) override {}
     void SetInterval(std::optional<int>) override {}
 
     void Paint(TDC& hDC) override;
@@ -52,4 +64,7 @@ public:
 
 private:
     void PlaceItems(bool lFirstPlace);
+    std::map<int, int> hHidden_;  // day key -> boxes that do not fit
+    TCell aMorePressed_{0, 0};    // the cell whose "+N" the button went down on
+    int nWheelRest_ = 0;
 };

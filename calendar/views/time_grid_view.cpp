@@ -1,5 +1,7 @@
 #include "calendar/views/time_grid_view.h"
 
+#include <algorithm>
+
 #include "toolkit/control.h"
 
 namespace {
@@ -31,6 +33,31 @@ void TTimeGridView::LButtonDown(int nRow, int nCol, int nKeyFlags) {
 
 void TTimeGridView::LButtonUp(int nRow, int nCol, int nKeyFlags) {
     LButtonUpView(nRow, nCol, nKeyFlags);
+}
+
+void TTimeGridView::LDblClick(int nRow, int nCol, int) {
+    const THit hit = HitTest(nRow, nCol);
+    if (hit.nKind != 3 || !bOnOpen) return;
+    if (const TCalInfoRef item = oMirel->oCalInfo) {
+        oMirel->SelectCalInfo();
+        Refresh();
+        bOnOpen(nRow, nCol, this, item->dStart, item->dEnd, item->nStart, item->nEnd);
+        return;
+    }
+    oMirel->UnSelectCalInfo();
+    // The first click made its slot the selection; a range selected before
+    // that click, under the pointer, is what the double click opens.
+    const TCell at{nAtRow, nAtCol};
+    if (std::find(aRangeBeforePress.begin(), aRangeBeforePress.end(), at) !=
+        aRangeBeforePress.end())
+        aSelectedRow = aRangeBeforePress;
+    else if (!RangeUnder(hit))
+        aSelectedRow = {at};
+    const Date d = GetFirstDateWeek() + aSelectedRow.front()[1] - 1;
+    const int tStart = GetTimeFromRow(aSelectedRow.front()[0]);
+    const int tEnd = GetTimeFromRow(aSelectedRow.back()[0] + 1);
+    Refresh();
+    bOnOpen(nRow, nCol, this, d, d, tStart, tEnd);
 }
 
 void TTimeGridView::MouseMove(int nRow, int nCol, int nKeyFlags) {

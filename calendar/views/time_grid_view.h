@@ -12,7 +12,9 @@ public:
     void LButtonDown(int nRow, int nCol, int nKeyFlags) override;
     void LButtonUp(int nRow, int nCol, int nKeyFlags) override;
     void MouseMove(int nRow, int nCol, int nKeyFlags) override;
-    void LDblClick(int, int, int) override {}
+    // On an appointment: bOnOpen for it; on an empty slot: bOnOpen for a new
+    // appointment on the selected range under the pointer, or on that slot.
+    void LDblClick(int nRow, int nCol, int nKeyFlags) override;
     // In proportion to the delta, one notch (WHEEL_DELTA) being 40 pixels,
     // and only while the bar shows. Small deltas add up: none is lost.
     void MouseWheel(int nKeys, int nDelta, int nXPos, int nYPos) override;

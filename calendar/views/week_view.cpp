@@ -76,6 +76,8 @@ void TWeekView::Paint(TDC& hDC) {
         Line(hDC, nTopMargin - nDNameHeight, left + i * cw, gh + nTopMargin, left + i * cw,
              nColorGrid);
     PaintCalInfo(hDC);
+    PaintNowLine(hDC);
+    PaintDragOutline(hDC);
     hDC.GradientFill(0, 0, nTopMargin, right + 1, aGradCellNormal);
     hDC.FrameBox(nTopMargin - nDNameHeight, left, nTopMargin, right, nColorGrid);
     for (int i = 1; i < 7; ++i)
@@ -89,7 +91,7 @@ void TWeekView::Paint(TDC& hDC) {
 
 void TWeekView::PaintHeader(TDC& hDC) {
     const Date first = GetFirstDateWeek();
-    const Date today = Date::today();
+    const Date today = Now().dDay;
     const int gw = int(GridWidth());
     const int cw = gw / 7;
     const int rem = gw % 7;

@@ -301,6 +301,7 @@ TEST_F(ShellE2E, TextsAreStoredAndReadBackByteForByte) {
     startProgram();
     const Date day = someDay();
     mirel()->SetDayView(day);
+    mirel()->oView->VScrollSetPos(0);  // the view opens at 8:00; these start at 2:00
     int hour = 200;
     for (const Case& c : cases) {
         ASSERT_TRUE(admin->Execute("DELETE FROM citas"));

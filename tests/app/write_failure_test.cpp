@@ -149,6 +149,33 @@ TEST_F(WriteFailure, RefusedDeleteIsToldAndTheItemComesBack) {
     expectStillRunning();
 }
 
+TEST_F(WriteFailure, RefusedMoveIsToldAndTheAppointmentStaysWhereItWas) {
+    const Date day = someDay();
+    const int idx = insertRow(day, 1000, 1100, "stays", "its text");
+    startProgram();
+    mirel()->SetDayView(day);
+    Refusal refusal(*admin, "UPDATE");
+    QString shown;
+    {
+        ModalScript script;
+        script.info(&shown);
+        TMirel* v = mirel()->oView;
+        QTest::mousePress(window(), Qt::LeftButton, {}, cellAt(v, day, 1000));
+        QTest::mouseMove(window(), cellAt(v, day, 1500));
+        QTest::mouseRelease(window(), Qt::LeftButton, {}, cellAt(v, day, 1500));
+    }
+    EXPECT_EQ(shown.toStdString(), std::string("The appointment could not be moved: ") + kRefusal);
+    const auto stored = rows();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].start, 1000);
+    EXPECT_EQ(stored[0].endi, 1100);
+    EXPECT_EQ(loadedKeys(), std::vector<int>{idx});
+    const TCalInfoRef item = mirel()->hCalInfo.begin()->second;
+    EXPECT_EQ(item->nStart, 1000);
+    EXPECT_EQ(item->nTop(), mirel()->oView->GetCoorFromTime(1000, day)[0]);
+    expectStillRunning();
+}
+
 // The server dropped the connection before the write (a restart, a KILL, a long idle
 // time): nothing of the write had reached it, so it goes out on a new connection and
 // takes effect, with no message and the dialog not shown again.

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <memory>
@@ -45,16 +46,29 @@ struct Cal {
         day()->nEndHour = end;
         day()->SetInterval(minutes);
         m->SetDayView(d, minutes);
+        day()->VScrollSetPos(0);  // rows are counted from the grid's top
     }
     void ShowWeek(Date d, int start = 0, int end = 25, int minutes = 30) {
         week()->nStartHour = start;
         week()->nEndHour = end;
         week()->SetInterval(minutes);
         m->SetWeekView(d, minutes);
+        week()->VScrollSetPos(0);
     }
     // Loads items and lays them out in the current view.
     void Load(int s, int e, Date d, const std::string& subject = "x", int idx = 0) {
         m->LoadDates(s, e, d, d, "", subject, idx);
+    }
+
+    void Key(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QKeyEvent e(QEvent::KeyPress, key, mods);
+        QApplication::sendEvent(win(), &e);
+    }
+    // The calendar's now, fixed; the returned pointer moves it.
+    std::shared_ptr<TNow> FixClock(Date d, int nTime) {
+        auto now = std::make_shared<TNow>(TNow{d, nTime});
+        m->SetClock([now] { return *now; });
+        return now;
     }
 
     QImage Shot() const { return win()->Snapshot(); }

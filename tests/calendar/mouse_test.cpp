@@ -456,7 +456,7 @@ TEST_F(MonthMouse, ADoubleClickOnAnArrowStepsTwice) {
     EXPECT_EQ(cal.month()->dDate.month(), 9u);
 }
 
-TEST_F(MonthMouse, ArrowsStepMonthsAndTheRestDoesNothing) {
+TEST_F(MonthMouse, ArrowsAndTheWheelStepMonthsAndARightClickBesideBoxesDoesNothing) {
     cal.Click(50, 25);
     EXPECT_EQ(calls.log.back(), "next 10/01/2012");
     EXPECT_EQ(cal.month()->dStart, Date::fromYmd(2012, 10, 1));
@@ -464,9 +464,10 @@ TEST_F(MonthMouse, ArrowsStepMonthsAndTheRestDoesNothing) {
     EXPECT_EQ(calls.log.back(), "prev 09/01/2012");
     calls.log.clear();
     cal.Click(300, 300, Qt::RightButton);
-    cal.Wheel(-120);
     EXPECT_TRUE(calls.log.empty());
     EXPECT_TRUE(calls.requested.empty());
+    cal.Wheel(-120);
+    EXPECT_EQ(calls.log, std::vector<std::string>{"next 10/01/2012"});
     EXPECT_EQ(cal.m->oView, cal.month());
 }
 

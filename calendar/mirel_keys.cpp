@@ -1,0 +1,194 @@
+// The keyboard and the tooltips of the control.
+#include <algorithm>
+
+#include "calendar/mirel.h"
+#include "calendar/mirel_window.h"
+#include "calendar/views/day_view.h"
+#include "calendar/views/month_view.h"
+#include "calendar/views/week_view.h"
+#include "toolkit/control.h"
+
+namespace {
+std::string Trimmed(std::string s) {
+    s.erase(s.find_last_not_of(" \t\r\n") + 1);
+    s.erase(0, s.find_first_not_of(" \t\r\n"));
+    return s;
+}
+}  // namespace
+
+void TMirel::KeyDown(int nKey, int nFlags) {
+    TMirel* v = oView;
+    if (!v || v == this) return;
+    if (nKey == VK_ESCAPE) {
+        if (IsDragging()) CancelDrag();
+        return;
+    }
+    // While the button holds something, keys would pull the view from under it.
+    if (IsDragging() || (nFlags & MK_CONTROL)) return;
+    switch (nKey) {
+        case 'D':
+        case 'W':
+        case 'M':
+            SwitchByKey(char(nKey));
+            break;
+        case VK_PRIOR:
+        case VK_NEXT:
+            if (v == oMonthView)
+                oMonthView->StepMonth(nKey == VK_PRIOR ? -1 : 1);
+            else if (nKey == VK_PRIOR)
+                v->GoPrev();
+            else
+                v->GoNext();
+            break;
+        case VK_HOME:
+            GoToday();
+            break;
+        case VK_RETURN:
+            OpenSelected();
+            break;
+        case VK_DELETE: {
+            const TCalInfoRef sel = oCalInfoSelected;
+            auto it = sel ? hCalInfo.find(sel->nID) : hCalInfo.end();
+            if (it == hCalInfo.end() || it->second != sel) break;
+            // The same question as the menu's, asked by the owner; no deletion
+            // without it, nor without a view that reports it.
+            if (v->bConfirmDelete && v->bOnDelete && v->bConfirmDelete(v, sel)) DelCalInfo();
+            break;
+        }
+        case VK_LEFT:
+        case VK_RIGHT:
+        case VK_UP:
+        case VK_DOWN:
+            v->MoveSelection(nKey);
+            break;
+        default:
+            return;
+    }
+    Refresh();
+}
+
+void TMirel::SwitchByKey(char cView) {
+    TMirel* v = oView;
+    TMirel* target = cView == 'D'   ? static_cast<TMirel*>(oDayView)
+                     : cView == 'W' ? static_cast<TMirel*>(oWeekView)
+                                    : static_cast<TMirel*>(oMonthView);
+    if (v == target) return;
+    // Every view moves to the selected day first, as the date picker does.
+    v->SetDate(v->dDateSelected);
+    if (target == oDayView)
+        SetDayView();
+    else if (target == oWeekView)
+        SetWeekView();
+    else
+        SetMonthView();
+}
+
+void TMirel::GoToday() {
+    TMirel* v = oView;
+    v->SetDate(Now().dDay);
+    if (v == oMonthView)
+        SetMonthView();
+    else if (v == oWeekView)
+        SetWeekView();
+    else
+        SetDayView();
+}
+
+bool TMirel::OpenSelected() {
+    TMirel* c = oMirel;
+    TMirel* v = c->oView;
+    if (!v || v == c) return false;
+    const TCalInfoRef sel = c->oCalInfoSelected;
+    auto it = sel ? c->hCalInfo.find(sel->nID) : c->hCalInfo.end();
+    // A selection that has left the store (deleted, reloaded) counts as none.
+    if (it != c->hCalInfo.end() && it->second == sel) {
+        if (!v->bOnOpen) return false;
+        const int y = int((sel->nTop() + sel->nBottom()) / 2);
+        const int x = int((sel->nLeft() + sel->nRight()) / 2);
+        v->bOnOpen(y, x, v, sel->dStart, sel->dEnd, sel->nStart, sel->nEnd);
+        return true;
+    }
+    if (v == c->oMonthView) {
+        c->SetDayView();  // Enter on a day opens it, as a double click does
+        return true;
+    }
+    if (v->aSelectedRow.empty() || !v->bOnOpen) return false;
+    const TCell first = v->aSelectedRow.front();
+    const Date d = v->GetFirstDateWeek() + first[1] - 1;
+    const TBox box = v->GetCoorFromPos(first[0], first[1]);
+    v->bOnOpen(int(box[0]) + 1, int(box[1]) + 1, v, d, d, v->GetTimeFromRow(first[0]),
+               v->GetTimeFromRow(v->aSelectedRow.back()[0] + 1));
+    return true;
+}
+
+void TMirel::MoveSelection(int nKey) {
+    TMirel* c = oMirel;
+    if (this == c->oMonthView) {
+        const int step = nKey == VK_LEFT ? -1 : nKey == VK_RIGHT ? 1 : nKey == VK_UP ? -7 : 7;
+        const Date d = dDateSelected + step;
+        const bool sameMonth = d.month() == dDate.month() && d.year() == dDate.year();
+        SetDate(d);
+        if (sameMonth) {
+            // Still this month: only the selected cell moves.
+            if (bSelected) bSelected(0, 0, this, d, d, 0, 0);
+            return;
+        }
+        c->SetMonthView();
+        return;
+    }
+    // Day and week views: the selected slot, one row or one day at a time.
+    const int col = std::clamp(dDateSelected - GetFirstDateWeek() + 1, 1, nDays);
+    int row = 0;
+    if (!aSelectedRow.empty()) {
+        row = nKey == VK_DOWN ? aSelectedRow.back()[0] : aSelectedRow.front()[0];
+    } else {
+        // No slot yet: the first whole row in sight.
+        row = RowAtY(nTopMargin + nRowHeight - 1);
+        if (nKey == VK_UP || nKey == VK_DOWN) nKey = 0;
+    }
+    if (nKey == VK_UP) row = std::max(1, row - 1);
+    if (nKey == VK_DOWN) row = std::min(nRowCount, row + 1);
+    c->UnSelectCalInfo();
+    if (nKey == VK_LEFT || nKey == VK_RIGHT) {
+        const Date d = dDateSelected + (nKey == VK_LEFT ? -1 : 1);
+        if (this == c->oDayView) {
+            nKey == VK_LEFT ? GoPrev() : GoNext();
+        } else {
+            SetDate(d);
+            if (d < dStart || d > dEnd) c->SetWeekView();
+        }
+        c->oView->aSelectedRow = {
+            {row, c->oView == c->oDayView ? 1 : (d - c->oView->GetFirstDateWeek()) + 1}};
+        c->oView->ShowRow(row);
+        return;
+    }
+    aSelectedRow = {{row, col}};
+    ShowRow(row);
+}
+
+void TMirel::ShowRow(int nRow) {
+    if (!lSBVisible) return;
+    const int top = (nRow - 1) * nRowHeight;
+    const int page = nHeight() - nTopMargin - nBottomMargin;
+    if (top < nVirtualTop)
+        VScrollSetPos(top);
+    else if (top + nRowHeight > nVirtualTop + page)
+        VScrollSetPos(std::min(top + nRowHeight - page, std::max(0, nVirtualHeight - nHeight())));
+}
+
+std::string TMirel::ToolTip(int nRow, int nCol) {
+    TMirel* v = oMirel->oView;
+    if (!v || v == oMirel || IsDragging()) return {};
+    const TCalInfoRef item = v->ItemAt(nRow, nCol);
+    return item ? ToolTipText(*item, oMirel->lAmPm) : std::string();
+}
+
+std::string TMirel::ToolTipText(const TCalInfo& oItem, bool lAmPm) {
+    std::string text = Trimmed(oItem.cSubject);
+    if (!text.empty()) text += "\n";
+    text += oItem.dStart.toText() + "  " + Trimmed(ConvertTime(oItem.nStart, lAmPm)) + " - " +
+            Trimmed(ConvertTime(oItem.nEnd, lAmPm));
+    const std::string body = Trimmed(oItem.cText);
+    if (!body.empty()) text += "\n" + body;
+    return text;
+}
