@@ -60,9 +60,11 @@ void SampleMirel::Show() {
         SetSize(nSizeType, w, h);
     };
     oWnd->Activate(TFrameWindow::Show::Maximized);
-    oLiveTimer = std::make_unique<QTimer>();
-    QObject::connect(oLiveTimer.get(), &QTimer::timeout, [this] { CheckLive(); });
-    oLiveTimer->start(kLiveSeconds * 1000);
+    if (nLiveSeconds > 0) {
+        oLiveTimer = std::make_unique<QTimer>();
+        QObject::connect(oLiveTimer.get(), &QTimer::timeout, [this] { CheckLive(); });
+        oLiveTimer->start(nLiveSeconds * 1000);
+    }
 }
 
 void SampleMirel::connectMySql() {

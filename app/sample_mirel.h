@@ -77,7 +77,8 @@ public:
     std::unique_ptr<LiveWatch> oLive;
     std::unique_ptr<QTimer> oLiveTimer;
     bool lLiveFailed = false;
-    static constexpr int kLiveSeconds = 10;
+    // Seconds between checks, set before Show; 0 runs none (tests drive CheckLive).
+    int nLiveSeconds = 10;
 
 private:
     bool liveBusy() const;

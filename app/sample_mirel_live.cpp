@@ -39,8 +39,7 @@ bool SampleMirel::CheckLive() {
         record.description = "live update check: " + why;
         WriteErrorLog(ErrorLogPath(), record);
         tellFailure("Changes made elsewhere cannot be shown for now",
-                    why + ". The calendar keeps trying every " + std::to_string(kLiveSeconds) +
-                        " seconds.");
+                    why + ". The calendar keeps trying and shows them once the server answers.");
         return false;
     }
     lLiveFailed = false;

@@ -128,6 +128,16 @@ TEST_F(LiveIcal, ChangesByAnotherConnectionShowAfterTheCheckAndOnlyThen) {
     EXPECT_TRUE(errors.empty());
 }
 
+TEST_F(LiveIcal, TheRunningProgramChecksByItself) {
+    program = std::make_unique<SampleMirel>(server->settings());
+    program->nLiveSeconds = 1;  // the program's 10 seconds, shortened for the test
+    program->Build();
+    program->Show();
+    mirel()->SetDayView(someDay());
+    const int added = insertRow(someDay(), 900, 1000, "from elsewhere");
+    QTRY_COMPARE_WITH_TIMEOUT(loadedKeys(), std::vector<int>{added}, 5000);
+}
+
 TEST_F(LiveIcal, NoReloadWhileTheDialogIsOpenOrTheMouseDrags) {
     startProgram();
     const Date day = someDay();
