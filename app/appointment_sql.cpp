@@ -11,8 +11,12 @@ long long moment(Date d, int nHour) {
 }  // namespace
 
 std::string SelectRangeSql(Date dFrom, Date dTo, int nFromHour, int nToHour) {
-    std::string sql = "SELECT * FROM citas WHERE ";
-    if (dTo.isEmpty()) return sql + "1 = 0";
+    return "SELECT * FROM citas WHERE " + RangeConditionSql(dFrom, dTo, nFromHour, nToHour);
+}
+
+std::string RangeConditionSql(Date dFrom, Date dTo, int nFromHour, int nToHour) {
+    std::string sql;
+    if (dTo.isEmpty()) return "1 = 0";
     // The day range first, so the server can use its index on dstart.
     if (!dFrom.isEmpty()) {
         sql += "dstart >= '" + dFrom.toSql() + "' AND ";

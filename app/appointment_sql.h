@@ -12,6 +12,8 @@
 // are compared as numbers, so 9:00 (900) sorts before 19:00 (1900). An empty
 // dFrom sets no lower limit; an empty dTo matches nothing.
 std::string SelectRangeSql(Date dFrom, Date dTo, int nFromHour, int nToHour);
+// The WHERE condition of SelectRangeSql alone.
+std::string RangeConditionSql(Date dFrom, Date dTo, int nFromHour, int nToHour);
 
 // "DELETE FROM citas WHERE idx = 17"
 std::string DeleteSql(int nIdx);

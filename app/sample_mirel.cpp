@@ -2,6 +2,7 @@
 
 #include "app/appointment_sql.h"
 #include "app/error_capture.h"
+#include "app/live_watch.h"
 #include "app/resources.h"
 #include "calendar/cal_info.h"
 #include "calendar/mirel.h"
@@ -12,6 +13,8 @@
 #include "db/server.h"
 #include "toolkit/brush.h"
 #include "toolkit/message_box.h"
+
+#include <QTimer>
 
 using namespace brovan;
 
@@ -28,6 +31,7 @@ const char* const kLinkBitmap = "bitmaps/16x16/additem.bmp";
 SampleMirel::SampleMirel(Settings settings) : settings_(std::move(settings)) {}
 
 SampleMirel::~SampleMirel() {
+    oLiveTimer.reset();
     // The control goes before the windows that hold it.
     oMirel.reset();
     oWnd.reset();
@@ -45,6 +49,7 @@ void SampleMirel::Build() {
     dDateEnd = Date::today();
     lOnPreNext = false;
     connectMySql();
+    oLive = std::make_unique<LiveWatch>(oServer);
     oWnd = std::make_unique<TFrameWindow>();
     BuildPanels();
     BuildExplorer();
@@ -56,6 +61,11 @@ void SampleMirel::Show() {
         SetSize(nSizeType, w, h);
     };
     oWnd->Activate(TFrameWindow::Show::Maximized);
+    if (nLiveSeconds > 0) {
+        oLiveTimer = std::make_unique<QTimer>();
+        QObject::connect(oLiveTimer.get(), &QTimer::timeout, [this] { CheckLive(); });
+        oLiveTimer->start(nLiveSeconds * 1000);
+    }
 }
 
 void SampleMirel::connectMySql() {
@@ -83,8 +93,10 @@ void SampleMirel::AddDates(std::optional<Date> dFrom, std::optional<Date> dTo, i
     std::string failure;
     {
         ErrorCapture capture;
-        auto qry = oServer->Query(
-            SelectRangeSql(dFrom.value_or(Date()), dTo.value_or(Date()), nFromHour, nToHour));
+        const std::string range =
+            RangeConditionSql(dFrom.value_or(Date()), dTo.value_or(Date()), nFromHour, nToHour);
+        if (oLive) oLive->BeforeLoad(range);
+        auto qry = oServer->Query("SELECT * FROM citas WHERE " + range);
         oMirel->Reset();
         if (qry) {
             while (!qry->Eof()) {
@@ -297,6 +309,7 @@ void SampleMirel::BuildExplorer() {
         oMirel->Refresh();
     };
 
+    BuildIcsPanel();
     oPanelExplorer->SetClient(oExBar);
     oExBar->bMouseWheel = [](int, int, int, int) { MsgInfo("ok"); };
 }

@@ -19,6 +19,8 @@ class TBrovanSrv;
 }
 class TMirel;
 class TCalInfo;
+class LiveWatch;
+class QTimer;
 
 // The program: the main window with the explorer panel on the left and the
 // calendar on the right; it answers the calendar's callbacks with statements
@@ -68,7 +70,27 @@ public:
     std::unique_ptr<TFrameWindow> oWnd;
     QPointer<TSelex> oSelex;
 
+    // ---- Live updates and iCalendar files (sample_mirel_live.cpp, sample_mirel_ical.cpp)
+    // Checks the shown range now and reloads it when another program changed its
+    // rows; skipped while the user drags or a dialog or menu is open. A failed
+    // check is told once, until one succeeds again. True when it reloaded.
+    bool CheckLive();
+    // Writes the shown range, or every appointment, to an .ics file the user picks.
+    void ExportIcs(bool lAll);
+    // Reads an .ics file the user picks, adds and updates rows, and tells what it did.
+    void ImportIcs();
+    void BuildIcsPanel();
+    std::unique_ptr<LiveWatch> oLive;
+    std::unique_ptr<QTimer> oLiveTimer;
+    bool lLiveFailed = false;
+    // Seconds between checks, set before Show; 0 runs none (tests drive CheckLive).
+    int nLiveSeconds = 10;
+
 private:
+    bool liveBusy() const;
+    void reloadShown();
+    // Names this server's table in the UIDs of exported events.
+    std::string icsOrigin();
     void loadRange(TMirel* oView);  // AddDates with the view's dates and hours
     // Runs one write with the library's reports caught; the reason it failed,
     // or nothing when it took effect.

@@ -80,6 +80,40 @@ void BM_SwitchToCrowdedWeek(benchmark::State& state) {
 }
 BENCHMARK(BM_SwitchToCrowdedWeek)->Unit(benchmark::kMillisecond);
 
+// Live updates: the check of a shown month of 10,000 appointments that nobody
+// changed (every 10 seconds while the program runs), and the same check after a
+// write elsewhere in the table, which must look at the month's rows.
+void BM_LiveCheckUnchangedMonth(benchmark::State& state) {
+    TMirel* mirel = world->program->oMirel.get();
+    mirel->oMonthView->SetDate(kMonth);
+    mirel->SetMonthView();
+    world->program->CheckLive();  // the first check after a load notes the month's checksum
+    bool reloaded = false;
+    for (auto _ : state) reloaded |= world->program->CheckLive();
+    state.counters["items"] = static_cast<double>(mirel->hCalInfo.size());
+    if (reloaded) state.SkipWithError("an unchanged month was reloaded");
+}
+BENCHMARK(BM_LiveCheckUnchangedMonth)->Unit(benchmark::kMillisecond);
+
+void BM_LiveCheckAfterWriteElsewhere(benchmark::State& state) {
+    TMirel* mirel = world->program->oMirel.get();
+    mirel->oMonthView->SetDate(kMonth);
+    mirel->SetMonthView();
+    world->program->CheckLive();
+    bool reloaded = false;
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // A row of the crowded week, months away from the shown one.
+        world->admin->Execute("UPDATE citas SET texto = 'text " + std::to_string(++n) +
+                              "' WHERE dstart = '" + kWeek.toSql() + "' LIMIT 1");
+        state.ResumeTiming();
+        reloaded |= world->program->CheckLive();
+    }
+    if (reloaded) state.SkipWithError("a write elsewhere reloaded the month");
+}
+BENCHMARK(BM_LiveCheckAfterWriteElsewhere)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {

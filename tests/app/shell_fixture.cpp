@@ -61,6 +61,7 @@ void ShellTest::TearDown() {
 
 void ShellTest::startProgram() {
     program = std::make_unique<SampleMirel>(server->settings());
+    program->nLiveSeconds = 0;  // tests run the live check themselves, when they mean to
     program->Build();
     ASSERT_TRUE(program->oServer);
     program->oServer->bDebug = [this](const std::string& text, const std::string&, int) {

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/program_date.h"
+
+// Appointments as iCalendar events (VEVENT) and back, without the database.
+//
+// The table holds one day and two clock times per row, in local time. Events
+// it cannot hold as they are map to rows by one rule:
+// - all-day events: one row per day, 0:00 to 24:00;
+// - events that cross midnight: split at each midnight, one row per day;
+// - recurring events (RRULE, RDATE, EXDATE): one row per occurrence, for the
+//   occurrences that start within a year of the first one;
+// - times in a time zone (UTC or TZID): converted to this computer's local
+//   time; a TZID the file does not define and that is not known here is read
+//   as local time;
+// - seconds are dropped; a subject over 100 characters is cut, and the whole
+//   subject starts the text; LOCATION is added to the text.
+// Every mapped, cut or skipped event is named in the import's notes.
+
+// One row of citas.
+struct Appointment {
+    int nIdx = 0;  // 0: not stored
+    Date dDay;
+    int nStart = 0;  // hours * 100 + minutes
+    int nEnd = 0;    // up to 2400
+    std::string cSubject;
+    std::optional<std::string> cText;  // nothing: NULL
+
+    bool operator==(const Appointment&) const = default;
+};
+
+// The UID the export writes for a row of the table that cOrigin names (a
+// server and database), and the row it names: nothing for a UID of another
+// program or of another table, so that a file from elsewhere never overwrites
+// a row that merely has the same key.
+std::string AppointmentUid(int nIdx, const std::string& cOrigin);
+std::optional<int> IdxFromUid(std::string_view cUid, const std::string& cOrigin);
+
+// A whole calendar file (UTF-8, CRLF line ends) holding one VEVENT per row.
+// nNow is the DTSTAMP of every event (seconds since 1970, UTC).
+std::string AppointmentsToIcs(const std::vector<Appointment>& aRows, long long nNow,
+                              const std::string& cOrigin);
+
+// What an iCalendar file gives: the rows (with nIdx from the UID the export
+// wrote, 0 otherwise), and a line for every event mapped by a rule or skipped.
+struct IcsRows {
+    std::vector<Appointment> aRows;
+    std::vector<std::string> aNotes;    // mapped or cut, one line per event
+    std::vector<std::string> aSkipped;  // not imported, with the reason
+};
+
+// A file that is not a readable calendar; the text says where and why.
+struct IcsError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Throws IcsError for a damaged file; nothing is half-read.
+IcsRows IcsToAppointments(const std::string& cIcs, const std::string& cOrigin);

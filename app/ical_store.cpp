@@ -1,0 +1,130 @@
+#include "app/ical_store.h"
+
+#include <cctype>
+
+#include "app/appointment_sql.h"
+#include "db/literals.h"
+#include "db/query.h"
+#include "db/server.h"
+
+using namespace brovan;
+
+namespace {
+std::string trimmedRight(std::string s) {
+    s.erase(s.find_last_not_of(' ') + 1);
+    return s;
+}
+
+// The rows of a query in the columns Appointment holds.
+bool readRows(TBrovanSrv& srv, const std::string& where, std::vector<Appointment>& rows) {
+    auto q = srv.Query(
+        "SELECT idx, dstart, start, endi, subject, texto, texto IS NULL AS ntext FROM citas"
+        " WHERE " +
+        where + " ORDER BY dstart, start, idx");
+    if (!q) return false;
+    while (!q->Eof()) {
+        TBrovanQry& r = *q;
+        Appointment a;
+        a.nIdx = static_cast<int>(r["idx"].toInt());
+        a.dDay = r["dstart"].toDate();
+        a.nStart = static_cast<int>(r["start"].toInt());
+        a.nEnd = static_cast<int>(r["endi"].toInt());
+        a.cSubject = trimmedRight(r["subject"].toText());  // character columns come padded
+        if (!r["ntext"].toBool()) a.cText = r["texto"].toText();
+        rows.push_back(std::move(a));
+        q->Skip();
+    }
+    q->End();
+    return true;
+}
+
+std::string literal(TBrovanSrv& srv, const Value& v) {
+    return CLIPVALUE2SQL(v, std::nullopt, true, false, srv.hMysql);
+}
+
+ValueMap valuesOf(const Appointment& a) {
+    return {{"dstart", a.dDay},
+            {"start", a.nStart},
+            {"endi", a.nEnd},
+            {"subject", a.cSubject},
+            {"texto", a.cText ? Value::memo(*a.cText) : Value()}};
+}
+
+// The same appointment as the row shows it: a blank subject is stored as none.
+bool sameAs(const Appointment& row, const Appointment& a) {
+    return row.dDay == a.dDay && row.nStart == a.nStart && row.nEnd == a.nEnd &&
+           row.cSubject == trimmedRight(a.cSubject) &&
+           row.cText.value_or("") == a.cText.value_or("");
+}
+
+bool storeOne(TBrovanSrv& srv, const Appointment& a, StoreCount& count) {
+    std::vector<Appointment> held;
+    if (a.nIdx > 0) {
+        if (!readRows(srv, KeyCondition(a.nIdx), held)) return false;
+        if (!held.empty()) {
+            if (sameAs(held.front(), a)) {
+                ++count.nSame;
+                return true;
+            }
+            if (!srv.hUpdate("citas", valuesOf(a), KeyCondition(a.nIdx))) return false;
+            ++count.nUpdated;
+            return true;
+        }
+    }
+    // An event of another program has no key here: one already imported is found by its content.
+    if (!readRows(srv,
+                  "dstart = " + literal(srv, a.dDay) + " AND start = " + std::to_string(a.nStart) +
+                      " AND endi = " + std::to_string(a.nEnd),
+                  held)) {
+        return false;
+    }
+    for (const Appointment& row : held) {
+        if (sameAs(row, a)) {
+            ++count.nSame;
+            return true;
+        }
+    }
+    if (!srv.hInsert("citas", valuesOf(a))) return false;
+    ++count.nAdded;
+    return true;
+}
+}  // namespace
+
+bool ReadAppointments(TBrovanSrv& oServer, const std::string& cCondition,
+                      std::vector<Appointment>& aRows) {
+    return readRows(oServer, cCondition.empty() ? "1 = 1" : cCondition, aRows);
+}
+
+bool StoreAppointments(TBrovanSrv& oServer, const std::vector<Appointment>& aRows,
+                       StoreCount& oCount) {
+    StoreCount count;
+    if (!oServer.BeginTransaction()) return false;
+    for (const Appointment& a : aRows) {
+        if (!storeOne(oServer, a, count)) {
+            oServer.RollBack();
+            return false;
+        }
+    }
+    if (!oServer.CommitTransaction()) {
+        oServer.RollBack();
+        return false;
+    }
+    oCount = count;
+    return true;
+}
+
+std::string AppointmentOrigin(TBrovanSrv& oServer) {
+    std::string origin;
+    if (auto q = oServer.Query("SELECT DATABASE() AS d, @@hostname AS h, @@port AS p")) {
+        if (!q->Eof()) {
+            TBrovanQry& r = *q;
+            origin = r["d"].toText() + "." + r["h"].toText() + "." + r["p"].toText();
+        }
+        q->End();
+    }
+    // A UID's right side keeps to the letters of a host name.
+    for (char& c : origin) {
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-') c = '-';
+    }
+    return origin + (origin.empty() ? "" : ".") + "mirel-calendar";
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/ical_mapping.h"
+
+namespace brovan {
+class TBrovanSrv;
+}
+
+// The rows of citas that iCalendar files carry, read and written through the
+// shell's connection. Failures go to the library's error reports.
+
+// The rows matching cCondition (every row for an empty one), by day and time;
+// false when they could not be read.
+bool ReadAppointments(brovan::TBrovanSrv& oServer, const std::string& cCondition,
+                      std::vector<Appointment>& aRows);
+
+// What an import did.
+struct StoreCount {
+    int nAdded = 0;
+    int nUpdated = 0;
+    int nSame = 0;  // already held exactly so
+};
+
+// Writes the rows in one transaction: a row with a key that exists updates it
+// (when it differs), any other row is added unless an identical one is there.
+// False, with nothing changed, when a statement failed.
+bool StoreAppointments(brovan::TBrovanSrv& oServer, const std::vector<Appointment>& aRows,
+                       StoreCount& oCount);
+
+// The server and database behind the connection, for UIDs: "db.host.port.mirel-calendar".
+std::string AppointmentOrigin(brovan::TBrovanSrv& oServer);

@@ -1,0 +1,121 @@
+// iCalendar files: export of the shown range or of every appointment, and import.
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <ctime>
+
+#include "app/appointment_sql.h"
+#include "app/error_capture.h"
+#include "app/ical_mapping.h"
+#include "app/ical_store.h"
+#include "app/resources.h"
+#include "app/sample_mirel.h"
+#include "calendar/mirel.h"
+#include "toolkit/file_dialog.h"
+#include "toolkit/message_box.h"
+
+namespace {
+const char* const kFilter = "iCalendar files (*.ics);;All files (*)";
+constexpr std::size_t kListedLines = 15;  // a summary box stays readable
+
+// "Title:" and one line per entry, the rest counted.
+std::string listed(const std::string& title, const std::vector<std::string>& lines) {
+    if (lines.empty()) return {};
+    std::string out = "\n\n" + title;
+    for (std::size_t i = 0; i < lines.size() && i < kListedLines; ++i) out += "\n- " + lines[i];
+    if (lines.size() > kListedLines) {
+        out += "\n... and " + std::to_string(lines.size() - kListedLines) + " more";
+    }
+    return out;
+}
+}  // namespace
+
+void SampleMirel::BuildIcsPanel() {
+    TTaskPanel* files =
+        oExBar->AddPanel("iCalendar", ResourcePath("bitmaps/32x32/people.bmp"), 100);
+    const QString link = ResourcePath("bitmaps/16x16/additem.bmp");
+    files->AddLink("Export shown range...", link, [this] { ExportIcs(false); });
+    files->AddLink("Export all...", link, [this] { ExportIcs(true); });
+    files->AddLink("Import...", link, [this] { ImportIcs(); });
+}
+
+std::string SampleMirel::icsOrigin() {
+    ErrorCapture capture;
+    return AppointmentOrigin(*oServer);
+}
+
+void SampleMirel::ExportIcs(bool lAll) {
+    TMirel* v = oMirel->oView;
+    const QString name = lAll ? QStringLiteral("appointments.ics")
+                              : QString::fromStdString("appointments-" + v->dStart.toKey() + "-" +
+                                                       v->dEnd.toKey() + ".ics");
+    const auto file =
+        GetFileToSave(oWnd.get(), lAll ? "Export all appointments" : "Export the shown range",
+                      kFilter, name, "ics");
+    if (!file) return;
+    std::vector<Appointment> rows;
+    std::string failure;
+    std::string origin;
+    {
+        ErrorCapture capture;
+        const std::string where =
+            lAll ? std::string()
+                 : RangeConditionSql(v->dStart, v->dEnd, v->nStartHour, v->nEndHour);
+        if (!ReadAppointments(*oServer, where, rows) || capture.failed()) {
+            failure = capture.failed() ? capture.text() : "no database server";
+        }
+        origin = AppointmentOrigin(*oServer);
+    }
+    if (!failure.empty()) {
+        tellFailure("The appointments could not be read", failure);
+        return;
+    }
+    const std::string ics =
+        AppointmentsToIcs(rows, static_cast<long long>(std::time(nullptr)), origin);
+    QSaveFile out(*file);
+    if (!out.open(QIODevice::WriteOnly) ||
+        out.write(ics.data(), static_cast<qint64>(ics.size())) != static_cast<qint64>(ics.size()) ||
+        !out.commit()) {
+        tellFailure("The file could not be written", out.errorString().toStdString());
+        return;
+    }
+    MsgInfo(QString::fromStdString(std::to_string(rows.size()) + " appointment(s) exported to " +
+                                   QFileInfo(*file).fileName().toStdString() + "."),
+            oWnd.get());
+}
+
+void SampleMirel::ImportIcs() {
+    const auto file = GetFileToOpen(oWnd.get(), "Import appointments", kFilter);
+    if (!file) return;
+    const std::string shortName = QFileInfo(*file).fileName().toStdString();
+    QFile in(*file);
+    if (!in.open(QIODevice::ReadOnly)) {
+        tellFailure("The file could not be read", in.errorString().toStdString());
+        return;
+    }
+    const QByteArray bytes = in.readAll();
+    const std::string origin = icsOrigin();
+    IcsRows got;
+    try {
+        got = IcsToAppointments(bytes.toStdString(), origin);
+    } catch (const IcsError& e) {
+        MsgInfo(QString::fromStdString(shortName + " could not be imported: " + e.what() +
+                                       ". Nothing was changed."),
+                oWnd.get());
+        return;
+    }
+    StoreCount count;
+    const auto failure = runWrite([&] { return StoreAppointments(*oServer, got.aRows, count); });
+    reloadShown();
+    if (failure) {
+        tellFailure(shortName + " could not be imported (nothing was changed)", *failure);
+        return;
+    }
+    const std::string summary = "Imported " + shortName + ": " + std::to_string(count.nAdded) +
+                                " added, " + std::to_string(count.nUpdated) + " updated, " +
+                                std::to_string(count.nSame) + " already there." +
+                                listed("Mapped to fit the calendar:", got.aNotes) +
+                                listed("Not imported:", got.aSkipped);
+    MsgInfo(QString::fromStdString(summary), oWnd.get());
+}

@@ -1,0 +1,225 @@
+// Appointments to iCalendar events and back, without a server.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include "app/ical_mapping.h"
+
+namespace {
+
+// Local time for the conversions: a zone with summer time, set for each test.
+class IcsMapping : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* tz = std::getenv("TZ");
+        if (tz) saved_ = tz;
+        had_ = tz != nullptr;
+        setenv("TZ", "Europe/Madrid", 1);
+        tzset();
+    }
+    void TearDown() override {
+        if (had_) {
+            setenv("TZ", saved_.c_str(), 1);
+        } else {
+            unsetenv("TZ");
+        }
+        tzset();
+    }
+
+private:
+    std::string saved_;
+    bool had_ = false;
+};
+
+std::string calendar(const std::string& events) {
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//Test//EN\r\n" + events +
+           "END:VCALENDAR\r\n";
+}
+
+std::string event(const std::string& body) {
+    return "BEGIN:VEVENT\r\nUID:x-" + std::to_string(std::hash<std::string>{}(body)) +
+           "@elsewhere\r\nDTSTAMP:20300101T000000Z\r\n" + body + "END:VEVENT\r\n";
+}
+
+const std::string kOrigin = "brovan_man.db1.3306.mirel-calendar";
+
+Appointment row(Date day, int start, int end, std::string subject,
+                std::optional<std::string> text = std::nullopt, int idx = 0) {
+    return {idx, day, start, end, std::move(subject), std::move(text)};
+}
+
+TEST_F(IcsMapping, ExportedRowsComeBackAsTheyWereWithTheirKeys) {
+    const Date day = Date::fromYmd(2030, 5, 6);
+    const std::vector<Appointment> rows{
+        row(day, 900, 1030, "Team, meeting; room 2", std::string("line one\nline two, \\ ; end"),
+            17),
+        row(day, 2300, 2400, "Late \xF0\x9F\x8E\x89 party",
+            std::string("\xC3\xA9\xC3\xA8 caf\xC3\xA9 "
+                        "\xF0\x9F\x98\x80\xF0\x9F\x98\x80"),
+            18),
+        row(day + 1, 0, 15, std::string(100, 'x'), std::nullopt, 19),
+        row(day + 2, 1200, 1200, "a moment", std::string(200, 'z'), 20),
+        row(day + 3, 800, 900, "", std::nullopt, 21),
+    };
+    const std::string ics = AppointmentsToIcs(rows, 1900000000, kOrigin);
+    const IcsRows back = IcsToAppointments(ics, kOrigin);
+    EXPECT_EQ(back.aRows, rows);
+    EXPECT_TRUE(back.aNotes.empty()) << back.aNotes.front();
+    EXPECT_TRUE(back.aSkipped.empty());
+    // Each row carries a key the import finds again, and the file is plain CRLF text.
+    EXPECT_NE(ics.find("UID:citas-17@" + kOrigin + "\r\n"), std::string::npos);
+    EXPECT_NE(ics.find("DTEND:20300507T000000\r\n"), std::string::npos);  // 24:00
+    for (std::size_t at = ics.find('\n'); at != std::string::npos; at = ics.find('\n', at + 1)) {
+        ASSERT_EQ(ics[at - 1], '\r');
+    }
+}
+
+TEST_F(IcsMapping, UidsOfOtherProgramsNameNoRow) {
+    EXPECT_EQ(IdxFromUid(AppointmentUid(42, kOrigin), kOrigin), 42);
+    // The same key exported from another server or database is another appointment.
+    EXPECT_EQ(IdxFromUid(AppointmentUid(42, "brovan_man.db2.3306.mirel-calendar"), kOrigin),
+              std::nullopt);
+    for (const std::string& uid :
+         {std::string(), "citas-@" + kOrigin, "citas-4x2@" + kOrigin, "citas-0@" + kOrigin,
+          "citas-99999999999@" + kOrigin, "citas-42@" + kOrigin + ".evil", "xcitas-42@" + kOrigin,
+          std::string("040000008200E00074C5B7101A82E008")}) {
+        EXPECT_EQ(IdxFromUid(uid, kOrigin), std::nullopt) << uid;
+    }
+}
+
+// Events the table cannot hold as they are, each mapped by the stated rule.
+TEST_F(IcsMapping, EventsTheTableCannotHoldAreMappedAndNamed) {
+    struct Case {
+        const char* name;
+        std::string body;
+        std::vector<Appointment> rows;
+        const char* note;       // a part of the note on the event
+        std::size_t count = 0;  // rows, where they are too many to list
+    };
+    const Date d = Date::fromYmd(2030, 3, 9);  // a Saturday, winter time (UTC+1)
+    const std::vector<Case> cases{
+        {"all day",
+         "SUMMARY:Holiday\r\nDTSTART;VALUE=DATE:20300309\r\n",
+         {row(d, 0, 2400, "Holiday")},
+         "all day"},
+        {"all day over three days",
+         "SUMMARY:Trip\r\nDTSTART;VALUE=DATE:20300309\r\nDTEND;VALUE=DATE:20300312\r\n",
+         {row(d, 0, 2400, "Trip"), row(d + 1, 0, 2400, "Trip"), row(d + 2, 0, 2400, "Trip")},
+         "3 rows"},
+        {"crossing midnight",
+         "SUMMARY:Night\r\nDTSTART:20300309T220000\r\nDTEND:20300310T013000\r\n",
+         {row(d, 2200, 2400, "Night"), row(d + 1, 0, 130, "Night")},
+         "crosses midnight"},
+        {"ending at midnight",
+         "SUMMARY:Eve\r\nDTSTART:20300309T200000\r\nDURATION:PT4H\r\n",
+         {row(d, 2000, 2400, "Eve")},
+         nullptr},
+        {"UTC",
+         "SUMMARY:Call\r\nDTSTART:20300309T090000Z\r\nDTEND:20300309T093000Z\r\n",
+         {row(d, 1000, 1030, "Call")},
+         "from UTC"},
+        {"UTC in summer time",
+         "SUMMARY:Call\r\nDTSTART:20300709T090000Z\r\nDURATION:PT1H\r\n",
+         {row(Date::fromYmd(2030, 7, 9), 1100, 1200, "Call")},
+         "from UTC"},
+        {"known zone",
+         "SUMMARY:NY\r\nDTSTART;TZID=America/New_York:20300309T090000\r\n"
+         "DTEND;TZID=America/New_York:20300309T100000\r\n",
+         {row(d, 1500, 1600, "NY")},
+         "to local time"},
+        {"unknown zone",
+         "SUMMARY:Odd\r\nDTSTART;TZID=Nowhere/Else:20300309T090000\r\n"
+         "DTEND;TZID=Nowhere/Else:20300309T100000\r\n",
+         {row(d, 900, 1000, "Odd")},
+         "unknown"},
+        {"weekly, three times, one excluded",
+         "SUMMARY:Gym\r\nDTSTART:20300309T070000\r\nDTEND:20300309T080000\r\n"
+         "RRULE:FREQ=WEEKLY;COUNT=4\r\nEXDATE:20300316T070000\r\n",
+         {row(d, 700, 800, "Gym"), row(d + 14, 700, 800, "Gym"), row(d + 21, 700, 800, "Gym")},
+         "3 occurrence"},
+        {"daily for ever: the first year",
+         "SUMMARY:Pill\r\nDTSTART:20300309T080000\r\nDURATION:PT5M\r\nRRULE:FREQ=DAILY\r\n",
+         {},
+         "first year", 366},
+        {"ten years long",
+         "SUMMARY:Decade\r\nDTSTART;VALUE=DATE:20300309\r\nDTEND;VALUE=DATE:20400309\r\n",
+         {},
+         "at most 1000 rows",
+         1000},
+        {"a long subject",
+         "SUMMARY:" + std::string(120, 's') + "\r\nDTSTART:20300309T090000\r\nDESCRIPTION:body\r\n",
+         {row(d, 900, 900, std::string(100, 's'), std::string(120, 's') + "\nbody")},
+         "cut to 100"},
+        {"a location",
+         "SUMMARY:Lunch\r\nDTSTART:20300309T130000\r\nLOCATION:Bar\\, 5\r\n",
+         {row(d, 1300, 1300, "Lunch", std::string("Location: Bar, 5"))},
+         "location"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const IcsRows got = IcsToAppointments(calendar(event(c.body)), kOrigin);
+        if (c.rows.empty()) {
+            ASSERT_EQ(got.aRows.size(), c.count);
+            EXPECT_EQ(got.aRows.back().dDay, d + static_cast<int>(c.count) - 1);
+        } else {
+            EXPECT_EQ(got.aRows, c.rows);
+        }
+        EXPECT_TRUE(got.aSkipped.empty());
+        if (c.note) {
+            ASSERT_EQ(got.aNotes.size(), 1u);
+            EXPECT_NE(got.aNotes[0].find(c.note), std::string::npos) << got.aNotes[0];
+        } else {
+            EXPECT_TRUE(got.aNotes.empty());
+        }
+    }
+}
+
+TEST_F(IcsMapping, WhatCannotBeImportedIsNamedNotDropped) {
+    const IcsRows got =
+        IcsToAppointments(calendar(event("SUMMARY:No start\r\n") +
+                                   event("SUMMARY:Huge\r\nDTSTART:20300309T090000\r\nDESCRIPTION:" +
+                                         std::string(70000, 'h') + "\r\n") +
+                                   "BEGIN:VTODO\r\nUID:t1\r\nSUMMARY:A task\r\nEND:VTODO\r\n" +
+                                   event("SUMMARY:Kept\r\nDTSTART:20300309T090000\r\n")),
+                          kOrigin);
+    ASSERT_EQ(got.aRows.size(), 1u);
+    EXPECT_EQ(got.aRows[0].cSubject, "Kept");
+    ASSERT_EQ(got.aSkipped.size(), 3u);
+    EXPECT_NE(got.aSkipped[0].find("No start"), std::string::npos);
+    EXPECT_NE(got.aSkipped[1].find("over 65535 bytes"), std::string::npos);
+    EXPECT_NE(got.aSkipped[2].find("VTODO"), std::string::npos);
+}
+
+TEST_F(IcsMapping, DamagedFilesAreRefusedWithTheReason) {
+    const std::string good = event("SUMMARY:Fine\r\nDTSTART:20300309T090000\r\n");
+    struct Case {
+        const char* name;
+        std::string file;
+        const char* reason;
+    };
+    const std::vector<Case> cases{
+        {"empty", "", "does not begin with BEGIN:VCALENDAR"},
+        {"a picture", std::string("\x89PNG\r\n\x1a\n\0\0", 10), "not UTF-8"},
+        {"not UTF-8", calendar(event("SUMMARY:caf\xE9\r\nDTSTART:20300309T090000\r\n")),
+         "not UTF-8"},
+        {"cut short", calendar(good).substr(0, calendar(good).size() - 20), "cut short"},
+        {"a bad date", calendar(event("SUMMARY:x\r\nDTSTART:2030-13-45\r\n")), "no valid start"},
+        {"a bad end",
+         calendar(event("SUMMARY:x\r\nDTSTART:20300309T090000\r\nDTEND:20301309T100000\r\n")),
+         "no valid end"},
+        {"a line without a colon", calendar(good + "THIS IS NOT A LINE\r\n"), "damaged"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            IcsToAppointments(c.file, kOrigin);
+            ADD_FAILURE() << "accepted";
+        } catch (const IcsError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+        }
+    }
+}
+
+}  // namespace
