@@ -162,6 +162,20 @@ prepare_data() {
     touch "$marker"
 }
 
+# A node that crashed does not know how far it got (seqno -1) and would copy the whole data
+# folder from a donor; its position, read back from its storage, lets it take only the
+# writes it missed.
+recovered_position() {
+    local n="$1" dir; dir="$(node_dir "$n")"
+    [ "$(grastate "$n" seqno)" = -1 ] || return 0
+    local uuid; uuid="$(grastate "$n" uuid)"
+    [ -n "$uuid" ] && [ "$uuid" != 00000000-0000-0000-0000-000000000000 ] || return 0
+    "$(find_bin mariadbd mysqld)" --defaults-file="$dir/my.cnf" --datadir="$(data_of "$n")" \
+        --wsrep-recover --log-error="$dir/recover.log" >/dev/null 2>&1 || return 0
+    sed -n 's/.*WSREP: Recovered position: *\([0-9a-f-]*:-\{0,1\}[0-9]*\).*/\1/p' \
+        "$dir/recover.log" | tail -n1
+}
+
 LAUNCHED=""
 start_node() {
     local n="$1" found="$2"
@@ -172,6 +186,8 @@ start_node() {
     write_config "$n"
     local extra=()
     [ "$found" = 1 ] && extra=(--wsrep-new-cluster)
+    local position; position="$(recovered_position "$n")"
+    [ -n "$position" ] && extra+=(--wsrep-start-position="$position")
     # The state transfer's helpers are found on the PATH.
     PATH="$PATH:/usr/sbin:/usr/bin" "$(find_bin mariadbd mysqld)" --defaults-file="$dir/my.cnf" \
         --datadir="$(data_of "$n")" "${extra[@]}" >/dev/null 2>&1 &
