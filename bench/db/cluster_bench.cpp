@@ -27,8 +27,7 @@ std::shared_ptr<TBrovanSrv> prepare(const std::string& hosts, const std::string&
                                     const std::string& password, int port) {
     auto srv = TBrovanSrv::New(hosts, user, password, port, 131072, "brovan_man");
     if (srv->lError) return nullptr;
-    srv->Execute(std::string("CREATE TABLE IF NOT EXISTS ") + kTable +
-                 " LIKE citas");
+    srv->Execute(std::string("CREATE TABLE IF NOT EXISTS ") + kTable + " LIKE citas");
     srv->Execute(std::string("DELETE FROM ") + kTable);
     return srv;
 }
@@ -58,14 +57,13 @@ void BM_InsertAppointment_PrivateServer(benchmark::State& state) {
     auto s = settings();
     insertAppointments(state, s ? prepare(s->host, s->user, s->password, s->port) : nullptr);
 }
-BENCHMARK(BM_InsertAppointment_PrivateServer)->MinTime(3.0);
+BENCHMARK(BM_InsertAppointment_PrivateServer)->MinTime(3.0)->UseRealTime();
 
 void BM_InsertAppointment_Cluster(benchmark::State& state) {
     auto c = TestCluster::fromEnv();
-    // Spread over the nodes as the users of an office would be: one connection per node.
     insertAppointments(state, c ? prepare(c->node(1), c->user, c->password, 3306) : nullptr);
 }
-BENCHMARK(BM_InsertAppointment_Cluster)->MinTime(3.0);
+BENCHMARK(BM_InsertAppointment_Cluster)->MinTime(3.0)->UseRealTime();
 
 // From the kill of the node in use to the next write that succeeds on another node.
 void BM_Failover(benchmark::State& state) {

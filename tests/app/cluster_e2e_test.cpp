@@ -25,8 +25,8 @@ protected:
         ASSERT_TRUE(state.isValid());
         qputenv("XDG_STATE_HOME", state.path().toLocal8Bit());
         setErrorHandler([this](const ErrorRecord& r) { errors.push_back(r); });
-        other = TBrovanSrv::New(cluster.node(3), cluster.user, cluster.password, 3306, 0,
-                                "brovan_man");
+        other =
+            TBrovanSrv::New(cluster.node(3), cluster.user, cluster.password, 3306, 0, "brovan_man");
         ASSERT_TRUE(errors.empty());
         ASSERT_TRUE(other->Execute("DELETE FROM citas"));
     }
@@ -42,7 +42,8 @@ protected:
 
     int insertThroughNode3(Date day, int start, const std::string& subject) {
         EXPECT_TRUE(other->hInsert(
-            "citas", {{"dstart", day}, {"start", start}, {"endi", start + 100}, {"subject", subject}}));
+            "citas",
+            {{"dstart", day}, {"start", start}, {"endi", start + 100}, {"subject", subject}}));
         return static_cast<int>(other->LastInsertID());
     }
 
