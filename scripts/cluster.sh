@@ -154,12 +154,17 @@ prepare_data() {
             esac
         done
     fi
-    rm -rf "$data"
-    "$(find_bin mariadb-install-db mysql_install_db)" --no-defaults --datadir="$data" --user="$RUN_AS" \
-        --auth-root-authentication-method=socket --auth-root-socket-user="$(id -un)" \
-        --skip-test-db >"$(node_dir "$n")/install.log" 2>&1 ||
-        { cat "$(node_dir "$n")/install.log" >&2; die "mariadb-install-db failed for node $n"; }
-    touch "$marker"
+    # Once more on failure: on a loaded machine the tool has been seen to fail once.
+    local attempt
+    for attempt in 1 2; do
+        rm -rf "$data"
+        "$(find_bin mariadb-install-db mysql_install_db)" --no-defaults --datadir="$data" \
+            --user="$RUN_AS" --auth-root-authentication-method=socket \
+            --auth-root-socket-user="$(id -un)" --skip-test-db \
+            >"$(node_dir "$n")/install.log" 2>&1 && { touch "$marker"; return 0; }
+    done
+    cat "$(node_dir "$n")/install.log" >&2
+    die "mariadb-install-db failed for node $n"
 }
 
 # A node that crashed does not know how far it got (seqno -1) and would copy the whole data
