@@ -1,5 +1,7 @@
 #include "app/settings.h"
 
+#include "db/host_list.h"
+
 #include <charconv>
 #include <cstdlib>
 #include <optional>
@@ -34,6 +36,14 @@ Settings Settings::FromEnvironment(const std::function<const char*(const char*)>
         }
         s.nPort = *value;
         if (s.cHost == "localhost") s.cHost = "127.0.0.1";
+    }
+    // A list of servers ("host[:port],..."): the library tries them in turn. A mistake in it
+    // would only show as a failed connection, so it is refused here with its reason.
+    if (s.cHost.find(',') != std::string::npos || s.cHost.find(':') != std::string::npos) {
+        std::string why;
+        if (!brovan::PARSEHOSTLIST(s.cHost, static_cast<int>(s.nPort), &why)) {
+            throw BadSetting("MIREL_DB_HOST must be host[:port],host[:port],...: " + why);
+        }
     }
     if (std::string password = read("MIREL_DB_PASSWORD"); !password.empty()) s.cPassword = password;
     const std::pair<const char*, unsigned*> timeouts[] = {

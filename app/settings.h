@@ -20,7 +20,9 @@ struct Settings {
     // not a number from 1 to 65535. The client takes "localhost" for its local
     // socket and ignores the port, so with MIREL_DB_PORT set it becomes
     // 127.0.0.1 (TCP on that port). MIREL_DB_CONNECT_TIMEOUT, MIREL_DB_READ_TIMEOUT and
-    // MIREL_DB_WRITE_TIMEOUT are whole seconds (BadSetting otherwise).
+    // MIREL_DB_WRITE_TIMEOUT are whole seconds (BadSetting otherwise). MIREL_DB_HOST may
+    // list the servers of a cluster, "host[:port],host[:port],..." (entries without a port
+    // use MIREL_DB_PORT); a malformed list is a BadSetting.
     static Settings FromEnvironment(
         const std::function<const char*(const char*)>& getEnv = nullptr);
 };

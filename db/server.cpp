@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <stdexcept>
+#include <utility>
 
 #include "db/binding/mysql_binding.h"
 #include "db/builders.h"
@@ -138,12 +139,12 @@ ConnectionHandle TBrovanSrv::Connect(std::optional<std::string> host,
                                      std::optional<std::string> password, std::optional<int> port,
                                      std::optional<unsigned long> flags,
                                      std::optional<std::string> db) {
-    ConnectionHandle h = embedded_
-                             ? MYSQLEMBEDDED(db.value_or(cDBName), embeddedArgs_, embeddedGroups_)
-                             : MYSQLCONNECT(host.value_or(cHost), user.value_or(cUser),
-                                            password.value_or(cPassword_), port.value_or(nPort),
-                                            flags.value_or(nFlags), db.value_or(cDBName), bDecrypt,
-                                            {nConnectTimeout, nReadTimeout, nWriteTimeout});
+    bool next = std::exchange(failingOver_, false);
+    ConnectionHandle h =
+        embedded_ ? MYSQLEMBEDDED(db.value_or(cDBName), embeddedArgs_, embeddedGroups_)
+                  : connectList(host.value_or(cHost), user.value_or(cUser),
+                                password.value_or(cPassword_), port.value_or(nPort),
+                                flags.value_or(nFlags), db.value_or(cDBName), next);
     noHandle_ = h ? NoHandleReason{} : MYSQLNOHANDLEREASON();
     return h;
 }
@@ -154,6 +155,7 @@ void TBrovanSrv::ReConnect() {
     if (connecting_) return;
     connecting_ = true;
     try {
+        failingOver_ = true;  // the server in use was lost: the next one in the list first
         hMysql = Connect();
         if (!connected()) {
             // Reported also with no open query; the queries keep what they hold until a
@@ -257,11 +259,22 @@ bool TBrovanSrv::SqlQuery(std::string_view cSql) {
     int rc = 1;
     if (sent) {
         lastStatement_ = sql;
-        rc = MYSQLQUERY(hMysql, sql);
-        if (rc != 0)
-            CheckError();  // the connector also fails with -1
-        else
+        bool inTransaction = inTransaction_;
+        TxWord word = transactionWord(sql);
+        rc = sendRetrying(sql, !inTransaction && word == TxWord::None && !deferDeadlock_);
+        if (rc == 0) {
             noteExchange();
+        } else if (!deferredDeadlock()) {
+            // A deadlock rolled back the caller's whole transaction: what follows must not
+            // run in autocommit in its place.
+            bool lostTransaction =
+                inTransaction && word == TxWord::None && hMysql && MYSQLGETERRNO(hMysql) == 1213;
+            CheckError();  // the connector also fails with -1
+            if (lostTransaction) {
+                transactionLost_ = true;
+                inTransaction_ = false;
+            }
+        }
     }
     if (bOnAfterQuery) bOnAfterQuery(*this, maskSecrets(sql).text);
     return sent && rc == 0;
@@ -289,6 +302,27 @@ bool TBrovanSrv::MultiQuery(const std::vector<std::string>& aSql, bool lTransact
     }
     std::string current;
     bool failed = false;
+    // A batch that a deadlock rolled back is run again as a whole, a bounded number of times.
+    for (int attempt = 0;; ++attempt) {
+        current.clear();
+        failed = false;
+        deferDeadlock_ = lTransaction && attempt < nDeadlockRetries;
+        deadlockDeferred_ = false;
+        runBatch(aSql, lTransaction, current, failed);
+        deferDeadlock_ = false;
+        if (!failed || !deadlockDeferred_) break;
+        RollBack();
+        deadlockPause(attempt);
+    }
+    if (!failed) return true;
+    if (lTransaction && hMysql) RollBack();
+    nInternalError = 9025;
+    CheckError(std::nullopt, current);
+    return false;
+}
+
+void TBrovanSrv::runBatch(const std::vector<std::string>& aSql, bool lTransaction,
+                          std::string& current, bool& failed) {
     try {
         ErrorTrap trap;
         if (lTransaction) {
@@ -311,11 +345,6 @@ bool TBrovanSrv::MultiQuery(const std::vector<std::string>& aSql, bool lTransact
     } catch (const std::exception&) {
         failed = true;
     }
-    if (!failed) return true;
-    if (lTransaction && hMysql) RollBack();
-    nInternalError = 9025;
-    CheckError(std::nullopt, current);
-    return false;
 }
 
 int TBrovanSrv::NextResult() {
@@ -334,7 +363,7 @@ bool TBrovanSrv::CommitTransaction() {
     Debug("COMMITED", "COMMITTRANSACTION", __LINE__);
     if (!readyToSend("COMMIT")) return false;
     if (MYSQLCOMMIT(hMysql) != 0) {
-        CheckError();
+        if (!deferredDeadlock()) CheckError();
         return false;
     }
     noteExchange();

@@ -267,6 +267,27 @@ public:
     // by a ping (negative: never); a connection closed by the server is seen without one.
     int nPingAfterIdle = 5;
 
+    // Several servers and clusters (failover.cpp). cHost may list servers,
+    // "host[:port],host[:port],..." (entries without a port use nPort): a connection goes to
+    // the first that answers, and after a lost connection to the next one that answers,
+    // round the list. A node of a cluster that is not ready for statements is passed over
+    // while another answers. On a cluster node the session's reads, updates and deletes
+    // first wait until the node has applied every write the cluster committed before them,
+    // so that after a failover the program reads what it wrote.
+    //
+    // A write the server rolled back as a deadlock (1213: on a cluster, a conflicting write
+    // committed first on another node) is sent again up to nDeadlockRetries times, after a
+    // short pause, when nothing else is lost with it: a statement outside a transaction, or
+    // a MultiQuery batch in its transaction as a whole. Inside a transaction of the caller
+    // the deadlock is reported and the transaction counts as lost (9046, as for a lost
+    // connection) until the caller ends it.
+    int nDeadlockRetries = 3;
+    // With more than one server listed, the most one connection attempt waits in seconds
+    // (the smaller of this and nConnectTimeout; 0: nConnectTimeout alone).
+    int nHostConnectTimeout = 2;
+    bool lCluster = false;            // the connection is to a node of a cluster
+    std::string CurrentHost() const;  // "host:port" of the server in use; empty without one
+
     static int nServerId;               // number of the next unnamed server
     static int nDefaultConnectTimeout;  // 10
     static int nDefaultReadTimeout;     // 120
@@ -311,6 +332,26 @@ private:
     bool embedded_ = false;
     std::vector<std::string> embeddedArgs_;
     std::vector<std::string> embeddedGroups_;
+
+    // Several servers and clusters (failover.cpp).
+    enum class NodeState { Failed, Plain, Ready, NotReady };
+    ConnectionHandle connectList(const std::string& cHosts, const std::string& cUser,
+                                 const std::string& cPassword, int nPort, unsigned long nFlags,
+                                 const std::string& cDBName, bool lNext);
+    NodeState prepareSession(const ConnectionHandle& h);
+    // Sends the statement; a deadlock outside a transaction is sent again (bounded).
+    int sendRetrying(const std::string& cSql, bool lRetry);
+    // The last call met a deadlock that the running batch will retry as a whole.
+    bool deferredDeadlock();
+    static void deadlockPause(int nAttempt);
+    // One run of a MultiQuery batch: failed, with the statement that failed in current.
+    void runBatch(const std::vector<std::string>& aSql, bool lTransaction, std::string& current,
+                  bool& failed);
+    size_t hostAt_ = 0;              // the list entry in use
+    std::string hostInUse_;          // its "host:port"
+    bool failingOver_ = false;       // the next Connect starts after the entry in use
+    bool deferDeadlock_ = false;     // a batch retries deadlocks itself
+    bool deadlockDeferred_ = false;  // and one was met
 };
 
 }  // namespace brovan

@@ -22,3 +22,60 @@ free_port() {
     done
     die "no free port found"
 }
+
+# The first of the named programs that is installed.
+find_bin() {
+    local b
+    for b in "$@"; do
+        command -v "$b" 2>/dev/null && return 0
+        [ -x "/usr/sbin/$b" ] && { echo "/usr/sbin/$b"; return 0; }
+        [ -x "/usr/bin/$b" ] && { echo "/usr/bin/$b"; return 0; }
+    done
+    die "none of $* is installed (run scripts/install-deps.sh)"
+}
+
+# server_pid_of PIDFILE DATADIR: the pid in the pid file, when that process is a database
+# server whose command line names that data folder. A pid file left by a crash may name
+# some other process by now.
+server_pid_of() {
+    local pid cmdline
+    pid="$(cat "$1" 2>/dev/null || true)"
+    [[ "$pid" =~ ^[0-9]+$ ]] || return 1
+    [ -r "/proc/$pid/cmdline" ] || return 1
+    cmdline="$(tr '\0' '\n' <"/proc/$pid/cmdline" 2>/dev/null || true)"
+    grep -qE '(^|/)(mariadbd|mysqld)$' <<<"$(head -n1 <<<"$cmdline")" || return 1
+    grep -qxF -- "--datadir=$2" <<<"$cmdline" || return 1
+    echo "$pid"
+}
+
+sql_quote() { printf '%s' "$1" | sed -e "s/\\\\/\\\\\\\\/g" -e "s/'/''/g"; }
+
+# create_schema_with SQL_COMMAND TEST_MODE: the database, the account test_brovan with the
+# password MIREL_DB_PASSWORD (default 907135) and the table citas; with TEST_MODE 1 the
+# account may also create and drop databases. SQL_COMMAND runs the client as root.
+create_schema_with() {
+    local run="$1" test_mode="$2"
+    local pw; pw="$(sql_quote "${MIREL_DB_PASSWORD:-907135}")"
+    local grant="GRANT ALL PRIVILEGES ON brovan_man.* TO" grant_option=""
+    [ "$test_mode" -eq 1 ] && grant="GRANT ALL PRIVILEGES ON *.* TO"
+    # The tests of account administration grant and revoke privileges themselves.
+    [ "$test_mode" -eq 1 ] && grant_option=" WITH GRANT OPTION"
+    "$run" <<SQL
+CREATE DATABASE IF NOT EXISTS brovan_man CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci;
+CREATE USER IF NOT EXISTS 'test_brovan'@'127.0.0.1';
+CREATE USER IF NOT EXISTS 'test_brovan'@'localhost';
+ALTER USER 'test_brovan'@'127.0.0.1' IDENTIFIED BY '$pw';
+ALTER USER 'test_brovan'@'localhost' IDENTIFIED BY '$pw';
+$grant 'test_brovan'@'127.0.0.1'$grant_option;
+$grant 'test_brovan'@'localhost'$grant_option;
+CREATE TABLE IF NOT EXISTS brovan_man.citas (
+    idx     INT NOT NULL AUTO_INCREMENT PRIMARY KEY,
+    dstart  DATE,
+    start   INT,
+    endi    INT,
+    subject VARCHAR(100),
+    texto   TEXT,
+    KEY by_day (dstart, start)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+SQL
+}

@@ -26,31 +26,10 @@ SOCK="$DIR/mysqld.sock"
 PIDFILE="$DIR/mysqld.pid"
 ME="$(id -un)"
 
-find_bin() {
-    local b
-    for b in "$@"; do
-        command -v "$b" 2>/dev/null && return 0
-        [ -x "/usr/sbin/$b" ] && { echo "/usr/sbin/$b"; return 0; }
-        [ -x "/usr/bin/$b" ] && { echo "/usr/bin/$b"; return 0; }
-    done
-    die "none of $* is installed (run scripts/install-deps.sh)"
-}
-
 sql() { "$(find_bin mariadb mysql)" --no-defaults -S "$SOCK" -u root "$@"; }
 
-# The pid in the pid file, when that process is our server: a database server whose command
-# line names our data folder. A pid file left by a crash may name some other process by now.
-our_pid() {
-    local pid
-    pid="$(cat "$PIDFILE" 2>/dev/null || true)"
-    [[ "$pid" =~ ^[0-9]+$ ]] || return 1
-    [ -r "/proc/$pid/cmdline" ] || return 1
-    local cmdline
-    cmdline="$(tr '\0' '\n' <"/proc/$pid/cmdline" 2>/dev/null || true)"
-    grep -qE '(^|/)(mariadbd|mysqld)$' <<<"$(head -n1 <<<"$cmdline")" || return 1
-    grep -qxF -- "--datadir=$DATA" <<<"$cmdline" || return 1
-    echo "$pid"
-}
+# The pid in the pid file, when that process is our server.
+our_pid() { server_pid_of "$PIDFILE" "$DATA"; }
 
 running() {
     our_pid >/dev/null && [ -S "$SOCK" ]
@@ -84,33 +63,7 @@ holds_user_data() {
     return 1
 }
 
-sql_quote() { printf '%s' "$1" | sed -e "s/\\\\/\\\\\\\\/g" -e "s/'/''/g"; }
-
-create_schema() {
-    local pw; pw="$(sql_quote "${MIREL_DB_PASSWORD:-907135}")"
-    local grant="GRANT ALL PRIVILEGES ON brovan_man.* TO" grant_option=""
-    [ "$TEST_MODE" -eq 1 ] && grant="GRANT ALL PRIVILEGES ON *.* TO"
-    # The tests of account administration grant and revoke privileges themselves.
-    [ "$TEST_MODE" -eq 1 ] && grant_option=" WITH GRANT OPTION"
-    sql <<SQL
-CREATE DATABASE IF NOT EXISTS brovan_man CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci;
-CREATE USER IF NOT EXISTS 'test_brovan'@'127.0.0.1';
-CREATE USER IF NOT EXISTS 'test_brovan'@'localhost';
-ALTER USER 'test_brovan'@'127.0.0.1' IDENTIFIED BY '$pw';
-ALTER USER 'test_brovan'@'localhost' IDENTIFIED BY '$pw';
-$grant 'test_brovan'@'127.0.0.1'$grant_option;
-$grant 'test_brovan'@'localhost'$grant_option;
-CREATE TABLE IF NOT EXISTS brovan_man.citas (
-    idx     INT NOT NULL AUTO_INCREMENT PRIMARY KEY,
-    dstart  DATE,
-    start   INT,
-    endi    INT,
-    subject VARCHAR(100),
-    texto   TEXT,
-    KEY by_day (dstart, start)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
-SQL
-}
+create_schema() { create_schema_with sql "$TEST_MODE"; }
 
 start() {
     if running; then

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, starts a private database server on a free port,
-# runs every test with ctest, then builds the tests again with AddressSanitizer and
-# UndefinedBehaviorSanitizer and runs them there too (any report fails), and stops the server.
+# Installs what is missing, builds, starts a private database server on a free port and a
+# three-node cluster (scripts/cluster.sh), runs every test with ctest, then builds the tests
+# again with AddressSanitizer and UndefinedBehaviorSanitizer and runs them there too (any
+# report fails, the cluster is left out), and stops the servers.
 #   MIREL_SANITIZE=0  skips the sanitizer pass (quicker, while working)
+#   MIREL_CLUSTER=0   leaves out the three-node cluster and the tests against it
 # Extra arguments go to both ctest runs (e.g. -R Layout).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -17,8 +19,13 @@ if [ "$sanitize" = 1 ]; then
 fi
 
 DB_DIR="$BUILD_DIR/test-db"
-rm -rf "$DB_DIR"
-trap '"$ROOT/scripts/db-server.sh" stop "$DB_DIR" >/dev/null 2>&1 || true' EXIT
+CLUSTER_DIR="$BUILD_DIR/test-cluster"
+rm -rf "$DB_DIR" "$CLUSTER_DIR"
+stop_servers() {
+    "$ROOT/scripts/db-server.sh" stop "$DB_DIR" >/dev/null 2>&1 || true
+    "$ROOT/scripts/cluster.sh" stop "$CLUSTER_DIR" >/dev/null 2>&1 || true
+}
+trap stop_servers EXIT
 log "starting the test database server"
 export MIREL_DB_PASSWORD="${MIREL_TEST_DB_PASSWORD:-907135}"
 port="$("$ROOT/scripts/db-server.sh" start "$DB_DIR" --test)"
@@ -30,8 +37,17 @@ export MIREL_TEST_DB_PASSWORD="$MIREL_DB_PASSWORD"
 export MIREL_TEST_DB_SOCKET="$DB_DIR/mysqld.sock"
 export QT_QPA_PLATFORM=offscreen
 
+# The three-node cluster, for the normal pass only (MIREL_CLUSTER=0 leaves it out).
+if [ "${MIREL_CLUSTER:-1}" = 1 ]; then
+    log "starting the test cluster"
+    cluster_ports="$("$ROOT/scripts/cluster.sh" start "$CLUSTER_DIR" | paste -sd, -)"
+    export MIREL_TEST_CLUSTER_PORTS="$cluster_ports" MIREL_TEST_CLUSTER_DIR="$CLUSTER_DIR"
+fi
+
 log "running the tests"
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)" "$@"
+unset MIREL_TEST_CLUSTER_PORTS MIREL_TEST_CLUSTER_DIR
+"$ROOT/scripts/cluster.sh" stop "$CLUSTER_DIR" >/dev/null 2>&1 || true
 
 if [ "$sanitize" = 1 ]; then
     log "running the tests under the sanitizers"

@@ -48,6 +48,9 @@ install(FILES ${PROJECT_SOURCE_DIR}/db/backup.h
     DESTINATION ${BROVAN_HEADER_DIR}/db COMPONENT Brovan_Development)
 install(FILES ${PROJECT_SOURCE_DIR}/db/binding/backup_rows.h
     DESTINATION ${BROVAN_HEADER_DIR}/db/binding COMPONENT Brovan_Development)
+# Host lists (several servers of a cluster).
+install(FILES ${PROJECT_SOURCE_DIR}/db/host_list.h
+    DESTINATION ${BROVAN_HEADER_DIR}/db COMPONENT Brovan_Development)
 install(FILES ${PROJECT_SOURCE_DIR}/core/date.h
     DESTINATION ${BROVAN_HEADER_DIR}/core COMPONENT Brovan_Development)
 

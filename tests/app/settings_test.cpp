@@ -78,4 +78,20 @@ TEST(Settings, BadPortIsAClearErrorWithoutThePassword) {
     }
 }
 
+TEST(Settings, HostListsAreKeptAndMalformedOnesRefused) {
+    for (const char* ok : {"db1:3307,db2,db3:3309", "::1", "[::1]:3307,db2"}) {
+        EXPECT_EQ(read({{"MIREL_DB_HOST", ok}}).cHost, ok);
+    }
+    for (const char* bad : {"db1,,db2", "db1:0,db2", "db1,db2:x", "db1,"}) {
+        try {
+            read({{"MIREL_DB_HOST", bad}, {"MIREL_DB_PASSWORD", "secret"}});
+            ADD_FAILURE() << "accepted " << bad;
+        } catch (const BadSetting& e) {
+            const std::string what = e.what();
+            EXPECT_NE(what.find("MIREL_DB_HOST"), std::string::npos) << bad;
+            EXPECT_EQ(what.find("secret"), std::string::npos);
+        }
+    }
+}
+
 }  // namespace

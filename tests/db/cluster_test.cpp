@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+
+#include "cluster_env.h"
+#include "db/binding/mysql_binding.h"
+#include "test_server.h"
+
+using namespace brovan;
+
+// The library on a three-node cluster: each node takes writes, the nodes see each other's
+// rows, conflicting writes end committed or reported, and losing a node loses no
+// committed row and repeats no write.
+class ClusterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto env = TestCluster::fromEnv();
+        if (!env) GTEST_SKIP() << "no test cluster: MIREL_TEST_CLUSTER_PORTS/_DIR are not set";
+        cluster = *env;
+        admin = open(cluster.node(1));
+        ASSERT_FALSE(admin->lError) << "cannot reach node 1 of the test cluster";
+        ASSERT_TRUE(admin->Execute("DROP TABLE IF EXISTS t_c"));
+        ASSERT_TRUE(admin->Execute("CREATE TABLE t_c (id INT PRIMARY KEY, n INT) ENGINE=InnoDB"));
+        ASSERT_TRUE(admin->Execute("INSERT INTO t_c VALUES (1, 0)"));
+    }
+
+    void TearDown() override {
+        for (auto& s : servers_) s->End();
+        if (restart_) {
+            // A node stopped by a test comes back, for the tests after it.
+            std::string cmd =
+                std::string(MIREL_CLUSTER_SCRIPT) + " start '" + cluster.dir + "' >/dev/null";
+            EXPECT_EQ(std::system(cmd.c_str()), 0);
+        }
+        if (admin) {
+            auto a = open(cluster.list(2));
+            a->Execute("DROP TABLE IF EXISTS t_c");
+        }
+        for (auto& s : servers_) s->End();
+    }
+
+    // A server on `hosts` whose errors are recorded in `reported` under `name`.
+    std::shared_ptr<TBrovanSrv> open(const std::string& hosts) {
+        auto s = TBrovanSrv::New(hosts, cluster.user, cluster.password, 3306, 131072, "brovan_man");
+        s->bOnError = [this](TBrovanSrv&, int n, bool internal,
+                             const std::optional<std::string>& extra) {
+            reported.push_back({n, internal, extra});
+        };
+        servers_.push_back(s);
+        return s;
+    }
+
+    Value scalar(TBrovanSrv& s, const std::string& sql) {
+        auto q = s.Query(sql);
+        Value v = q->FieldGet(1);
+        q->End();
+        return v;
+    }
+
+    // A write on node n over a connection of its own, outside the library under test.
+    void rawWrite(int n, const std::string& sql) {
+        ConnectionHandle h = MYSQLCONNECT("127.0.0.1", cluster.user, cluster.password,
+                                          cluster.ports.at(n - 1), 0, "brovan_man");
+        ASSERT_EQ(MYSQLGETERRNO(h), 0u);
+        ASSERT_EQ(MYSQLQUERY(h, sql), 0) << MYSQLERROR(h);
+    }
+
+    void killNode(int n) {
+        restart_ = true;
+        std::string cmd =
+            std::string(MIREL_CLUSTER_SCRIPT) + " kill '" + cluster.dir + "' " + std::to_string(n);
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+    }
+
+    std::vector<int> numbers() const {
+        std::vector<int> out;
+        for (const auto& r : reported) out.push_back(r.number);
+        return out;
+    }
+
+    TestCluster cluster;
+    std::shared_ptr<TBrovanSrv> admin;
+    std::vector<Reported> reported;
+
+private:
+    std::vector<std::shared_ptr<TBrovanSrv>> servers_;
+    bool restart_ = false;
+};
+
+TEST_F(ClusterTest, NodesSeeEachOthersWritesAtOnce) {
+    auto one = open(cluster.node(1));
+    auto three = open(cluster.node(3));
+    EXPECT_TRUE(one->lCluster);
+    EXPECT_TRUE(three->lCluster);
+    for (int i = 2; i < 12; i += 2) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(one->hInsert("t_c", {{"id", i}, {"n", 1}}));
+        EXPECT_EQ(scalar(*three, "SELECT COUNT(*) FROM t_c").toInt(), i);
+        ASSERT_TRUE(three->hInsert("t_c", {{"id", i + 1}, {"n", 3}}));
+        EXPECT_EQ(scalar(*one, "SELECT COUNT(*) FROM t_c").toInt(), i + 1);
+        ASSERT_TRUE(three->hUpdate("t_c", {{"n", ValueArray{1}}}, "id = " + std::to_string(i)));
+        EXPECT_EQ(scalar(*one, "SELECT n FROM t_c WHERE id = " + std::to_string(i)).toInt(), 2);
+    }
+    EXPECT_TRUE(reported.empty());
+}
+
+// Node 2 commits a change of the row that node 1 is changing: node 1's write is rolled back
+// as a deadlock. Where nothing else goes with it, the library sends it again; otherwise the
+// caller is told. Either way no write is lost unseen.
+TEST_F(ClusterTest, ConflictingWritesFromTwoNodesEndCommittedOrReported) {
+    // The node retries an autocommit statement once by itself; off, so that the library's
+    // own retry is what is seen.
+    ASSERT_TRUE(admin->Execute("SET GLOBAL wsrep_retry_autocommit = 0"));
+    const std::string bump = "UPDATE t_c SET n = n + 1 WHERE id = 1";
+    struct Case {
+        const char* name;
+        int conflicts;  // how many runs of the write meet a conflicting commit
+        std::function<bool(TBrovanSrv&, const std::function<void()>&)> write;
+        bool ok;
+        std::vector<int> reported;
+    };
+    auto batch = [&](TBrovanSrv& s, const std::function<void()>& conflict) {
+        return s.MultiQuery({bump, "INSERT INTO t_c SELECT MAX(id) + 1, 0 FROM t_c"}, true,
+                            [&](int pos, int) {
+                                if (pos == 1) conflict();
+                            });
+    };
+    auto transaction = [&](TBrovanSrv& s, const std::function<void()>& conflict) {
+        EXPECT_TRUE(s.BeginTransaction());
+        EXPECT_TRUE(s.Execute(bump));
+        conflict();
+        return s.CommitTransaction();
+    };
+    const int retries = admin->nDeadlockRetries;
+    const Case cases[] = {
+        {"autocommit statement",
+         1,
+         [&](TBrovanSrv& s, const std::function<void()>& conflict) {
+             std::thread other([&] {
+                 std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                 conflict();
+             });
+             bool ok = s.Execute("UPDATE t_c SET n = n + 1 WHERE id = 1 AND SLEEP(1) = 0");
+             other.join();
+             return ok;
+         },
+         true,
+         {}},
+        {"batch, once", 1, batch, true, {}},
+        {"batch, every run", retries + 1, batch, false, {1213, 9025}},
+        {"caller's transaction", 1, transaction, false, {1213}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reported.clear();
+        ASSERT_TRUE(admin->Execute("UPDATE t_c SET n = 0 WHERE id = 1"));
+        auto s = open(cluster.node(1));
+        int left = c.conflicts, committed = 0;
+        bool ok = c.write(*s, [&] {
+            if (left-- <= 0) return;
+            rawWrite(2, "UPDATE t_c SET n = n + 1 WHERE id = 1");
+            ++committed;
+        });
+        EXPECT_EQ(ok, c.ok);
+        EXPECT_EQ(numbers(), c.reported);
+        EXPECT_EQ(committed, c.conflicts);
+        // Every write that was reported done is there once; the others are not there.
+        EXPECT_EQ(scalar(*open(cluster.node(3)), "SELECT n FROM t_c WHERE id = 1").toInt(),
+                  committed + (ok ? 1 : 0));
+        // The connection goes on.
+        EXPECT_TRUE(s->Execute("DO 1"));
+    }
+    admin->Execute("SET GLOBAL wsrep_retry_autocommit = 1");
+}
+
+// Last in this file: it stops node 1 (started again at the end).
+TEST_F(ClusterTest, LosingTheNodeMovesToAnotherWithoutLosingOrRepeatingWrites) {
+    auto writer = open(cluster.list(1));  // on node 1
+    auto idle = open(cluster.list(1));    // on node 1 too, sending nothing when it dies
+    ASSERT_EQ(writer->CurrentHost(), cluster.node(1));
+    ASSERT_EQ(idle->CurrentHost(), cluster.node(1));
+    for (int id = 2; id <= 5; ++id) ASSERT_TRUE(writer->hInsert("t_c", {{"id", id}, {"n", 0}}));
+    auto open_query = writer->Query("SELECT id FROM t_c ORDER BY id");
+    ASSERT_EQ(open_query->RecCount(), 5);
+
+    // Node 1 dies while a write runs on it: its fate is unknown, so it is reported and not
+    // sent again; the next statement runs on another node.
+    std::thread killer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        killNode(1);
+    });
+    EXPECT_FALSE(writer->Execute("UPDATE t_c SET n = n + 1 WHERE id = 1 AND SLEEP(2) = 0"));
+    killer.join();
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_TRUE(reported[0].number == 2013 || reported[0].number == 2006) << reported[0].number;
+    EXPECT_TRUE(writer->hInsert("t_c", {{"id", 6}, {"n", 0}}));
+    EXPECT_NE(writer->CurrentHost(), cluster.node(1));
+    EXPECT_EQ(open_query->RecCount(), 5);  // the open query ran again there
+
+    // A connection found dead before its statement is replaced first: the write is sent
+    // once, on a live node, and succeeds without a report.
+    EXPECT_TRUE(idle->hInsert("t_c", {{"id", 7}, {"n", 0}}));
+    EXPECT_NE(idle->CurrentHost(), cluster.node(1));
+    EXPECT_EQ(reported.size(), 1u);
+
+    auto reader = open(cluster.list(3));
+    EXPECT_EQ(scalar(*reader, "SELECT GROUP_CONCAT(id ORDER BY id) FROM t_c").toText(),
+              "1,2,3,4,5,6,7");
+    EXPECT_LE(scalar(*reader, "SELECT n FROM t_c WHERE id = 1").toInt(), 1);
+    open_query->End();
+}
