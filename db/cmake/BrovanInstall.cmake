@@ -41,6 +41,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/db/admin.h
     DESTINATION ${BROVAN_HEADER_DIR}/db COMPONENT Brovan_Development)
 install(FILES
     ${PROJECT_SOURCE_DIR}/db/dbf/dbf_aliases.h
+    ${PROJECT_SOURCE_DIR}/db/dbf/dbf_field.h
     ${PROJECT_SOURCE_DIR}/db/dbf/dbf_reader.h
     DESTINATION ${BROVAN_HEADER_DIR}/db/dbf COMPONENT Brovan_Development)
 # Backup and restore

@@ -5,19 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "db/dbf/dbf_field.h"
 #include "db/value.h"
 
 namespace brovan {
-
-// One field of a DBF table: its name (upper case as stored), kind letter, width and
-// decimals.
-struct DbfField {
-    std::string name;
-    char type = 'C';
-    unsigned length = 0;
-    unsigned decimals = 0;
-    size_t offset = 0;  // in the record, after the deletion mark
-};
 
 // A dBASE table read from its file, with its memo file (.dbt, dBASE III or IV blocks) for
 // long texts. Kinds C, N, F, L, D, M and I are read; any other as text. Records marked

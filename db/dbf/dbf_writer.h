@@ -3,19 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "db/dbf/dbf_field.h"
 #include "db/export/output_file.h"
 #include "db/value.h"
 
 namespace brovan {
-
-// One field of a DBF table: C text (up to 254 bytes), N number, D date, L logical,
-// M long text kept in the memo file.
-struct DbfField {
-    std::string name;  // up to 10 bytes; longer names are cut (and kept apart) by Create
-    char type = 'C';
-    unsigned length = 0;
-    unsigned decimals = 0;
-};
 
 // Writes a dBASE table (version III, with a .dbt memo file when a field is of type M) that
 // other programs read. Texts are stored as the bytes given (UTF-8 here). Both files are
@@ -25,7 +17,8 @@ public:
     // The memo file's name for a table file: its extension replaced by .dbt (.DBT after .DBF).
     static std::string MemoName(const std::string& cDbfFile);
 
-    // False with Error() when the structure is not valid or a file cannot be made.
+    // False with Error() when the structure is not valid or a file cannot be made. Names
+    // longer than 10 bytes are cut, and kept apart from each other.
     bool Create(const std::string& cFile, std::vector<DbfField> aFields);
     // One record; values by field, no value for SQL NULL (blanks, "?" for a logical).
     // False with Error() when a value does not fit its field or the file cannot be written.
