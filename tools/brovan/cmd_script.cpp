@@ -1,0 +1,42 @@
+// brovan script FILE
+#include <cstdio>
+
+#include "commands.h"
+#include "db/server.h"
+#include "progress.h"
+
+namespace brovan_tool {
+
+namespace {
+
+int runScript(const ConnectionOptions& c, const std::string& file) {
+    auto srv = connect(c);
+    if (!srv) return 1;
+    ProgressBar bar;
+    bool ok = srv->ExecuteScript(file, [&](int position, int total) {
+        bar.show(std::to_string(position) + "/" + std::to_string(total) + " statements", position,
+                 total);
+    });
+    bar.finish();
+    bool failed = !ok || srv->lError || reportedErrors() > 0;
+    srv->End();
+    if (failed) {
+        std::fprintf(stderr, "brovan: %s was not run; nothing of it was kept\n", file.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+const bool registered =
+    addCommand({"script", "Run the statements of a SQL file, all or nothing",
+                [](CLI::App& sub, const ConnectionOptions& c) -> std::function<int()> {
+                    auto file = std::make_shared<std::string>();
+                    sub.add_option("file", *file, "SQL file (statements separated by \";\")")
+                        ->required()
+                        ->check(CLI::ExistingFile);
+                    return [&c, file] { return runScript(c, *file); };
+                }});
+
+}  // namespace
+
+}  // namespace brovan_tool
