@@ -114,6 +114,21 @@ bool TBrovanSrv::Restore(const std::string& cFile, bool lCancel, RestoreCallback
             if (!mode.empty()) srv.SqlQuery("SET SESSION sql_mode = '" + mode + "'");
         }
     } modeBack{*this, savedMode};
+    // One chunk committed on its own. A conflicting write committed first on another node
+    // rolls it back as a deadlock, with nothing else lost: it is sent again, a bounded
+    // number of times.
+    auto insertChunk = [&](const std::string& sql) {
+        for (int attempt = 0;; ++attempt) {
+            deferDeadlock_ = attempt < nDeadlockRetries;
+            deadlockDeferred_ = false;
+            bool ok = BeginTransaction() && SqlQuery(sql) && CommitTransaction();
+            deferDeadlock_ = false;
+            if (ok) return true;
+            if (hMysql) RollBack();  // also ends a transaction counted as lost
+            if (!deadlockDeferred_) return false;
+            deadlockPause(attempt);
+        }
+    };
     const long long total = countLines(cFile);
     static constexpr std::string_view kStatements[] = {"DROP TABLE", "CREATE TABLE", "LOCK TABLES",
                                                        "INSERT INTO", "UNLOCK TABLES"};
@@ -142,6 +157,18 @@ bool TBrovanSrv::Restore(const std::string& cFile, bool lCancel, RestoreCallback
         // values of a row decide nothing.
         for (std::string_view word : kStatements) {
             if (!startsWith(line, word)) continue;
+            if (lCluster) {
+                // A table lock holds on one node only, and a write that another node
+                // replicates to a locked table stalls both nodes for good: on a cluster the
+                // file's locks are passed over and each chunk is a transaction of its own.
+                // Tables are made as the file says; the cluster replicates only InnoDB rows,
+                // those of other engines stay on this node.
+                if (word == "INSERT INTO")
+                    failed = !insertChunk(line);
+                else if (word != "LOCK TABLES" && word != "UNLOCK TABLES")
+                    failed = !SqlQuery(line);
+                break;
+            }
             // The rows of a locked table go in as one transaction: one commit for the
             // table instead of one per chunk, and none of them when a chunk fails.
             if (word == "UNLOCK TABLES" && locked) {

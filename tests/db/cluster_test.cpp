@@ -2,10 +2,12 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <thread>
 
 #include "cluster_env.h"
+#include "db/backup.h"
 #include "db/binding/mysql_binding.h"
 #include "test_server.h"
 
@@ -174,6 +176,147 @@ TEST_F(ClusterTest, ConflictingWritesFromTwoNodesEndCommittedOrReported) {
         EXPECT_TRUE(s->Execute("DO 1"));
     }
     admin->Execute("SET GLOBAL wsrep_retry_autocommit = 1");
+}
+
+namespace {
+
+std::string hexOf(std::string_view bytes) {
+    static const char* const digits = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+// Every row of t_bk on a server as the hex of every column (NULL as ~), in key order.
+std::vector<std::string> rowsOf(TBrovanSrv& s) {
+    std::vector<std::string> rows;
+    auto q = s.Query(
+        "SELECT CONCAT_WS('|', id, IFNULL(HEX(t), '~'), IFNULL(HEX(b), '~'), IFNULL(HEX(e), '~'))"
+        " FROM t_bk ORDER BY id");
+    for (; !q->Eof(); q->Skip()) rows.push_back(q->FieldGet(1).toText());
+    q->End();
+    return rows;
+}
+
+}  // namespace
+
+// A backup read on one node and restored through another: the file's table locks are not
+// sent (one holds on a single node and stalls replication), every chunk is committed on its
+// own, and every node ends with the same bytes.
+TEST_F(ClusterTest, BackupFromOneNodeRestoredThroughAnotherReachesEveryNodeExactly) {
+    std::string all(256, '\0');
+    for (int i = 0; i < 256; ++i) all[static_cast<size_t>(i)] = static_cast<char>(i);
+    const std::string texts[] = {"it's \"quoted\" \\ and `back`", "line\r\nbreak\n\r",
+                                 std::string("zero\0byte", 9), "emoji \xF0\x9F\x98\x80 end", ""};
+    ASSERT_TRUE(admin->Execute("DROP TABLE IF EXISTS t_bk"));
+    ASSERT_TRUE(admin->Execute(
+        "CREATE TABLE t_bk (id INT PRIMARY KEY, t TEXT CHARACTER SET utf8mb4 NULL, b BLOB NULL,"
+        " e VARCHAR(10) NULL) ENGINE=InnoDB"));
+    int id = 0;
+    for (const auto& t : texts)
+        ASSERT_TRUE(admin->Execute("INSERT INTO t_bk VALUES (" + std::to_string(++id) +
+                                   ", CONVERT(UNHEX('" + hexOf(t) +
+                                   "') USING utf8mb4), NULL, 'x')"));
+    ASSERT_TRUE(admin->Execute("INSERT INTO t_bk VALUES (" + std::to_string(++id) +
+                               ", NULL, UNHEX('" + hexOf(all) + "'), '')"));
+    ASSERT_TRUE(
+        admin->Execute("INSERT INTO t_bk VALUES (" + std::to_string(++id) + ", '', '', NULL)"));
+    const std::vector<std::string> before = rowsOf(*admin);
+    ASSERT_EQ(before.size(), 7u);
+
+    const auto file = std::filesystem::path(::testing::TempDir()) /
+                      ("brovan_cluster_" + std::to_string(::getpid()) + ".sql");
+    auto one = open(cluster.node(1));
+    ASSERT_TRUE(one->lCluster);
+    // Chunks of two rows: several transactions per table on the way back.
+    ASSERT_FALSE(one->Backup({"t_bk"}, file.string(), true, true, 2));
+    ASSERT_TRUE(admin->Execute("DROP TABLE t_bk"));
+
+    auto two = open(cluster.node(2));
+    ASSERT_TRUE(two->lCluster);
+    std::vector<std::string> sent;
+    two->bOnAfterQuery = [&](TBrovanSrv&, const std::string& sql) { sent.push_back(sql); };
+    EXPECT_TRUE(two->Restore(file.string()));
+    std::filesystem::remove(file);
+    EXPECT_TRUE(reported.empty());
+    int inserts = 0, begins = 0;
+    for (const auto& sql : sent) {
+        EXPECT_EQ(sql.find("LOCK TABLES"), std::string::npos) << sql;
+        inserts += sql.rfind("INSERT INTO", 0) == 0;
+        begins += sql == "BEGIN";
+    }
+    EXPECT_EQ(inserts, 4);
+    EXPECT_EQ(begins, inserts);  // a transaction per chunk
+    // Nothing is left open or locked on node 2's session: it takes writes at once.
+    EXPECT_TRUE(two->Execute("INSERT INTO t_bk VALUES (100, 'after', NULL, NULL)"));
+    EXPECT_TRUE(two->Execute("DELETE FROM t_bk WHERE id = 100"));
+
+    for (int n = 1; n <= 3; ++n) {
+        SCOPED_TRACE(n);
+        auto node = open(cluster.node(n));
+        EXPECT_EQ(rowsOf(*node), before);
+    }
+    admin->Execute("DROP TABLE IF EXISTS t_bk");
+}
+
+// A chunk of Restore rolled back by a conflicting commit on another node is sent again on
+// its own; when every attempt meets one, the restore stops with the deadlock reported and
+// the connection takes statements again.
+TEST_F(ClusterTest, RestoreSendsAChunkAgainAfterAConflict) {
+    ASSERT_TRUE(admin->Execute("DROP TABLE IF EXISTS t_bk"));
+    ASSERT_TRUE(
+        admin->Execute("CREATE TABLE t_bk (id INT PRIMARY KEY, v VARCHAR(10)) ENGINE=InnoDB"));
+    ASSERT_TRUE(admin->Execute("INSERT INTO t_bk VALUES (1, 'a'), (2, 'b'), (3, 'c'), (4, 'd')"));
+    const auto file = std::filesystem::path(::testing::TempDir()) /
+                      ("brovan_cluster_retry_" + std::to_string(::getpid()) + ".sql");
+    ASSERT_FALSE(open(cluster.node(1))->Backup({"t_bk"}, file.string(), false, true, 2));
+    // Each restored row also changes the row of t_c that node 2 changes in between.
+    ASSERT_TRUE(
+        admin->Execute("CREATE TRIGGER t_bk_touch BEFORE INSERT ON t_bk FOR EACH ROW"
+                       " UPDATE t_c SET n = n + 1 WHERE id = 1"));
+    const int retries = admin->nDeadlockRetries;
+    struct Case {
+        const char* name;
+        int conflicts;
+        bool ok;
+        std::vector<int> reported;
+        const char* rows;
+    };
+    const Case cases[] = {
+        {"once", 1, true, {}, "1,2,3,4"},
+        {"every attempt", retries + 1, false, {1213}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reported.clear();
+        ASSERT_TRUE(admin->Execute("DELETE FROM t_bk"));
+        ASSERT_TRUE(admin->Execute("UPDATE t_c SET n = 0 WHERE id = 1"));
+        auto s = open(cluster.node(1));
+        int left = c.conflicts, committed = 0;
+        // After the chunk's statement, before its commit.
+        s->bOnAfterQuery = [&](TBrovanSrv&, const std::string& sql) {
+            if (sql.rfind("INSERT INTO", 0) != 0 || left-- <= 0) return;
+            rawWrite(2, "UPDATE t_c SET n = n + 1 WHERE id = 1");
+            ++committed;
+        };
+        EXPECT_EQ(s->Restore(file.string()), c.ok);
+        EXPECT_EQ(numbers(), c.reported);
+        EXPECT_EQ(committed, c.conflicts);
+        auto reader = open(cluster.node(3));
+        EXPECT_EQ(
+            scalar(*reader, "SELECT IFNULL(GROUP_CONCAT(id ORDER BY id), '') FROM t_bk").toText(),
+            c.rows);
+        // Each row restored once, each conflicting write once.
+        EXPECT_EQ(scalar(*reader, "SELECT n FROM t_c WHERE id = 1").toInt(),
+                  committed + (c.ok ? 4 : 0));
+        s->bOnAfterQuery = {};
+        EXPECT_TRUE(s->Execute("DO 1"));
+    }
+    std::filesystem::remove(file);
+    admin->Execute("DROP TABLE IF EXISTS t_bk");
 }
 
 // Last in this file: it stops node 1 (started again at the end).
