@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "core/date.h"
-#include "db/backup_names.h"
 #include "db/binding/backup_rows.h"
 #include "db/binding/mysql_binding.h"
 #include "db/query.h"
 #include "db/server.h"
+#include "db/sql_tokens.h"
 #include "db/switches.h"
 
 namespace brovan {

@@ -141,10 +141,10 @@ ConnectionHandle TBrovanSrv::Connect(std::optional<std::string> host,
                                      std::optional<std::string> db) {
     bool next = std::exchange(failingOver_, false);
     ConnectionHandle h =
-        embedded_ ? MYSQLEMBEDDED(db.value_or(cDBName), embeddedArgs_, embeddedGroups_)
-                  : connectList(host.value_or(cHost), user.value_or(cUser),
-                                password.value_or(cPassword_), port.value_or(nPort),
-                                flags.value_or(nFlags), db.value_or(cDBName), next);
+        embedded_
+            ? MYSQLEMBEDDED(db.value_or(cDBName), embeddedArgs_, embeddedGroups_)
+            : connectList(host.value_or(cHost), user.value_or(cUser), password.value_or(cPassword_),
+                          port.value_or(nPort), flags.value_or(nFlags), db.value_or(cDBName), next);
     noHandle_ = h ? NoHandleReason{} : MYSQLNOHANDLEREASON();
     return h;
 }
@@ -334,6 +334,9 @@ void TBrovanSrv::runBatch(const std::vector<std::string>& aSql, bool lTransactio
             if (blankOnly(aSql[i])) continue;
             current = aSql[i];
             failed = !SqlQuery(current);
+            // Rows a statement gives (a SELECT in a script) are read away: unread, they
+            // would refuse the next statement as out of sync.
+            if (!failed && hMysql && MYSQLFIELDCOUNT(hMysql) > 0) MYSQLSTORERESULT(hMysql);
             if (!failed && bOnMultiQry) bOnMultiQry(static_cast<int>(i + 1), total);
         }
         if (!failed && lTransaction) {

@@ -205,6 +205,20 @@ TEST_F(DbTest, MultiQueryCommitsInOneTransaction) {
     EXPECT_EQ(reported.back().number, 9024);
 }
 
+// A script may hold statements that give rows; they must not block the next statement.
+TEST_F(DbTest, MultiQueryGoesOnAfterStatementsThatGiveRows) {
+    makeTable("t_multi", "id INT PRIMARY KEY, v INT");
+    for (bool transaction : {true, false}) {
+        SCOPED_TRACE(transaction);
+        ASSERT_TRUE(srv->Execute("DELETE FROM t_multi"));
+        EXPECT_TRUE(srv->MultiQuery({"SELECT 1", "SELECT 2, 3",
+                                     "INSERT INTO t_multi VALUES (1, 10)", "SELECT * FROM t_multi"},
+                                    transaction));
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM t_multi").toInt(), 1);
+        EXPECT_TRUE(reported.empty());
+    }
+}
+
 // With an error callback the callback is told of the failed statement and of the failed
 // batch. In a transaction nothing stays; without one, what ran before the failure stays
 // and nothing after it runs.
