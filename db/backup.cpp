@@ -94,6 +94,10 @@ std::shared_ptr<TBrovanSrv> TBrovanSrv::sibling() {
     s->nConnectTimeout = nConnectTimeout;
     s->nReadTimeout = nReadTimeout;
     s->nWriteTimeout = nWriteTimeout;
+    // On the embedded server the second connection goes to the same running server.
+    s->embedded_ = embedded_;
+    s->embeddedArgs_ = embeddedArgs_;
+    s->embeddedGroups_ = embeddedGroups_;
     // Reconnecting would leave the snapshot: a lost connection ends the backup instead.
     s->lReConnect = false;
     s->hMysql = s->Connect();

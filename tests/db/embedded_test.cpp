@@ -139,6 +139,26 @@ TEST_F(EmbeddedTest, CreatesInsertsQueriesAndEditsThroughARow) {
     EXPECT_TRUE(errors.got.empty());
 }
 
+// Backup reads on a second connection of its own: on the embedded server that one must
+// reach the same running server, not look for a server process.
+TEST_F(EmbeddedTest, BacksUpAndRestoresWithNoServerProcess) {
+    ASSERT_TRUE(srv->Execute("CREATE TABLE kept (id INT PRIMARY KEY, s TEXT, b BLOB)"));
+    ASSERT_TRUE(
+        srv->Execute("INSERT INTO kept VALUES (1, 'it''s \\r\\n a \\\\ line', X'00FF0D0A27'), "
+                     "(2, '', NULL), (3, NULL, '')"));
+    const std::string rows =
+        "SELECT GROUP_CONCAT(id, ':', COALESCE(HEX(s), 'null'), ':', "
+        "COALESCE(HEX(b), 'null') ORDER BY id) FROM kept";
+    const std::string before = scalar(rows).text();
+    const std::string file = (workFolder() / "kept.sql").string();
+    EXPECT_FALSE(srv->Backup({"kept"}, file, /*lDrop=*/true, /*lOverwrite=*/true));
+    ASSERT_FALSE(srv->lError);
+    ASSERT_TRUE(srv->Execute("DROP TABLE kept"));
+    EXPECT_TRUE(srv->Restore(file));
+    EXPECT_EQ(scalar(rows).text(), before);
+    EXPECT_TRUE(errors.got.empty());
+}
+
 TEST_F(EmbeddedTest, AnotherServerWithTheSameArgumentsSharesTheRunningOne) {
     ASSERT_TRUE(srv->Execute("CREATE TABLE shared_t (n INT)"));
     ASSERT_TRUE(srv->Execute("INSERT INTO shared_t VALUES (7)"));
