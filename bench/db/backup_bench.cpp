@@ -32,34 +32,22 @@ fs::path scratch() {
 }
 
 std::shared_ptr<TBrovanSrv> server() {
-    static std::shared_ptr<TBrovanSrv> srv = [] {
-        auto s = settings();
-        return TBrovanSrv::New(s->host, s->user, s->password, s->port, 131072, "brovan_man");
-    }();
+    static std::shared_ptr<TBrovanSrv> srv = openServer(*settings());
     return srv;
 }
 
 // Makes the table once (it stays for later runs).
 bool prepare(long rows) {
-    auto srv = server();
-    const std::string t = tableOf(rows);
-    if (!srv->Execute("CREATE TABLE IF NOT EXISTS " + t +
-                      " (idx INT NOT NULL AUTO_INCREMENT PRIMARY KEY, dstart DATE, start INT,"
+    return ensureRows(*server(), tableOf(rows),
+                      "(idx INT NOT NULL AUTO_INCREMENT PRIMARY KEY, dstart DATE, start INT,"
                       " endi INT, subject VARCHAR(100), texto TEXT, KEY by_day (dstart, start))"
-                      " ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci"))
-        return false;
-    auto q = srv->Query("SELECT COUNT(*) FROM " + t);
-    long have = q->FieldGet(1).toInt();
-    q->End();
-    if (have == rows) return true;
-    return srv->Execute("TRUNCATE TABLE " + t) &&
-           srv->Execute("INSERT INTO " + t +
-                        " (dstart, start, endi, subject, texto) SELECT"
-                        " DATE('2012-01-01') + INTERVAL (seq % 365) DAY, (seq % 24) * 100,"
-                        " (seq % 24) * 100 + 30, CONCAT('Subject ', seq),"
-                        " CONCAT('Some longer text for appointment ', seq, ', O''Brien''s room ',"
-                        " seq % 17, CHAR(10), 'second line') FROM seq_1_to_" +
-                        std::to_string(rows));
+                      " ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci",
+                      "(dstart, start, endi, subject, texto) SELECT"
+                      " DATE('2012-01-01') + INTERVAL (seq % 365) DAY, (seq % 24) * 100,"
+                      " (seq % 24) * 100 + 30, CONCAT('Subject ', seq),"
+                      " CONCAT('Some longer text for appointment ', seq, ', O''Brien''s room ',"
+                      " seq % 17, CHAR(10), 'second line') FROM seq_1_to_",
+                      rows);
 }
 
 // Runs a shell command with the password in the environment, never on its command line.
@@ -141,9 +129,20 @@ void BM_ClientReplay(benchmark::State& state) {
 
 constexpr int kRuns = 3;
 
-BENCHMARK(BM_Backup)->Arg(200000)->Arg(800000)->Iterations(kRuns)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DumpTool)->Arg(200000)->Arg(800000)->Iterations(kRuns)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Restore)->Arg(200000)->Arg(800000)->Iterations(kRuns)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Backup)->Arg(200000)->Arg(800000)->Iterations(kRuns)->UseRealTime()->Unit(
+    benchmark::kMillisecond);
+BENCHMARK(BM_DumpTool)
+    ->Arg(200000)
+    ->Arg(800000)
+    ->Iterations(kRuns)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Restore)
+    ->Arg(200000)
+    ->Arg(800000)
+    ->Iterations(kRuns)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClientReplay)
     ->Arg(200000)
     ->Arg(800000)

@@ -38,24 +38,18 @@ struct Fixture {
             if (!s) return std::unique_ptr<Fixture>();
             auto f = std::make_unique<Fixture>();
             f->s = *s;
-            f->srv = TBrovanSrv::New(s->host, s->user, s->password, s->port, 131072, "brovan_man");
-            if (f->srv->lError) return std::unique_ptr<Fixture>();
-            f->srv->Execute(std::string("CREATE TABLE IF NOT EXISTS ") + kTable +
-                            " (idx INT NOT NULL PRIMARY KEY, dstart DATE, start INT, endi INT,"
-                            " subject VARCHAR(100), texto TEXT) DEFAULT CHARSET=utf8mb4");
-            auto count = f->srv->Query(std::string("SELECT COUNT(*) FROM ") + kTable);
-            long long have = count->FieldGet(1).toInt();
-            count->End();
-            if (have != kRows) {
-                f->srv->Execute(std::string("TRUNCATE TABLE ") + kTable);
-                f->srv->Execute(std::string("INSERT INTO ") + kTable +
-                                " SELECT seq, '2012-09-06' + INTERVAL seq % 365 DAY,"
-                                " 800 + seq % 10 * 100, 830 + seq % 10 * 100,"
-                                " CONCAT('Appointment ', seq, ' with \"Ann\"; room 2'),"
-                                " CONCAT('Notes for ', seq, ': bring the <b>files</b> & the"
-                                " keys') FROM seq_1_to_" +
-                                std::to_string(kRows));
-            }
+            f->srv = openServer(*s);
+            if (f->srv->lError ||
+                !ensureRows(*f->srv, kTable,
+                            "(idx INT NOT NULL PRIMARY KEY, dstart DATE, start INT, endi INT,"
+                            " subject VARCHAR(100), texto TEXT) DEFAULT CHARSET=utf8mb4",
+                            "SELECT seq, '2012-09-06' + INTERVAL seq % 365 DAY,"
+                            " 800 + seq % 10 * 100, 830 + seq % 10 * 100,"
+                            " CONCAT('Appointment ', seq, ' with \"Ann\"; room 2'),"
+                            " CONCAT('Notes for ', seq, ': bring the <b>files</b> & the"
+                            " keys') FROM seq_1_to_",
+                            kRows))
+                return std::unique_ptr<Fixture>();
             f->dir =
                 fs::temp_directory_path() / ("brovan_export_bench_" + std::to_string(getpid()));
             fs::create_directories(f->dir);

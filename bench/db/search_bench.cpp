@@ -43,21 +43,15 @@ struct Fixture {
             if (!s) return std::unique_ptr<Fixture>();
             auto f = std::make_unique<Fixture>();
             f->s = *s;
-            f->srv = TBrovanSrv::New(s->host, s->user, s->password, s->port, 131072, "brovan_man");
-            if (f->srv->lError) return std::unique_ptr<Fixture>();
-            f->srv->Execute(std::string("CREATE TABLE IF NOT EXISTS ") + kTable +
-                            " (idx INT NOT NULL PRIMARY KEY, code CHAR(8) NOT NULL,"
-                            " subject VARCHAR(60)) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4");
-            auto count = f->srv->Query(std::string("SELECT COUNT(*) FROM ") + kTable);
-            long long have = count->FieldGet(1).toInt();
-            count->End();
-            if (have != kRows) {
-                f->srv->Execute(std::string("TRUNCATE TABLE ") + kTable);
-                f->srv->Execute(std::string("INSERT INTO ") + kTable +
-                                " SELECT seq, CONCAT('K', LPAD(seq, 7, '0')),"
-                                " CONCAT('Appointment number ', seq) FROM seq_1_to_" +
-                                std::to_string(kRows));
-            }
+            f->srv = openServer(*s);
+            if (f->srv->lError ||
+                !ensureRows(*f->srv, kTable,
+                            "(idx INT NOT NULL PRIMARY KEY, code CHAR(8) NOT NULL,"
+                            " subject VARCHAR(60)) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4",
+                            "SELECT seq, CONCAT('K', LPAD(seq, 7, '0')),"
+                            " CONCAT('Appointment number ', seq) FROM seq_1_to_",
+                            kRows))
+                return std::unique_ptr<Fixture>();
             f->all = f->srv->Query(std::string("SELECT * FROM ") + kTable + " ORDER BY idx");
             if (f->all->RecCount() != kRows) return std::unique_ptr<Fixture>();
             return f;

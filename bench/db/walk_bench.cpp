@@ -82,7 +82,7 @@ std::shared_ptr<TBrovanSrv> libraryServer(benchmark::State& state) {
         return nullptr;
     }
     auto s = *settings();
-    return TBrovanSrv::New(s.host, s.user, s.password, s.port, 131072, "brovan_man");
+    return openServer(s);
 }
 
 long long toInt(const char* p, unsigned long n) {
