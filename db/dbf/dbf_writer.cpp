@@ -29,13 +29,25 @@ std::string numberText(const Number& n, unsigned decimals) {
 
 }  // namespace
 
-std::string DbfWriter::MemoName(const std::string& cFile) {
+namespace {
+
+std::string withExtension(const std::string& cFile, const char* lower, const char* upper) {
     size_t dot = cFile.rfind('.');
     size_t slash = cFile.rfind('/');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return cFile + ".dbt";
-    bool upper = cFile.size() > dot + 1 && cFile[dot + 1] >= 'A' && cFile[dot + 1] <= 'Z';
-    return cFile.substr(0, dot) + (upper ? ".DBT" : ".dbt");
+        return cFile + lower;
+    bool up = cFile.size() > dot + 1 && cFile[dot + 1] >= 'A' && cFile[dot + 1] <= 'Z';
+    return cFile.substr(0, dot) + (up ? upper : lower);
+}
+
+}  // namespace
+
+std::string DbfWriter::MemoName(const std::string& cFile) {
+    return withExtension(cFile, ".dbt", ".DBT");
+}
+
+std::string DbfWriter::CodePageName(const std::string& cFile) {
+    return withExtension(cFile, ".cpg", ".CPG");
 }
 
 bool DbfWriter::fail(std::string what) {
@@ -99,6 +111,11 @@ bool DbfWriter::Create(const std::string& cFile, std::vector<DbfField> aFields) 
         dbf_.Discard();
         return fail(dbt_.Error());
     }
+    if (!cpg_.Open(CodePageName(cFile)) || !cpg_.Write("UTF-8")) {
+        std::string error = cpg_.Error();
+        Discard();
+        return fail(error);
+    }
     const size_t headerSize = 32 + 32 * fields_.size() + 1;
     std::string header(headerSize, '\0');
     header[0] = static_cast<char>(memo_ ? 0x83 : 0x03);
@@ -110,6 +127,7 @@ bool DbfWriter::Create(const std::string& cFile, std::vector<DbfField> aFields) 
     header[3] = static_cast<char>(tm.tm_mday);
     putLe(header, 8, static_cast<uint32_t>(headerSize), 2);
     putLe(header, 10, static_cast<uint32_t>(recordSize), 2);
+    header[29] = 0x00;  // language driver: none of the DOS or Windows code pages; see .cpg
     for (size_t i = 0; i < fields_.size(); ++i) {
         const DbfField& f = fields_[i];
         size_t at = 32 + 32 * i;
@@ -217,10 +235,15 @@ bool DbfWriter::Close() {
         if (!ok) fail(dbt_.Target() + ": cannot write");
     }
     if (ok && memo_ && !dbt_.Commit()) ok = fail(dbt_.Error());
+    if (ok && !cpg_.Commit()) {
+        ok = fail(cpg_.Error());
+        if (memo_) std::remove(dbt_.Target().c_str());
+    }
     if (ok && !dbf_.Commit()) {
         ok = fail(dbf_.Error());
-        // A memo file without its table is of no use.
+        // A memo or code page file without its table is of no use.
         if (memo_) std::remove(dbt_.Target().c_str());
+        std::remove(cpg_.Target().c_str());
     }
     if (!ok) Discard();
     return ok;
@@ -229,6 +252,7 @@ bool DbfWriter::Close() {
 void DbfWriter::Discard() {
     dbf_.Discard();
     dbt_.Discard();
+    cpg_.Discard();
 }
 
 }  // namespace brovan

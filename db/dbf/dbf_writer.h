@@ -10,12 +10,16 @@
 namespace brovan {
 
 // Writes a dBASE table (version III, with a .dbt memo file when a field is of type M) that
-// other programs read. Texts are stored as the bytes given (UTF-8 here). Both files are
-// written under temporary names and put in place by Close, so a failure leaves neither.
+// other programs read. Texts are stored as the bytes given, UTF-8, which the header's
+// language driver byte (0: no DOS or Windows code page) and a .cpg file beside the table
+// ("UTF-8") tell readers. The files are written under temporary names and put in place by
+// Close, so a failure leaves none.
 class DbfWriter {
 public:
     // The memo file's name for a table file: its extension replaced by .dbt (.DBT after .DBF).
     static std::string MemoName(const std::string& cDbfFile);
+    // The code page file's name: the extension replaced by .cpg (.CPG after .DBF).
+    static std::string CodePageName(const std::string& cDbfFile);
 
     // False with Error() when the structure is not valid or a file cannot be made. Names
     // longer than 10 bytes are cut, and kept apart from each other.
@@ -33,7 +37,7 @@ private:
     bool fail(std::string what);
     bool putMemo(const std::string& text, std::string& cell);
 
-    OutputFile dbf_, dbt_;
+    OutputFile dbf_, dbt_, cpg_;
     std::vector<DbfField> fields_;
     std::string error_;
     std::string record_;

@@ -10,6 +10,7 @@
 #include "db/export/to_sql.h"
 #include "db/export/to_text.h"
 #include "db/export/to_word.h"
+#include "db/literals.h"
 #include "db/query.h"
 #include "db/server.h"
 
@@ -25,6 +26,19 @@ bool sameName(std::string_view a, std::string_view b) {
 unsigned long displayLength(const FieldDesc& f) {
     if (f.kind == 'N' || f.kind == 'D' || f.kind == 'L') return f.length;
     return f.length / std::max(1u, f.charMaxLen);
+}
+
+bool isTextColumn(const FieldDesc& f) {
+    // TIME (11) and DATETIME (12) come as texts; a negative time starts with "-".
+    return (f.kind == 'C' || f.kind == 'M') && !f.binary && f.type != 11 && f.type != 12;
+}
+
+bool opensAsFormula(std::string_view text) {
+    return !text.empty() && std::string_view("=+-@\t\r").find(text[0]) != std::string_view::npos;
+}
+
+void escapeFormula(std::string& text, const FieldDesc& f) {
+    if (isTextColumn(f) && opensAsFormula(text)) text.insert(0, 1, '\'');
 }
 
 bool settingLogical(const Value& v) {
@@ -107,8 +121,13 @@ std::shared_ptr<TBrovanExport> TBrovanExport::New(std::string_view cType,
                                                   std::vector<std::string> aPictures) {
     auto type = TypeFromName(cType);
     if (!type) return nullptr;
-    return New(*type, std::move(oQuery), std::move(cFileName), std::move(aColumns),
-               std::move(aPictures));
+    auto exp = New(*type, std::move(oQuery), std::move(cFileName), std::move(aColumns),
+                   std::move(aPictures));
+    if (auto* text = exp->writer<TBrovanToText>(); text && sameName(cType, "csv")) {
+        text->UseCsv();
+        exp->lAddHeader = text->lAddHeader;
+    }
+    return exp;
 }
 
 std::shared_ptr<TBrovanExport> TBrovanQry::Export(int nType, std::string cFile,
@@ -195,6 +214,19 @@ bool TBrovanExport::columns(std::vector<Column>& out) {
         out.push_back(std::move(c));
     }
     return true;
+}
+
+std::string TBrovanExport::shownText(const Column& c, Value& scratch, bool lUnpadded) const {
+    TBrovanQry& q = *oQuery;
+    if (q.FieldIsNull(c.pos)) return {};
+    std::string text = CLIP2STR(q.GetRef(c.name, scratch), c.picture);
+    if (lUnpadded && (c.desc->kind == 'C' || c.desc->kind == 'T')) {
+        // The library's padding, not the value's own blanks.
+        size_t keep = q.FieldRaw(c.pos).size();
+        if (text.size() > keep && text.find_first_not_of(' ', keep) == std::string::npos)
+            text.resize(keep);
+    }
+    return text;
 }
 
 void TBrovanExport::notFound(std::string_view cName, bool lAssign) {

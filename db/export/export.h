@@ -138,6 +138,9 @@ protected:
     void fireRow(long long nRow, const std::string& cLine) {
         if (bOnRow) bOnRow(*this, nRow, cLine);
     }
+    // A column's value in the current row as the text-like forms show it: empty for SQL
+    // NULL, else through its picture; with lUnpadded without the library's padding.
+    std::string shownText(const Column& c, Value& scratch, bool lUnpadded) const;
 
     void takeSettingsFrom(const TBrovanExport& main);
 
@@ -148,6 +151,15 @@ private:
 // A column's length in characters: the server gives text lengths in bytes of the
 // connection's character set.
 unsigned long displayLength(const FieldDesc& f);
+
+// A column that holds texts (not dates or times the server sends as text).
+bool isTextColumn(const FieldDesc& f);
+// Whether a spreadsheet program would take a text for a formula or a command: it starts
+// with "=", "+", "-", "@", a tab or a CR.
+bool opensAsFormula(std::string_view text);
+// Such a text of a text column with an apostrophe in front, which spreadsheet programs
+// show as text; other values are left as they are.
+void escapeFormula(std::string& text, const FieldDesc& f);
 
 // Texts of a setting, read leniently so that options given as text work.
 bool settingLogical(const Value& v);

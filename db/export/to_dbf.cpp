@@ -14,7 +14,7 @@ namespace {
 
 // The field a column becomes. Widths are bytes; a text wider than a text field holds goes
 // to the memo file.
-DbfField fieldOf(const FieldDesc& f) {
+DbfField fieldOf(const FieldDesc& f, bool escapes) {
     DbfField d;
     d.name = f.name;
     const unsigned long width = std::max(f.length, f.maxLength);
@@ -39,7 +39,9 @@ DbfField fieldOf(const FieldDesc& f) {
                 d.type = 'M';
             } else {
                 d.type = 'C';
-                d.length = static_cast<unsigned>(std::clamp<unsigned long>(f.length, 1, 254));
+                // One byte more for the apostrophe that keeps a formula a text.
+                d.length = static_cast<unsigned>(
+                    std::clamp<unsigned long>(f.length + (escapes ? 1 : 0), 1, 254));
             }
     }
     return d;
@@ -64,6 +66,7 @@ std::shared_ptr<TBrovanToDbf> TBrovanToDbf::New(TBrovanExport& oMain) {
 std::optional<Value> TBrovanToDbf::getOwn(std::string_view n) const {
     if (sameName(n, "cDriver")) return Value(cDriver);
     if (sameName(n, "cAlias")) return Value(cAlias);
+    if (sameName(n, "lEscapeFormulas")) return Value(lEscapeFormulas);
     return std::nullopt;
 }
 
@@ -72,13 +75,15 @@ bool TBrovanToDbf::setOwn(std::string_view n, const Value& v) {
         cDriver = settingText(v);
     else if (sameName(n, "cAlias"))
         cAlias = settingText(v);
+    else if (sameName(n, "lEscapeFormulas"))
+        lEscapeFormulas = settingLogical(v);
     else
         return false;
     return true;
 }
 
 std::vector<std::string> TBrovanToDbf::ownNames() const {
-    return {"cDriver", "cAlias"};
+    return {"cDriver", "cAlias", "lEscapeFormulas"};
 }
 
 bool TBrovanToDbf::Export() {
@@ -95,7 +100,7 @@ bool TBrovanToDbf::Export() {
     if (!columns(cols)) return false;
     fire(bOnStart);
     std::vector<DbfField> fields;
-    for (const Column& c : cols) fields.push_back(fieldOf(*c.desc));
+    for (const Column& c : cols) fields.push_back(fieldOf(*c.desc, lEscapeFormulas));
     DbfWriter dbf;
     if (!dbf.Create(cFileName, std::move(fields))) {
         report(9034, dbf.Error());
@@ -107,10 +112,16 @@ bool TBrovanToDbf::Export() {
     while (!q.Eof()) {
         for (size_t i = 0; i < cols.size(); ++i) {
             const Column& c = cols[i];
-            if (q.FieldIsNull(c.pos))
+            if (q.FieldIsNull(c.pos)) {
                 values[i] = Value();
-            else
+            } else if (lEscapeFormulas && isTextColumn(*c.desc) &&
+                       opensAsFormula(q.FieldRaw(c.pos))) {
+                std::string text(q.FieldRaw(c.pos));
+                escapeFormula(text, *c.desc);
+                values[i] = Value(std::move(text));
+            } else {
                 values[i] = q.GetRef(c.name, scratch);
+            }
         }
         if (!dbf.Append(values)) {
             report(9034, cFileName + ": " + dbf.Error());

@@ -3,6 +3,7 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 
 #include "db/binding/field_desc.h"
@@ -24,6 +25,101 @@ std::string columnLetters(int col) {  // from 0
     for (++col; col > 0; col = (col - 1) / 26)
         s.insert(s.begin(), static_cast<char>('A' + (col - 1) % 26));
     return s;
+}
+
+// The most UTF-16 units a cell's text holds.
+constexpr size_t kCellChars = 32767;
+
+// Digits from the first to the last that is not zero: beyond 15 a double cannot keep them.
+size_t significantDigits(std::string_view raw) {
+    size_t first = raw.find_first_of("123456789");
+    if (first == std::string_view::npos) return 0;
+    size_t last = raw.find_last_of("123456789");
+    size_t n = 0;
+    for (size_t i = first; i <= last; ++i) n += raw[i] >= '0' && raw[i] <= '9';
+    return n;
+}
+
+// A number column whose values may hold more digits than a double: exact numbers.
+bool exactDigits(const FieldDesc& f) {
+    return f.type == 0 || f.type == 246 || f.type == 8;  // DECIMAL, NEWDECIMAL, BIGINT
+}
+
+unsigned digitsAt(std::string_view s, size_t at, size_t n) {
+    unsigned v = 0;
+    for (size_t i = at; i < at + n; ++i) {
+        if (i >= s.size() || s[i] < '0' || s[i] > '9') return ~0u;
+        v = v * 10 + static_cast<unsigned>(s[i] - '0');
+    }
+    return v;
+}
+
+// "YYYY-MM-DD[ HH:MM:SS[.ffffff]]" as a cell date-time; false when a sheet cannot hold it
+// as one: before 1900 (the sheet's first day), a zero date, or finer than milliseconds.
+bool sheetDateTime(std::string_view raw, lxw_datetime& dt) {
+    unsigned y = digitsAt(raw, 0, 4), mo = digitsAt(raw, 5, 2), d = digitsAt(raw, 8, 2);
+    if (y == ~0u || mo == ~0u || d == ~0u || y < 1900 || mo < 1 || mo > 12 || d < 1 || d > 31)
+        return false;
+    dt = {static_cast<int>(y), static_cast<int>(mo), static_cast<int>(d), 0, 0, 0.0};
+    if (raw.size() <= 10) return true;
+    unsigned h = digitsAt(raw, 11, 2), mi = digitsAt(raw, 14, 2), sec = digitsAt(raw, 17, 2);
+    if (h == ~0u || mi == ~0u || sec == ~0u) return false;
+    dt.hour = static_cast<int>(h);
+    dt.min = static_cast<int>(mi);
+    dt.sec = sec;
+    if (raw.size() > 20) {
+        std::string_view frac = raw.substr(20);
+        if (frac.size() > 3 && frac.find_first_not_of('0', 3) != std::string_view::npos)
+            return false;
+        double scale = 0.1;
+        for (char c : frac.substr(0, 3)) {
+            dt.sec += (c - '0') * scale;
+            scale /= 10;
+        }
+    }
+    return true;
+}
+
+// A text as a cell holds it: "_xHHHH_" is how the file writes a character XML cannot hold
+// (the writer does so for control characters), so a zero byte becomes "_x0000_" and a
+// text that looks like such an escape gets its "_" escaped. Then cut to the cell's limit;
+// true when it was cut.
+bool cellText(std::string_view in, std::string& out) {
+    out.clear();
+    auto hex = [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    };
+    if (in.find('\0') == std::string_view::npos && in.find("_x") == std::string_view::npos) {
+        out.assign(in);
+    } else {
+        for (size_t i = 0; i < in.size(); ++i) {
+            if (in[i] == '\0') {
+                out += "_x0000_";
+            } else if (in[i] == '_' && i + 6 < in.size() && in[i + 1] == 'x' && hex(in[i + 2]) &&
+                       hex(in[i + 3]) && hex(in[i + 4]) && hex(in[i + 5]) && in[i + 6] == '_') {
+                out += "_x005F_";
+            } else {
+                out += in[i];
+            }
+        }
+    }
+    if (out.size() <= kCellChars) return false;
+    // Count UTF-16 units: four-byte characters take two.
+    size_t units = 0, at = 0;
+    while (at < out.size()) {
+        unsigned char c = static_cast<unsigned char>(out[at]);
+        size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        size_t u = len == 4 ? 2 : 1;
+        if (units + u > kCellChars) break;
+        units += u;
+        at += len;
+    }
+    if (at >= out.size()) return false;
+    // Never inside an escape.
+    size_t mark = out.rfind("_x", at);
+    if (mark != std::string::npos && mark + 7 > at) at = mark;
+    out.resize(at);
+    return true;
 }
 
 struct Workbook {
@@ -129,6 +225,11 @@ std::optional<Value> TBrovanToExcel::getOwn(std::string_view n) const {
     if (sameName(n, "cxyearformat")) return Value(cxyearformat);
     if (sameName(n, "cxmonthformat")) return Value(cxmonthformat);
     if (sameName(n, "cxdayformat")) return Value(cxdayformat);
+    if (sameName(n, "cTruncated")) {
+        std::string all;
+        for (const std::string& t : aTruncated) all += (all.empty() ? "" : "; ") + t;
+        return Value(all);
+    }
     return std::nullopt;
 }
 
@@ -206,6 +307,8 @@ bool TBrovanToExcel::Export() {
     format_set_bold(totals);
     // Per column: its format, and the same with the border under the last data row.
     std::vector<lxw_format*> fmt(cols.size()), last(cols.size()), total(cols.size());
+    // Date-times (TIMESTAMP 7, DATETIME 12) are dates with the time of day.
+    auto isDateTime = [](const FieldDesc& f) { return f.type == 7 || f.type == 12; };
     for (size_t i = 0; i < cols.size(); ++i) {
         const FieldDesc& f = *cols[i].desc;
         double width = 0;
@@ -223,6 +326,10 @@ bool TBrovanToExcel::Export() {
             } else if (f.kind == 'D') {
                 format_set_num_format(*p, DateFormat(cols[i].picture).c_str());
                 format_set_align(*p, LXW_ALIGN_RIGHT);
+            } else if (isDateTime(f)) {
+                std::string seconds = f.decimals > 0 && f.decimals < 31 ? ":ss.000" : ":ss";
+                format_set_num_format(*p, (DateFormat({}) + " hh:mm" + seconds).c_str());
+                format_set_align(*p, LXW_ALIGN_RIGHT);
             } else if (wrap) {
                 format_set_text_wrap(*p);
             }
@@ -232,6 +339,11 @@ bool TBrovanToExcel::Export() {
         worksheet_set_column(ws, static_cast<lxw_col_t>(i), static_cast<lxw_col_t>(i), width,
                              fmt[i]);
     }
+    // A text cut to the cell's limit shows on a red ground.
+    lxw_format* cut = workbook_add_format(wb);
+    format_set_bg_color(cut, 0xFFC7CE);
+    format_set_text_wrap(cut);
+    aTruncated.clear();
     if (lAddHeader)
         for (size_t i = 0; i < cols.size(); ++i)
             if (lxw_error e = worksheet_write_string(ws, 0, static_cast<lxw_col_t>(i),
@@ -245,45 +357,53 @@ bool TBrovanToExcel::Export() {
         const bool lastRow = lMakeTotals && r + 1 == static_cast<lxw_row_t>(first + rows);
         for (size_t i = 0; i < cols.size(); ++i) {
             const Column& c = cols[i];
+            const FieldDesc& fd = *c.desc;
             const lxw_col_t col = static_cast<lxw_col_t>(i);
             lxw_format* f = lastRow ? last[i] : fmt[i];
             lxw_error e = LXW_NO_ERROR;
             if (q.FieldIsNull(c.pos)) {
                 if (lastRow) e = worksheet_write_blank(ws, r, col, f);
-            } else {
+                if (e) return fail(e, "row " + std::to_string(q.RecNo()) + ", column " + c.name);
+                continue;
+            }
+            const std::string_view raw = q.FieldRaw(c.pos);
+            // Dates and date-times a sheet cannot hold as dates (before 1900) stay texts
+            // as the server wrote them.
+            auto asText = [&] {
+                text.assign(raw);
+                return worksheet_write_string(ws, r, col, text.c_str(), f);
+            };
+            if (fd.kind == 'N' && exactDigits(fd) && significantDigits(raw) > 15) {
+                e = asText();  // more digits than a number cell keeps
+            } else if (fd.kind == 'N' && fd.type != kBitType) {
+                double d = 0;
+                std::from_chars(raw.data(), raw.data() + raw.size(), d);
+                sums[i] += d;
+                e = worksheet_write_number(ws, r, col, d, f);
+            } else if (fd.kind == 'D' || isDateTime(fd)) {
+                lxw_datetime dt;
+                if (sheetDateTime(raw, dt))
+                    e = worksheet_write_datetime(ws, r, col, &dt, f);
+                else if (raw.find_first_not_of("0-: .") == std::string_view::npos)
+                    e = lastRow ? worksheet_write_blank(ws, r, col, f) : LXW_NO_ERROR;  // zero
+                else
+                    e = asText();
+            } else if (fd.kind == 'N' || fd.kind == 'L') {
                 const Value& v = q.GetRef(c.name, scratch);
-                switch (c.desc->kind) {
-                    case 'N': {
-                        double d = v.toDouble();
-                        sums[i] += d;
-                        e = worksheet_write_number(ws, r, col, d, f);
-                        break;
-                    }
-                    case 'L':
-                        e = worksheet_write_boolean(ws, r, col, v.toBool(), f);
-                        break;
-                    case 'D': {
-                        Date d = v.toDate();
-                        if (d.isEmpty()) {
-                            if (lastRow) e = worksheet_write_blank(ws, r, col, f);
-                            break;
-                        }
-                        lxw_datetime dt{
-                            d.year(), static_cast<int>(d.month()), static_cast<int>(d.day()), 0, 0,
-                            0.0};
-                        e = worksheet_write_datetime(ws, r, col, &dt, f);
-                        break;
-                    }
-                    default: {
-                        text = v.toText();
-                        // The library's padding, not the value's own blanks.
-                        size_t keep = q.FieldRaw(c.pos).size();
-                        if (text.size() > keep &&
-                            text.find_first_not_of(' ', keep) == std::string::npos)
-                            text.resize(keep);
-                        e = worksheet_write_string(ws, r, col, text.c_str(), f);
-                    }
+                if (fd.kind == 'L') {
+                    e = worksheet_write_boolean(ws, r, col, v.toBool(), f);
+                } else {
+                    double d = v.toDouble();
+                    sums[i] += d;
+                    e = worksheet_write_number(ws, r, col, d, f);
                 }
+            } else {
+                // Texts as stored, not padded; bytes as the library shows them.
+                bool cutHere = fd.binary ? cellText(q.GetRef(c.name, scratch).toText(), text)
+                                         : cellText(raw, text);
+                if (cutHere)
+                    aTruncated.push_back("row " + std::to_string(q.RecNo()) + ", column " + c.name);
+                e = worksheet_write_string(ws, r, col, text.c_str(), cutHere ? cut : f);
             }
             if (e) return fail(e, "row " + std::to_string(q.RecNo()) + ", column " + c.name);
         }

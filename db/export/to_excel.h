@@ -8,7 +8,11 @@
 namespace brovan {
 
 // A spreadsheet (.xlsx) of real cells: numbers as numbers with the column's number format,
-// dates as dates, logicals as booleans, texts as written (long ones wrapped). A bold header
+// dates and date-times as dates, logicals as booleans, texts as written (long ones
+// wrapped), SQL NULL as empty cells. What a cell cannot hold as its type stays a text cell
+// with the value's own digits: numbers of more than 15 significant digits, dates before
+// 1900. A text longer than a cell holds (32,767 characters) is cut there, shown on a red
+// ground and named in aTruncated; the file is written all the same. A bold header
 // row with a medium bottom border, column widths from the columns, and with lMakeTotals a
 // bold row of SUM formulas under the numeric columns. Memory stays flat in the row count.
 class TBrovanToExcel : public TBrovanExport {
@@ -18,6 +22,7 @@ public:
 
     bool lOpened = false;  // kept for callers: no running application is attached
     bool lMakeTotals = false;
+    std::vector<std::string> aTruncated;  // after Export: "row N, column NAME" of cut texts
     long long nRow = 0;  // after Export: the last row written (from 1) and the column count
     int nCol = 0;
     // The sum function's name and the words for true and false in the user's language (from

@@ -52,6 +52,7 @@ std::shared_ptr<TBrovanToHtml> TBrovanToHtml::New(TBrovanExport& oMain) {
 std::optional<Value> TBrovanToHtml::getOwn(std::string_view n) const {
     if (sameName(n, "cHeader")) return Value(cHeader);
     if (sameName(n, "cFooter")) return Value(cFooter);
+    if (sameName(n, "lEscapeFormulas")) return Value(lEscapeFormulas);
     return std::nullopt;
 }
 
@@ -60,13 +61,15 @@ bool TBrovanToHtml::setOwn(std::string_view n, const Value& v) {
         cHeader = settingText(v);
     else if (sameName(n, "cFooter"))
         cFooter = settingText(v);
+    else if (sameName(n, "lEscapeFormulas"))
+        lEscapeFormulas = settingLogical(v);
     else
         return false;
     return true;
 }
 
 std::vector<std::string> TBrovanToHtml::ownNames() const {
-    return {"cHeader", "cFooter"};
+    return {"cHeader", "cFooter", "lEscapeFormulas"};
 }
 
 bool TBrovanToHtml::Export() {
@@ -86,12 +89,14 @@ bool TBrovanToHtml::Export() {
     }
     long long count = 0;
     Value scratch;
-    std::string item;
+    std::string item, text;
     while (!q.Eof()) {
         item = "<tr>\r\n";
         for (const Column& c : cols) {
             item += "<td>";
-            item += htmlEscape(CLIP2STR(q.GetRef(c.name, scratch), c.picture));
+            text = shownText(c, scratch, false);
+            if (lEscapeFormulas) escapeFormula(text, *c.desc);
+            item += htmlEscape(text);
             item += "</td>";
         }
         Write(item);

@@ -9,7 +9,9 @@
 namespace brovan {
 
 // A web page with one table: a header row of the column names, then one row per query
-// row. Names and values are escaped for HTML, so a text shows as written.
+// row. Names and values are escaped for HTML, so a text shows as written; SQL NULL is an
+// empty cell. A text a spreadsheet would run as a formula gets an apostrophe in front
+// (lEscapeFormulas).
 class TBrovanToHtml : public TBrovanExport {
 public:
     // A file name whose extension is not htm or html is reported (9030).
@@ -18,6 +20,7 @@ public:
 
     std::string cHeader;
     std::string cFooter;
+    bool lEscapeFormulas = true;
 
 protected:
     std::optional<Value> getOwn(std::string_view cName) const override;

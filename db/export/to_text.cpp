@@ -1,5 +1,7 @@
 #include "db/export/to_text.h"
 
+#include <filesystem>
+
 #include "db/binding/field_desc.h"
 #include "db/literals.h"
 #include "db/query.h"
@@ -11,7 +13,19 @@ std::shared_ptr<TBrovanToText> TBrovanToText::New(TBrovanExport& oMain) {
     w->takeSettingsFrom(oMain);
     w->nType = Text;
     w->lAddHeader = false;
+    const std::string& name = w->cFileName;
+    if (name.size() >= 4 && sameName(std::string_view(name).substr(name.size() - 4), ".csv"))
+        w->UseCsv();
     return w;
+}
+
+void TBrovanToText::UseCsv() {
+    lCsv = true;
+    cFieldDelimiter = ",";
+    cTextQualifer = "\"";
+    cRowDelimiter = "\r\n";
+    lAddHeader = true;
+    lEscapeFormulas = true;
 }
 
 std::optional<Value> TBrovanToText::getOwn(std::string_view n) const {
@@ -19,6 +33,9 @@ std::optional<Value> TBrovanToText::getOwn(std::string_view n) const {
     if (sameName(n, "cTextQualifer") || sameName(n, "cTextQualifier")) return Value(cTextQualifer);
     if (sameName(n, "cFieldDelimiter")) return Value(cFieldDelimiter);
     if (sameName(n, "lAppend")) return Value(lAppend);
+    if (sameName(n, "lCsv")) return Value(lCsv);
+    if (sameName(n, "lByteOrderMark")) return Value(lByteOrderMark);
+    if (sameName(n, "lEscapeFormulas")) return Value(lEscapeFormulas);
     return std::nullopt;
 }
 
@@ -31,16 +48,33 @@ bool TBrovanToText::setOwn(std::string_view n, const Value& v) {
         cFieldDelimiter = settingText(v);
     else if (sameName(n, "lAppend"))
         lAppend = settingLogical(v);
+    else if (sameName(n, "lCsv"))
+        lCsv = settingLogical(v);
+    else if (sameName(n, "lByteOrderMark"))
+        lByteOrderMark = settingLogical(v);
+    else if (sameName(n, "lEscapeFormulas"))
+        lEscapeFormulas = settingLogical(v);
     else
         return false;
     return true;
 }
 
 std::vector<std::string> TBrovanToText::ownNames() const {
-    return {"cRowDelimiter", "cTextQualifer", "cFieldDelimiter", "lAppend"};
+    return {"cRowDelimiter", "cTextQualifer",  "cFieldDelimiter", "lAppend",
+            "lCsv",          "lByteOrderMark", "lEscapeFormulas"};
 }
 
 void TBrovanToText::addValue(std::string& line, std::string_view value) const {
+    // CSV quotes only the values that need it.
+    const bool quote =
+        !lCsv || value.find_first_of("\r\n") != std::string_view::npos ||
+        (!cFieldDelimiter.empty() && value.find(cFieldDelimiter) != std::string_view::npos) ||
+        (!cTextQualifer.empty() && value.find(cTextQualifer) != std::string_view::npos);
+    if (!quote) {
+        line += value;
+        line += cFieldDelimiter;
+        return;
+    }
     line += cTextQualifer;
     if (cTextQualifer.empty()) {
         line += value;
@@ -63,20 +97,26 @@ bool TBrovanToText::Export() {
     if (!oQuery) return false;
     std::vector<Column> cols;
     if (!columns(cols)) return false;
+    // A byte order mark only at the start of the text.
+    std::error_code ec;
+    const bool bom = lCsv && lByteOrderMark &&
+                     !(lAppend && std::filesystem::file_size(cFileName, ec) > 0 && !ec);
     if (!openFile(lAppend)) return false;
     fire(bOnStart);
     TBrovanQry& q = *oQuery;
+    if (bom) Write("\xEF\xBB\xBF", true);
     std::string line;
     auto endLine = [&] {
         if (!cols.empty()) line.resize(line.size() - cFieldDelimiter.size());
         line += cRowDelimiter;
     };
     if (lAddHeader) {
-        line.clear();
         for (const Column& c : cols) {
             std::string name = c.name;
-            // Long texts are never padded: neither is their name.
-            if (c.desc->kind != 'M') name.resize(displayLength(*c.desc), ' ');
+            // Padded to the column's width as the values are, never cut; long texts and
+            // CSV are not padded.
+            if (!lCsv && c.desc->kind != 'M' && name.size() < displayLength(*c.desc))
+                name.resize(displayLength(*c.desc), ' ');
             addValue(line, name);
         }
         endLine();
@@ -84,9 +124,14 @@ bool TBrovanToText::Export() {
     }
     long long count = 0;
     Value scratch;
+    std::string text;
     while (!q.Eof()) {
         line.clear();
-        for (const Column& c : cols) addValue(line, CLIP2STR(q.GetRef(c.name, scratch), c.picture));
+        for (const Column& c : cols) {
+            text = shownText(c, scratch, lCsv);
+            if (lEscapeFormulas) escapeFormula(text, *c.desc);
+            addValue(line, text);
+        }
         endLine();
         fireRow(++count, line);
         Write(line, true);

@@ -149,12 +149,7 @@ bool TBrovanToWord::Export() {
     while (!q.Eof()) {
         xml = "<w:tr>";
         for (const Column& c : cols) {
-            text = CLIP2STR(q.GetRef(c.name, scratch), c.picture);
-            // The library's padding, not the value's own blanks.
-            size_t keep = q.FieldRaw(c.pos).size();
-            if ((c.desc->kind == 'C' || c.desc->kind == 'T') && text.size() > keep &&
-                text.find_first_not_of(' ', keep) == std::string::npos)
-                text.resize(keep);
+            text = shownText(c, scratch, true);
             xml += "<w:tc><w:p>";
             xml += wordRuns(text);
             xml += "</w:p></w:tc>";

@@ -119,54 +119,62 @@ protected:
     fs::path dir;
 };
 
-// The values as CLIP2STR shows them: the text, page and document forms.
+// The values as CLIP2STR shows them: the text, page and document forms. SQL NULL is empty,
+// never 0, .F. or an empty date.
 const Rows kShown = {
     {S("1"), S("He said \"hi\"; ok, fine"), S("line1\r\nline2 <b>&amp;</b>"), S("1234.50"),
      S("02/29/2024"), S(".T.")},
-    {S("2"), S("a < b & c > d 'q'"), S("emoji \xF0\x9F\x98\x80 and\ttab"), S("-0.75"),
-     S("  /  /    "), S(".F.")},
-    {S("3"), S(""), S(kLong.c_str()), S("0"), S("12/31/1999"), S(".F.")},
+    {S("2"), S("a < b & c > d 'q'"), S("emoji \xF0\x9F\x98\x80 and\ttab"), S("-0.75"), S(""),
+     S(".F.")},
+    {S("3"), S(""), S(kLong.c_str()), S(""), S("12/31/1999"), S("")},
     {S("4"), S(""), S(""), S("0.00"), S("01/01/2000"), S(".T.")},
 };
 const std::vector<Cell> kHeader = {S("idx"),    S("subject"), S("texto"),
                                    S("amount"), S("dstart"),  S("done")};
 
-TEST_F(ExportTest, TextWithQualifierReadsBackInACsvReader) {
+// A target ending in .csv, or the form asked for as "csv", is RFC 4180: a header of the
+// whole names, "," with quotes only where needed, CR LF, no padding, a byte order mark.
+TEST_F(ExportTest, CsvIsRfc4180AndReadsBackInACsvReader) {
+    B_SETPADRIGHT(true);  // the library's padding never reaches the file
     auto q = rows();
-    auto exp = q->Export(1, path("citas.csv"));
-    (*exp)["cTextQualifer"] = "\"";
-    (*exp)["cFieldDelimiter"] = ",";
-    exp->lAddHeader = true;
-    ASSERT_TRUE(exp->Start());
+    ASSERT_TRUE(q->Export(1, path("citas.csv"))->Start());
     Rows expected = {kHeader};
     expected.insert(expected.end(), kShown.begin(), kShown.end());
-    // The header's names are padded or cut to their column's length (done is TINYINT(1)).
-    expected[0][5] = S("d");
-    Rows got = readCells("csv", path("citas.csv"), ",");
-    ASSERT_EQ(got.size(), expected.size());
-    for (auto& name : got[0]) name->erase(name->find_last_not_of(' ') + 1);
-    EXPECT_EQ(got, expected);
+    EXPECT_EQ(readCells("csv", path("citas.csv"), ","), expected);
+    const std::string csv = slurp(path("citas.csv"));
+    const std::string head =
+        "\xEF\xBB\xBFidx,subject,texto,amount,dstart,done\r\n1,\"He said \"\"hi\"\"; ok";
+    EXPECT_EQ(csv.substr(0, head.size()), head);
+    EXPECT_NE(csv.find("\r\n4,,,0.00,01/01/2000,.T.\r\n"), std::string::npos);
     EXPECT_TRUE(q->Eof());
+
+    // By name, whatever the file is called; the byte order mark can be left out.
+    q->GoTop();
+    auto exp = TBrovanExport::New("CSV", q, path("citas.txt"));
+    (*exp)["lByteOrderMark"] = false;
+    ASSERT_TRUE(exp->Start());
+    EXPECT_EQ(slurp(path("citas.txt")), csv.substr(3));
     EXPECT_TRUE(reported.empty());
 }
 
 TEST_F(ExportTest, TextDefaultsPadAndJoinWithSemicolons) {
     B_SETPADRIGHT(true);
-    makeTable("t_pad", "n INT, name VARCHAR(6) CHARACTER SET latin1");
-    ASSERT_TRUE(srv->Execute("INSERT INTO t_pad VALUES (1, 'x'), (22, 'yz')"));
+    makeTable("t_pad", "n INT, name VARCHAR(6) CHARACTER SET latin1, flag TINYINT(1)");
+    ASSERT_TRUE(srv->Execute("INSERT INTO t_pad VALUES (1, 'x', 1), (22, 'yz', NULL)"));
     auto q = srv->Query("SELECT n, name FROM t_pad ORDER BY n");
     ASSERT_TRUE(q->Export(1, path("pad.txt"))->Start());
     EXPECT_EQ(slurp(path("pad.txt")), "1;x     \r\n22;yz    \r\n");
 
-    // Appending adds after what is there; the header pads or cuts names to the length.
-    q->GoTop();
+    // Appending adds after what is there; the header pads names to the length and never
+    // cuts them; NULL is written empty.
+    q = srv->Query("SELECT n, name, flag FROM t_pad ORDER BY n");
     auto exp = TBrovanExport::New("text", q, path("pad.txt"));
     (*exp)["lAppend"] = true;
     (*exp)["lAddHeader"] = true;
     (*exp)["cRowDelimiter"] = "\n";
     ASSERT_TRUE(exp->Start());
     EXPECT_EQ(slurp(path("pad.txt")),
-              "1;x     \r\n22;yz    \r\nn          ;name  \n1;x     \n22;yz    \n");
+              "1;x     \r\n22;yz    \r\nn          ;name  ;flag\n1;x     ;.T.\n22;yz    ;\n");
     EXPECT_TRUE(reported.empty());
 }
 
@@ -183,12 +191,10 @@ TEST_F(ExportTest, ExportFromTheLastRowWritesThatRow) {
         SCOPED_TRACE(c.file);
         auto q = rows();
         q->GoBottom();
-        auto exp = q->Export(c.type, path(c.file));
-        if (c.type == 1) (*exp)["cFieldDelimiter"] = ",";
-        ASSERT_TRUE(exp->Start());
+        ASSERT_TRUE(q->Export(c.type, path(c.file))->Start());
         Rows got = readCells(c.form, path(c.file), ",");
-        // Header rows: none for text, the names for the others (field list for DBF).
-        ASSERT_EQ(got.size(), c.type == 1 ? 1u : 2u);
+        // A header row of the names (the field list for DBF), then the row.
+        ASSERT_EQ(got.size(), 2u);
         EXPECT_EQ(got.back()[0], S("4"));
         EXPECT_TRUE(q->Eof());
         EXPECT_EQ(q->RecNo(), 4);
@@ -261,7 +267,8 @@ TEST_F(ExportTest, DbfWithMemoReadsBackInADbfReader) {
     ASSERT_TRUE(exp->Start());
     EXPECT_TRUE(fs::exists(path("citas.dbt")));
     const Rows expected = {
-        {S("idx:N:11:0"), S("subject:C:160:0"), S("texto:M:10:0"), S("amount:N:12:2"),
+        // Text fields have a byte more for the apostrophe in front of a formula.
+        {S("idx:N:11:0"), S("subject:C:161:0"), S("texto:M:10:0"), S("amount:N:12:2"),
          S("dstart:D:8:0"), S("done:L:1:0")},
         {S("1"), S("He said \"hi\"; ok, fine"), S("line1\r\nline2 <b>&amp;</b>"), S("1234.5"),
          S("2024-02-29"), S("true")},
@@ -368,18 +375,138 @@ TEST_F(ExportTest, UnwritableTargetsAreReportedAndLeaveNoFile) {
     }
 }
 
-// A failure halfway leaves the file that was there as it was: a text longer than a
-// spreadsheet cell holds stops the export at that row.
+// A failure halfway leaves the file that was there as it was: a long text holding the
+// byte that ends a memo stops the DBF export at that row.
 TEST_F(ExportTest, AFailureHalfwayKeepsTheOldFile) {
-    ASSERT_TRUE(srv->Execute("UPDATE t_export SET texto = REPEAT('x', 40000) WHERE idx = 3"));
-    { std::ofstream(path("citas.xlsx")) << "old"; }
+    ASSERT_TRUE(
+        srv->Execute("UPDATE t_export SET texto = CONCAT('a', CHAR(26), 'b') WHERE idx = 3"));
+    { std::ofstream(path("citas.dbf")) << "old"; }
     auto q = rows();
-    EXPECT_FALSE(q->Export(2, path("citas.xlsx"))->Start());
+    EXPECT_FALSE(q->Export(3, path("citas.dbf"))->Start());
     ASSERT_EQ(reported.size(), 1u);
-    EXPECT_EQ(reported[0].number, 9029);
-    EXPECT_NE(reported[0].extra->find("row 3, column texto"), std::string::npos);
-    EXPECT_EQ(slurp(path("citas.xlsx")), "old");
-    EXPECT_EQ(filesIn(dir), std::vector<std::string>{"citas.xlsx"});
+    EXPECT_EQ(reported[0].number, 9034);
+    EXPECT_EQ(slurp(path("citas.dbf")), "old");
+    EXPECT_EQ(filesIn(dir), std::vector<std::string>{"citas.dbf"});
+}
+
+// Values a sheet cannot hold as their type keep their digits as texts; date-times are
+// dates with a time format; a zero byte does not end a text; a text over the cell's limit
+// is cut there, marked and named, and the file is written.
+TEST_F(ExportTest, SpreadsheetKeepsEveryValue) {
+    makeTable("t_cells",
+              "n INT PRIMARY KEY, big DECIMAL(40,10), ts TIMESTAMP NULL, dt DATETIME(3), "
+              "d DATE, t LONGTEXT");
+    const std::string emojiTail = [] {  // 32,766 units, then an emoji that does not fit
+        std::string t(32766, 'y');
+        return t + "\xF0\x9F\x98\x80" + "zz";
+    }();
+    ASSERT_TRUE(srv->Execute(
+        "INSERT INTO t_cells VALUES "
+        "(1, 123456789012345678901234567890.1234567890, '2024-02-29 13:45:07', "
+        "'2024-03-01 00:00:00.250', '1900-03-01', CONCAT('a', CHAR(0), 'b _x0041_')),"
+        "(2, 1234.5, NULL, '1899-12-31 23:59:59.000', '0001-01-01', REPEAT('x', 40000)),"
+        "(3, -12345678901234567.5, '1970-01-02 00:00:00', NULL, NULL, '" +
+        emojiTail + "')"));
+    auto q = srv->Query("SELECT * FROM t_cells ORDER BY n");
+    auto exp = q->Export(2, path("cells.xlsx"));
+    ASSERT_TRUE(exp->Start());
+    EXPECT_TRUE(reported.empty());
+    EXPECT_EQ(exp->Get("cTruncated").text(), "row 2, column t; row 3, column t");
+    const Rows expected = {
+        {S("n"), S("big"), S("ts"), S("dt"), S("d"), S("t")},
+        {S("1"), S("123456789012345678901234567890.1234567890"), S("2024-02-29 13:45:07"),
+         S("2024-03-01 00:00:00.250000"), S("1900-03-01"), Cell(std::string("a\0b _x0041_", 11))},
+        {S("2"), S("1234.5"), kNone, S("1899-12-31 23:59:59.000"), S("0001-01-01"),
+         Cell(std::string(32767, 'x'))},
+        {S("3"), S("-12345678901234567.5000000000"), S("1970-01-02"), kNone, kNone,
+         Cell(std::string(32766, 'y'))},
+    };
+    EXPECT_EQ(readCells("xlsx", path("cells.xlsx")), expected);
+    Rows types = readCells("xlsx-types", path("cells.xlsx"));
+    ASSERT_EQ(types.size(), 4u);
+    const std::vector<Cell> row1 = {S("n|0|-"),
+                                    S("s|0.0000000000|-"),
+                                    S("d|mm/dd/yyyy hh:mm:ss|-"),
+                                    S("d|mm/dd/yyyy hh:mm:ss.000|-"),
+                                    S("d|mm/dd/yyyy|-"),
+                                    S("s|General|-")};
+    EXPECT_EQ(types[1], row1);
+    EXPECT_EQ(types[2][5], S("s|General|FFFFC7CE"));  // the cut cell is marked
+    EXPECT_EQ(types[2][3], S("s|mm/dd/yyyy hh:mm:ss.000|-"));
+}
+// Texts that a spreadsheet program would run as a formula or a link get an apostrophe in
+// front in the forms such a program opens as a sheet; a number is left alone, and the
+// setting lets a trusted round trip keep them as they are. The sheet itself holds them as
+// text cells.
+TEST_F(ExportTest, FormulasAreNeutralised) {
+    makeTable("t_formula", "n INT PRIMARY KEY, s VARCHAR(60), m TEXT, neg INT");
+    ASSERT_TRUE(srv->Execute(
+        "INSERT INTO t_formula VALUES (1, '=1+1', '=HYPERLINK(\"http://x.test\", \"click\")', -5),"
+        "(2, '+1', '@SUM(A1)', 0), (3, '-2', '\\tx', 0), (4, '\\rx', 'plain', 0)"));
+    const std::vector<std::vector<std::string>> kept = {
+        {"=1+1", "=HYPERLINK(\"http://x.test\", \"click\")"},
+        {"+1", "@SUM(A1)"},
+        {"-2", "\tx"},
+        {"\rx", "plain"}};
+    struct Case {
+        int type;
+        const char* file;
+        const char* form;
+        size_t skip;  // header rows
+    };
+    for (bool escape : {true, false}) {
+        for (const Case& c : {Case{1, "f.csv", "csv", 1}, Case{4, "f.html", "html", 1},
+                              Case{3, "f.dbf", "dbf", 1}}) {
+            SCOPED_TRACE(std::string(c.file) + (escape ? " escaped" : " as is"));
+            auto q = srv->Query("SELECT * FROM t_formula ORDER BY n");
+            auto exp = q->Export(c.type, path(c.file));
+            EXPECT_TRUE(exp->Get("lEscapeFormulas").toBool());
+            (*exp)["lEscapeFormulas"] = escape;
+            ASSERT_TRUE(exp->Start());
+            Rows got = readCells(c.form, path(c.file), ",");
+            ASSERT_EQ(got.size(), kept.size() + c.skip);
+            for (size_t r = 0; r < kept.size(); ++r) {
+                const auto& row = got[r + c.skip];
+                ASSERT_EQ(row.size(), 4u);
+                for (size_t i = 0; i < 2; ++i)
+                    EXPECT_EQ(
+                        row[i + 1],
+                        S(((escape && kept[r][i] != "plain" ? "'" : "") + kept[r][i]).c_str()));
+            }
+            EXPECT_EQ(got[1][3], S("-5"));
+        }
+    }
+    auto q = srv->Query("SELECT s, m FROM t_formula ORDER BY n");
+    ASSERT_TRUE(q->Export(2, path("f.xlsx"))->Start());
+    Rows types = readCells("xlsx-types", path("f.xlsx"));
+    ASSERT_EQ(types.size(), 5u);
+    for (size_t r = 1; r < types.size(); ++r)
+        for (const Cell& cell : types[r]) EXPECT_EQ(cell->substr(0, 2), "s|");
+    EXPECT_TRUE(reported.empty());
+}
+
+// DBF: NULL is a blank field ("?" for a logical, no memo block for a long text, apart
+// from an empty one); the header
+// names no DOS code page and the .cpg file beside the table says UTF-8.
+TEST_F(ExportTest, DbfKeepsNullsAndNamesItsCodePage) {
+    makeTable("t_dbfnull", "n INT, flag TINYINT(1), memo TEXT, d DATE, s VARCHAR(5)");
+    ASSERT_TRUE(
+        srv->Execute("INSERT INTO t_dbfnull VALUES (NULL, NULL, NULL, NULL, NULL),"
+                     "(0, 0, '', NULL, '\xC3\xA9t\xC3\xA9')"));
+    auto q = srv->Query("SELECT * FROM t_dbfnull ORDER BY n");
+    ASSERT_TRUE(q->Export(3, path("nulls.DBF"))->Start());
+    const Rows expected = {
+        {S("n:N:11:0"), S("flag:L:1:0"), S("memo:M:10:0"), S("d:D:8:0"), S("s:C:21:0")},
+        {kNone, kNone, kNone, kNone, S("")},
+        {S("0"), S("false"), S(""), kNone, S("\xC3\xA9t\xC3\xA9")},
+    };
+    EXPECT_EQ(readCells("dbf", path("nulls.DBF")), expected);
+    const std::string table = slurp(path("nulls.DBF"));
+    ASSERT_GT(table.size(), 32u);
+    EXPECT_EQ(table[29], '\0');
+    EXPECT_EQ(table.substr(table.find('\r') + 1 + 1 + 11, 1), "?");  // the logical of row 1
+    EXPECT_EQ(slurp(path("nulls.CPG")), "UTF-8");
+    EXPECT_TRUE(reported.empty());
 }
 
 // A disk that fills up under the export: the write error reaches the caller.

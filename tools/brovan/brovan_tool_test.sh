@@ -15,9 +15,9 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 # Rows of a query as the tool's own text export gives them: CR LF made LF, the padding of
 # each value dropped.
 rows() {
-    "$tool" "${conn[@]}" export --format csv --set cFieldDelimiter='|' --query "$1" "$dir/rows.csv" \
+    "$tool" "${conn[@]}" export --format text --set cFieldDelimiter='|' --query "$1" "$dir/rows.txt" \
         || fail "export of: $1"
-    tr -d '\r' < "$dir/rows.csv" | sed 's/ *| */|/g; s/^ *//; s/ *$//'
+    tr -d '\r' < "$dir/rows.txt" | sed 's/ *| */|/g; s/^ *//; s/ *$//'
 }
 sql() { "$tool" "${conn[@]}" restore "$dir/$1"; }
 
@@ -53,7 +53,7 @@ INSERT INTO tool_s VALUES (1, 'a;b'), (2, 'it''s; "x;"');
 SQL
 "$tool" "${conn[@]}" script "$dir/s.sql" 2>"$dir/err" || fail "script: $(cat "$dir/err")"
 [ "$(rows "SELECT id, v FROM tool_s ORDER BY id")" = "$(printf '1|a;b\n2|it'"'"'s; "x;"')" ] \
-    || fail "script rows: $(cat "$dir/rows.csv")"
+    || fail "script rows: $(cat "$dir/rows.txt")"
 printf "INSERT INTO tool_s VALUES (3, 'new');\nINSERT INTO tool_s VALUES (1, 'taken');\n" > "$dir/bad.sql"
 "$tool" "${conn[@]}" script "$dir/bad.sql" 2>"$dir/err" && fail "a failing script exited 0"
 grep -q "9025.*taken" "$dir/err" || fail "no failing statement from script: $(cat "$dir/err")"
@@ -77,7 +77,7 @@ got=$(rows "SELECT name, IFNULL(age,'NULL'), IFNULL(price,'NULL'), IFNULL(born,'
 # Again, some fields only, taken keys updated.
 "$tool" "${conn[@]}" import-dbf tool_people "$fixtures/people.dbf" --fields name,age \
     --on-duplicate "age = 1" 2>"$dir/err" || fail "import-dbf --on-duplicate: $(cat "$dir/err")"
-[ "$(rows "SELECT SUM(age) FROM tool_people")" = 4 ] || fail "--on-duplicate: $(cat "$dir/rows.csv")"
+[ "$(rows "SELECT SUM(age) FROM tool_people")" = 4 ] || fail "--on-duplicate: $(cat "$dir/rows.txt")"
 # A key taken in the third step: the steps before it are not kept either.
 printf "DELETE FROM tool_people WHERE name <> 'Blank';\n" > "$dir/keep.sql"
 "$tool" "${conn[@]}" script "$dir/keep.sql" || fail "emptying tool_people"
@@ -98,9 +98,11 @@ grep -q "^INSERT INTO" "$dir/s-out.sql" && grep -q "'a;b'" "$dir/s-out.sql" \
     && grep -q "it\\\\'s; " "$dir/s-out.sql" || fail "export sql content: $(cat "$dir/s-out.sql")"
 "$tool" "${conn[@]}" script "$dir/s-out.sql" || fail "replaying the sql export"
 [ "$(rows "SELECT v FROM tool_s WHERE id = 2")" = 'it'"'"'s; "x;"' ] || fail "sql export round trip"
-"$tool" "${conn[@]}" export --format csv --set cFieldDelimiter=, --set lAddHeader=on \
-    --query "SELECT id, v FROM tool_s WHERE id = 1" "$dir/h.csv" || fail "export with a header"
-[ "$(tr -d '\r' < "$dir/h.csv" | sed 's/ *, */,/g; s/^ *//; s/ *$//')" = "$(printf 'id,v\n1,a;b')" ] || fail "header csv: $(cat "$dir/h.csv")"
+# CSV: a byte order mark, a header, quotes where a value needs them, CR LF.
+"$tool" "${conn[@]}" export --format csv --query "SELECT id, v FROM tool_s ORDER BY id" \
+    "$dir/h.csv" || fail "export as csv"
+[ "$(od -An -c "$dir/h.csv" | tr -s ' \n' ' ')" = "$(printf '\xEF\xBB\xBFid,v\r\n1,a;b\r\n2,"it'"'"'s; ""x;"""\r\n' | od -An -c | tr -s ' \n' ' ')" ] \
+    || fail "csv: $(cat "$dir/h.csv")"
 "$tool" export --format xlsx --list-settings | grep -q "lMakeTotals" || fail "--list-settings"
 # Failures: an unknown form, setting or column, a bad query; no file is left.
 "$tool" "${conn[@]}" export --format pdf --query "SELECT 1" "$dir/x.pdf" 2>"$dir/err" \

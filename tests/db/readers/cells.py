@@ -1,7 +1,8 @@
 """Reads an exported file with a reader other than ours and prints its cells.
 
 usage: cells.py FORM FILE [OPTION]
-  FORM: csv (OPTION: the delimiter; the qualifier is "), xlsx, xlsx-styles, docx, dbf, html
+  FORM: csv (OPTION: the delimiter; the qualifier is "), xlsx, xlsx-styles, xlsx-types,
+        docx, dbf, html
 
 One line per row; each cell is "-" for no value or "=" followed by the hexadecimal UTF-8
 bytes of its canonical text: numbers in their shortest form, dates YYYY-MM-DD, logicals
@@ -45,7 +46,8 @@ def emit(rows):
 
 
 def read_csv(path, delimiter):
-    with open(path, newline="", encoding="utf-8") as f:
+    # A byte order mark is not part of the first value.
+    with open(path, newline="", encoding="utf-8-sig") as f:
         return list(csv.reader(f, delimiter=delimiter, quotechar='"'))
 
 
@@ -77,6 +79,16 @@ def read_xlsx_styles(path):
         [c.alignment.horizontal for c in data],
         [int(ws.column_dimensions[get_column_letter(i + 1)].width) for i in range(len(header))],
     ]
+
+
+def read_xlsx_types(path):
+    """Each cell as its type (s string, n number, d date, b boolean, f formula), its number
+    format and whether it has a fill."""
+    import openpyxl
+    ws = openpyxl.load_workbook(path).active
+    return [["%s|%s|%s" % ("d" if c.is_date else c.data_type, c.number_format, c.fill.fgColor.rgb
+                           if c.fill.fill_type else "-") for c in row]
+            for row in ws.iter_rows()]
 
 
 def read_docx(path):
@@ -131,7 +143,8 @@ def main():
     if form == "csv":
         rows = read_csv(path, sys.argv[3] if len(sys.argv) > 3 else ",")
     else:
-        rows = {"xlsx": read_xlsx, "xlsx-styles": read_xlsx_styles, "docx": read_docx,
+        rows = {"xlsx": read_xlsx, "xlsx-styles": read_xlsx_styles,
+                "xlsx-types": read_xlsx_types, "docx": read_docx,
                 "dbf": read_dbf, "html": read_html}[form](path)
     emit(rows)
 
