@@ -1,6 +1,8 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
+#include <xlsxwriter.h>
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,7 +20,8 @@ using namespace brovan;
 namespace fs = std::filesystem;
 
 // 200,000 rows of the appointment table's shape to each form of export; the text form
-// beside the command-line client's batch output of the same SELECT.
+// beside the command-line client's batch output of the same SELECT, the spreadsheet beside
+// a plain loop over the spreadsheet library writing the same cells.
 
 namespace {
 
@@ -108,6 +111,61 @@ void BM_Export(benchmark::State& state) {
                                 (1 << 20);
 }
 
+// The floor of the spreadsheet form: the same SELECT stored, and its cells written straight
+// from the stored row by the spreadsheet library in constant-memory mode (numbers, the
+// date with a date format, texts), with no settings, formats per column or checks.
+void BM_PlainXlsx(benchmark::State& state) {
+    NEED_FIXTURE(f);
+    const long rows = static_cast<long>(state.range(0));
+    const std::string file = (f->dir / "plain.xlsx").string();
+    std::string dir = f->dir.string();
+    long extra = 0;
+    for (auto _ : state) {
+        auto q = f->srv->Query(kSelect + " LIMIT " + std::to_string(rows));
+        const long base = residentBytes();
+        lxw_workbook_options options{};
+        options.constant_memory = LXW_TRUE;
+        options.tmpdir = dir.data();
+        lxw_workbook* wb = workbook_new_opt(file.c_str(), &options);
+        lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
+        lxw_format* date = workbook_add_format(wb);
+        format_set_num_format(date, "mm/dd/yyyy");
+        const char* names[] = {"idx", "dstart", "start", "endi", "subject", "texto"};
+        for (lxw_col_t c = 0; c < 6; ++c) worksheet_write_string(ws, 0, c, names[c], nullptr);
+        lxw_row_t r = 1;
+        std::string text;
+        for (; !q->Eof(); q->Skip(), ++r) {
+            for (int c = 1; c <= 6; ++c) {
+                std::string_view raw = q->FieldRaw(c);
+                if (c == 2) {
+                    lxw_datetime dt{std::atoi(raw.data()),
+                                    std::atoi(raw.data() + 5),
+                                    std::atoi(raw.data() + 8),
+                                    0,
+                                    0,
+                                    0.0};
+                    worksheet_write_datetime(ws, r, 1, &dt, date);
+                } else if (c <= 4) {
+                    double d = 0;
+                    std::from_chars(raw.data(), raw.data() + raw.size(), d);
+                    worksheet_write_number(ws, r, static_cast<lxw_col_t>(c - 1), d, nullptr);
+                } else {
+                    text.assign(raw);
+                    worksheet_write_string(ws, r, static_cast<lxw_col_t>(c - 1), text.c_str(),
+                                           nullptr);
+                }
+            }
+            if (r % 4096 == 0) extra = std::max(extra, residentBytes() - base);
+        }
+        if (workbook_close(wb) != LXW_NO_ERROR) state.SkipWithError("plain loop failed");
+        extra = std::max(extra, residentBytes() - base);
+        q->End();
+    }
+    state.SetItemsProcessed(state.iterations() * rows);
+    state.counters["extra_MB"] = static_cast<double>(extra) / (1 << 20);
+    state.counters["file_MB"] = static_cast<double>(fs::file_size(file)) / (1 << 20);
+}
+
 // The same SELECT written by the command-line client in batch mode, row by row.
 void BM_ClientBatchText(benchmark::State& state) {
     NEED_FIXTURE(f);
@@ -133,6 +191,7 @@ BENCHMARK(BM_Export)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);
+BENCHMARK(BM_PlainXlsx)->Arg(kRows)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 // Spreadsheet and document at two sizes: memory stays flat in the row count.
 BENCHMARK(BM_Export)
     ->ArgsProduct({{2, 5}, {kRows / 4, kRows}})

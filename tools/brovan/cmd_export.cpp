@@ -4,6 +4,7 @@
 
 #include "commands.h"
 #include "db/export/export.h"
+#include "db/export/to_excel.h"
 #include "db/query.h"
 #include "db/server.h"
 #include "progress.h"
@@ -70,6 +71,9 @@ int runExport(const ConnectionOptions& c, const ExportOptions& o) {
     bool ok = exp->Start();
     bar.finish();
     if (!ok || reportedErrors() > 0) return fail();
+    if (auto* sheet = exp->writer<brovan::TBrovanToExcel>())
+        for (const std::string& cell : sheet->aTruncated)
+            std::fprintf(stderr, "brovan: %s cut to a cell's 32767 characters\n", cell.c_str());
     srv->End();
     return 0;
 }
@@ -79,7 +83,7 @@ const bool registered = addCommand(
      [](CLI::App& sub, const ConnectionOptions& c) -> std::function<int()> {
          auto o = std::make_shared<ExportOptions>();
          sub.add_option("--format", o->format,
-                        "text (also txt, csv), xlsx (excel), dbf, html (htm), docx (word) or sql")
+                        "text (also txt), csv, xlsx (excel), dbf, html (htm), docx (word) or sql")
              ->required();
          sub.add_option("--query", o->query, "The SELECT whose rows are written");
          sub.add_option("file", o->file, "File to write");
