@@ -147,18 +147,83 @@ bool DbfWriter::Create(const std::string& cFile, std::vector<DbfField> aFields) 
     return true;
 }
 
-bool DbfWriter::putMemo(const std::string& text, std::string& cell) {
+bool DbfWriter::putMemo(std::string_view text, std::string& cell) {
     // The reader stops at the first end mark, so the text cannot hold one.
-    if (text.find('\x1A') != std::string::npos)
+    if (text.find('\x1A') != std::string_view::npos)
         return fail("a long text holds the byte 1A, which ends a memo");
-    std::string data = text + "\x1A\x1A";
-    size_t blocks = (data.size() + kMemoBlock - 1) / kMemoBlock;
-    data.resize(blocks * kMemoBlock, '\0');
+    const size_t size = text.size() + 2;
+    const size_t blocks = (size + kMemoBlock - 1) / kMemoBlock;
+    memo_buf_.assign(text);
+    memo_buf_ += "\x1A\x1A";
+    memo_buf_.resize(blocks * kMemoBlock, '\0');
     char num[16];
     std::snprintf(num, sizeof num, "%10lu", nextBlock_);
     cell.assign(num, 10);
     nextBlock_ += blocks;
-    return dbt_.Write(data) || fail(dbt_.Error());
+    return dbt_.Write(memo_buf_) || fail(dbt_.Error());
+}
+
+bool DbfWriter::AppendTexts(const std::vector<std::optional<std::string_view>>& aTexts) {
+    if (!dbf_.IsOpen()) return fail("the table is not open");
+    std::fill(record_.begin(), record_.end(), ' ');
+    char* rec = record_.data();
+    size_t at = 1;
+    std::string cell;
+    for (size_t i = 0; i < fields_.size(); at += fields_[i].length, ++i) {
+        const DbfField& f = fields_[i];
+        if (i >= aTexts.size() || !aTexts[i]) {
+            if (f.type == 'L') rec[at] = '?';
+            continue;
+        }
+        std::string_view t = *aTexts[i];
+        switch (f.type) {
+            case 'C': {
+                size_t end = t.find_last_not_of(' ');
+                t = end == std::string_view::npos ? std::string_view() : t.substr(0, end + 1);
+                if (t.size() > f.length)
+                    return fail(f.name + ": a text of " + std::to_string(t.size()) +
+                                " bytes does not fit a field of " + std::to_string(f.length));
+                std::copy(t.begin(), t.end(), rec + at);
+                break;
+            }
+            case 'N': {
+                // The digits as given when they have the field's decimals; else reformatted.
+                size_t dot = t.find('.');
+                unsigned have =
+                    dot == std::string_view::npos ? 0 : static_cast<unsigned>(t.size() - dot - 1);
+                bool plain = !t.empty() && have == f.decimals &&
+                             t.find_first_not_of("-0123456789.") == std::string_view::npos;
+                if (!plain) {
+                    cell = numberText(Number::fromText(t), f.decimals);
+                    t = cell;
+                }
+                if (t.size() > f.length)
+                    return fail(f.name + ": the number " + std::string(t) +
+                                " does not fit a field of " + std::to_string(f.length));
+                std::copy(t.begin(), t.end(), rec + at + f.length - t.size());
+                break;
+            }
+            case 'D': {
+                // YYYY-MM-DD; the zero date stays blank.
+                if (t.size() >= 10 && t.compare(0, 4, "0000") != 0 && t[4] == '-' && t[7] == '-') {
+                    std::copy(t.begin(), t.begin() + 4, rec + at);
+                    std::copy(t.begin() + 5, t.begin() + 7, rec + at + 4);
+                    std::copy(t.begin() + 8, t.begin() + 10, rec + at + 6);
+                }
+                break;
+            }
+            case 'L':
+                rec[at] = t.empty() || t == "0" ? 'F' : 'T';
+                break;
+            case 'M':
+                if (!putMemo(t, cell)) return false;
+                std::copy(cell.begin(), cell.end(), rec + at);
+                break;
+        }
+    }
+    if (!dbf_.Write(record_)) return fail(dbf_.Error());
+    ++records_;
+    return true;
 }
 
 bool DbfWriter::Append(const ValueArray& aValues) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "db/dbf/dbf_field.h"
@@ -27,6 +29,9 @@ public:
     // One record; values by field, no value for SQL NULL (blanks, "?" for a logical).
     // False with Error() when a value does not fit its field or the file cannot be written.
     bool Append(const ValueArray& aValues);
+    // The same from texts as the server writes them: numbers in digits, dates YYYY-MM-DD,
+    // logicals "0" for false; no text for SQL NULL. Faster: nothing is converted twice.
+    bool AppendTexts(const std::vector<std::optional<std::string_view>>& aTexts);
     bool Close();
     void Discard();
 
@@ -35,12 +40,13 @@ public:
 
 private:
     bool fail(std::string what);
-    bool putMemo(const std::string& text, std::string& cell);
+    bool putMemo(std::string_view text, std::string& cell);
 
     OutputFile dbf_, dbt_, cpg_;
     std::vector<DbfField> fields_;
     std::string error_;
     std::string record_;
+    std::string memo_buf_;
     unsigned long records_ = 0;
     unsigned long nextBlock_ = 1;
     bool memo_ = false;

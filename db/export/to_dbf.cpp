@@ -107,23 +107,44 @@ bool TBrovanToDbf::Export() {
         return false;
     }
     TBrovanQry& q = *oQuery;
-    ValueArray values(cols.size());
+    // Most columns go as the server wrote them; bits, bytes and timestamps through their
+    // value, as the library shows them.
+    std::vector<bool> raw(cols.size());
+    for (size_t i = 0; i < cols.size(); ++i) {
+        const FieldDesc& f = *cols[i].desc;
+        raw[i] = !f.binary && f.type != kBitType && f.kind != 'T' && f.kind != 'U';
+    }
+    std::vector<std::optional<std::string_view>> texts(cols.size());
+    std::vector<std::string> own(cols.size());
     Value scratch;
     while (!q.Eof()) {
         for (size_t i = 0; i < cols.size(); ++i) {
             const Column& c = cols[i];
             if (q.FieldIsNull(c.pos)) {
-                values[i] = Value();
-            } else if (lEscapeFormulas && isTextColumn(*c.desc) &&
-                       opensAsFormula(q.FieldRaw(c.pos))) {
-                std::string text(q.FieldRaw(c.pos));
-                escapeFormula(text, *c.desc);
-                values[i] = Value(std::move(text));
-            } else {
-                values[i] = q.GetRef(c.name, scratch);
+                texts[i].reset();
+                continue;
             }
+            if (raw[i]) {
+                std::string_view t = q.FieldRaw(c.pos);
+                if (lEscapeFormulas && opensAsFormula(t) && isTextColumn(*c.desc)) {
+                    own[i].assign(t);
+                    escapeFormula(own[i], *c.desc);
+                    t = own[i];
+                }
+                texts[i] = t;
+                continue;
+            }
+            const Value& v = q.GetRef(c.name, scratch);
+            if (c.desc->kind == 'L')
+                own[i] = v.toBool() ? "1" : "0";
+            else if (v.isNumber())
+                own[i] = v.number().toText();
+            else
+                own[i] = v.toText();
+            if (lEscapeFormulas) escapeFormula(own[i], *c.desc);
+            texts[i] = own[i];
         }
-        if (!dbf.Append(values)) {
+        if (!dbf.AppendTexts(texts)) {
             report(9034, cFileName + ": " + dbf.Error());
             dbf.Discard();
             return false;
