@@ -111,6 +111,9 @@ bool DbfWriter::Create(const std::string& cFile, std::vector<DbfField> aFields) 
         dbf_.Discard();
         return fail(dbt_.Error());
     }
+    // Records and memo blocks are many small writes: a larger buffer saves system calls.
+    for (OutputFile* f : {&dbf_, &dbt_})
+        if (f->IsOpen()) std::setvbuf(f->Handle(), nullptr, _IOFBF, 1 << 18);
     if (!cpg_.Open(CodePageName(cFile)) || !cpg_.Write("UTF-8")) {
         std::string error = cpg_.Error();
         Discard();
@@ -153,14 +156,16 @@ bool DbfWriter::putMemo(std::string_view text, std::string& cell) {
         return fail("a long text holds the byte 1A, which ends a memo");
     const size_t size = text.size() + 2;
     const size_t blocks = (size + kMemoBlock - 1) / kMemoBlock;
-    memo_buf_.assign(text);
-    memo_buf_ += "\x1A\x1A";
-    memo_buf_.resize(blocks * kMemoBlock, '\0');
+    // The text, its end marks and the block's rest, without a copy of the text.
+    static const std::string kPad(kMemoBlock, '\0');
+    const size_t pad = blocks * kMemoBlock - text.size();
     char num[16];
     std::snprintf(num, sizeof num, "%10lu", nextBlock_);
     cell.assign(num, 10);
     nextBlock_ += blocks;
-    return dbt_.Write(memo_buf_) || fail(dbt_.Error());
+    return (dbt_.Write(text) && dbt_.Write("\x1A\x1A") &&
+            dbt_.Write(std::string_view(kPad).substr(0, pad - 2))) ||
+           fail(dbt_.Error());
 }
 
 bool DbfWriter::AppendTexts(const std::vector<std::optional<std::string_view>>& aTexts) {

@@ -46,7 +46,6 @@ private:
     std::vector<DbfField> fields_;
     std::string error_;
     std::string record_;
-    std::string memo_buf_;
     unsigned long records_ = 0;
     unsigned long nextBlock_ = 1;
     bool memo_ = false;

@@ -154,6 +154,14 @@ TEST_F(ExportTest, CsvIsRfc4180AndReadsBackInACsvReader) {
     (*exp)["lByteOrderMark"] = false;
     ASSERT_TRUE(exp->Start());
     EXPECT_EQ(slurp(path("citas.txt")), csv.substr(3));
+
+    // Appended rows get no second byte order mark.
+    q->GoBottom();
+    auto more = q->Export(1, path("citas.csv"));
+    (*more)["lAppend"] = true;
+    more->lAddHeader = false;
+    ASSERT_TRUE(more->Start());
+    EXPECT_EQ(slurp(path("citas.csv")), csv + "4,,,0.00,01/01/2000,.T.\r\n");
     EXPECT_TRUE(reported.empty());
 }
 
