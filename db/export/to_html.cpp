@@ -84,7 +84,10 @@ bool TBrovanToHtml::Export() {
     Write("<table border=\"1\">");
     if (lAddHeader) {
         Write("<tr>");
-        for (const Column& c : cols) Write("<td>" + htmlEscape(c.name) + "</td>");
+        for (const Column& c : cols)
+            Write("<td>" +
+                  htmlEscape((lEscapeFormulas && opensAsFormula(c.name) ? "'" : "") + c.name) +
+                  "</td>");
         Write("</tr>");
     }
     long long count = 0;

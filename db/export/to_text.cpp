@@ -113,6 +113,7 @@ bool TBrovanToText::Export() {
     if (lAddHeader) {
         for (const Column& c : cols) {
             std::string name = c.name;
+            if (lEscapeFormulas && opensAsFormula(name)) name.insert(0, 1, '\'');
             // Padded to the column's width as the values are, never cut; long texts and
             // CSV are not padded.
             if (!lCsv && c.desc->kind != 'M' && name.size() < displayLength(*c.desc))

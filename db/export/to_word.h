@@ -10,8 +10,8 @@ namespace brovan {
 
 // A word-processor document (.docx) holding one table: a bold header row of the column
 // names (repeated on each page), then one row per query row, each cell the value through
-// its column's picture. Line breaks and tabs in a value stay line breaks and tabs. The
-// document's text is streamed to disk, so memory stays flat in the row count.
+// its column's picture (SQL NULL empty). Line breaks and tabs in a value stay line breaks and tabs.
+// The document's text is streamed to disk, so memory stays flat in the row count.
 class TBrovanToWord : public TBrovanExport {
 public:
     static std::shared_ptr<TBrovanToWord> New(TBrovanExport& oMain);

@@ -484,6 +484,14 @@ TEST_F(ExportTest, FormulasAreNeutralised) {
             EXPECT_EQ(got[1][3], S("-5"));
         }
     }
+    // A column name is a header cell like any other.
+    auto named = srv->Query("SELECT 1 AS `=x`");
+    ASSERT_TRUE(named->Export(1, path("named.csv"))->Start());
+    EXPECT_EQ(readCells("csv", path("named.csv"), ","), Rows({{S("'=x")}, {S("1")}}));
+    named->GoTop();
+    ASSERT_TRUE(named->Export(4, path("named.html"))->Start());
+    EXPECT_EQ(readCells("html", path("named.html")), Rows({{S("'=x")}, {S("1")}}));
+
     auto q = srv->Query("SELECT s, m FROM t_formula ORDER BY n");
     ASSERT_TRUE(q->Export(2, path("f.xlsx"))->Start());
     Rows types = readCells("xlsx-types", path("f.xlsx"));
