@@ -166,6 +166,17 @@ void BM_PlainXlsx(benchmark::State& state) {
     state.counters["file_MB"] = static_cast<double>(fs::file_size(file)) / (1 << 20);
 }
 
+// What every form above spends before writing: the SELECT run and its rows stored.
+void BM_QueryOnly(benchmark::State& state) {
+    NEED_FIXTURE(f);
+    for (auto _ : state) {
+        auto q = f->srv->Query(kSelect);
+        benchmark::DoNotOptimize(q->RecCount());
+        q->End();
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
 // The same SELECT written by the command-line client in batch mode, row by row.
 void BM_ClientBatchText(benchmark::State& state) {
     NEED_FIXTURE(f);
@@ -185,6 +196,7 @@ void BM_ClientBatchText(benchmark::State& state) {
 }  // namespace
 
 // Forms: 1 text, 2 spreadsheet, 3 DBF, 4 page, 5 document, 6 SQL.
+BENCHMARK(BM_QueryOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_ClientBatchText)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Export)
     ->ArgsProduct({{1, 3, 4, 6}, {kRows}})
