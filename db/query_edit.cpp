@@ -240,7 +240,6 @@ bool TBrovanQry::Save() {
         return false;
     }
     const bool append = lAppend;
-    lAppend = false;
     if (auto row = oRow.lock()) {
         // The row object's row is the one its edits belong to.
         if (!append && row->nRecno != nRecNo) GoTo(row->nRecno);
@@ -262,7 +261,10 @@ bool TBrovanQry::Save() {
         written.push_back(i);
         after.emplace_back(i, v);
     }
-    if (sets.empty()) return false;
+    if (sets.empty()) {
+        lAppend = false;
+        return false;
+    }
     std::optional<RowIdentity> id;
     std::string sql = (append ? "INSERT INTO " : "UPDATE ") + *table + " SET " + sets;
     if (!append) {
@@ -270,8 +272,10 @@ bool TBrovanQry::Save() {
         if (!id) return false;
         sql += rowCondition(*this, *id, written);
     }
-    // A refused write keeps the buffer as edited; nothing is loaded over it.
+    // A refused write keeps the buffer as edited; nothing is loaded over it. A new row stays
+    // new: written again, it is inserted, never written over the row read before.
     if (!sendKeepingEdits(sql) || !wroteOneRow(sql)) return false;
+    lAppend = false;
     // The position follows the row: by its key, which the write may have changed or the
     // server given (auto-increment).
     std::vector<std::pair<int, Value>> target;

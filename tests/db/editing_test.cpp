@@ -154,9 +154,15 @@ TEST_F(EditingTest, AFailedWriteKeepsTheEditsAndReportsIt) {
     (*row)["subject"] = "dup";
     EXPECT_FALSE(q->Save());  // 1062: not written
     EXPECT_FALSE(reported.empty());
-    EXPECT_FALSE(q->lAppend);
+    EXPECT_TRUE(q->lAppend);  // still a new row: saved again, it is inserted again
     EXPECT_EQ(q->GetText("subject").substr(0, 3), "dup");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM edit_t").toInt(), 3);
+
+    // Corrected and saved again: a new row, the row read before untouched.
+    (*q)["idx"] = 9;
+    EXPECT_TRUE(q->Save());
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM edit_t WHERE idx = 9 AND subject = 'dup'").toInt(), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM edit_t WHERE idx = 5 AND subject = 'Old'").toInt(), 1);
 }
 
 // Keys with quotes, backslashes and text outside ASCII: each write reaches its own row
