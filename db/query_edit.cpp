@@ -39,7 +39,7 @@ struct TableKey {
     std::vector<std::string> columns;
 };
 
-// The first column of each row of a statement about the table; nothing when it failed.
+// The listed fields (from 1) of each row a statement gives; nothing when it failed.
 std::optional<std::vector<std::vector<std::string>>> tableRows(TBrovanSrv& srv,
                                                                const std::string& sql,
                                                                std::initializer_list<int> fields) {
