@@ -73,7 +73,8 @@ void SampleMirel::BuildDialog(TMirel* oView, Date dFrom, Date, int nTimeFrom, in
                               {"endi", nTimeTo},
                               {"dstart", dFrom},
                               {"subject", subject},
-                              {"texto", text ? Value(*text) : Value()}};
+                              // An untouched text box is stored as '' (no value is NULL).
+                              {"texto", text ? Value(*text) : Value::memo("")}};
         long long found = -1;
         const auto failure = runWrite([&] {
             if (!item) return oServer->hInsert("citas", values);

@@ -8,6 +8,16 @@ namespace brovan {
 
 class TBrovanSrv;
 
+// Internal numbers of an edit that did not reach exactly the row read (Save, Delete).
+// The row was changed or deleted by another user since it was read: nothing was written,
+// the buffer keeps the edits (reload with LoadQuery, or retry).
+constexpr int kRowChangedError = 9060;
+// The result does not hold a key that names one row (a part of a composite key, a unique
+// key holding NULL): nothing is sent.
+constexpr int kNoRowKeyError = 9061;
+// The write matched more than one row.
+constexpr int kRowsMatchedError = 9062;
+
 // What reaches the process-wide error handler.
 struct ErrorRecord {
     std::string subsystem;  // "TBROVAN", "MYSQL" or "BASE"

@@ -7,6 +7,7 @@
 #include "db/binding/mysql_binding.h"
 #include "db/registry.h"
 #include "db/server.h"
+#include "db/sql_tokens.h"
 #include "db/switches.h"
 
 namespace brovan {
@@ -31,14 +32,14 @@ std::string escaped(std::string_view text, const ConnectionHandle& h) {
 // A value read as a number for an N column; nothing when it has none.
 std::optional<Number> asNumber(const Value& v) {
     if (v.isNumber()) return v.number();
-    if (v.isLogical()) return Number(v.logical() ? 1LL : 0LL);
+    if (v.isLogical()) return Number(v.logicalNumber());
     if (v.isText() && !trimmed(v.text()).empty()) return Number::fromText(v.text());
     if (v.isDate() && !v.date().isEmpty()) return Number::fromText(v.date().toKey());
     return std::nullopt;
 }
 
 std::string numberText(const Number& n) {
-    std::string text = n.toText();
+    std::string text = n.literal();
     // A computed infinity or NaN has no literal.
     if (text.find_first_of("ainAIN") != std::string::npos) return "NULL";
     return text;
@@ -49,6 +50,8 @@ std::string numberText(const Number& n) {
 std::string CLIPVALUE2SQL(const Value& v, std::optional<char> cKind, bool lQuote, bool lNotNull,
                           const ConnectionHandle& h) {
     const std::string q = lQuote ? "'" : "";
+    // No value is SQL NULL whatever the column: the one way to write NULL into any column.
+    if (v.isNone()) return "NULL";
     char kind = cKind ? *cKind : v.Kind();
     switch (kind) {
         case 'N':
@@ -73,6 +76,7 @@ std::string CLIPVALUE2SQL(const Value& v, std::optional<char> cKind, bool lQuote
             return q + escaped(text, h) + q;
         }
         case 'L':
+            if (v.isLogical()) return v.logical() ? std::to_string(v.logicalNumber()) : "0";
             return v.toBool() ? "1" : "0";
         case 'T': {
             if (v.isText()) {
@@ -88,6 +92,90 @@ std::string CLIPVALUE2SQL(const Value& v, std::optional<char> cKind, bool lQuote
         default:
             return q + q;
     }
+}
+
+namespace {
+
+std::string hexLiteral(std::string_view bytes) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string out = "X'";
+    out.reserve(bytes.size() * 2 + 3);
+    for (unsigned char c : bytes) {
+        out += kDigits[c >> 4];
+        out += kDigits[c & 15];
+    }
+    return out + "'";
+}
+
+bool numericType(int type) {
+    switch (type) {
+        case 0:
+        case 1:
+        case 2:
+        case 3:
+        case 4:
+        case 5:
+        case 8:
+        case 9:
+        case 13:
+        case 246:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Digits, sign, point and exponent only: safe to paste bare.
+bool plainNumber(std::string_view raw) {
+    if (raw.empty()) return false;
+    for (char c : raw)
+        if (!((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E'))
+            return false;
+    return true;
+}
+
+// FLOAT, and DOUBLE with fixed decimals, come as rounded digits: compared as the server
+// writes them, they find the value read.
+bool roundedReal(const FieldDesc& f) {
+    return f.type == 4 || (f.type == 5 && f.decimals < 31);
+}
+
+bool textType(const FieldDesc& f) {
+    return !f.binary && (f.type == 15 || f.type == 245 || (f.type >= 247 && f.type <= 254));
+}
+
+}  // namespace
+
+std::string storedLiteral(const FieldDesc& f, std::string_view raw, bool lNull,
+                          const ConnectionHandle& h) {
+    if (lNull) return "NULL";
+    if (f.binary) return hexLiteral(raw);
+    if (f.type == kBitType) return std::to_string(bitValue(raw));
+    if (numericType(f.type) && plainNumber(raw)) return std::string(raw);
+    return "'" + escaped(raw, h) + "'";
+}
+
+std::string storedValueMatch(const FieldDesc& f, std::string_view raw, bool lNull,
+                             const ConnectionHandle& h) {
+    const std::string name = quotedName(f.name);
+    if (f.type == 255) return {};
+    if (lNull) return name + " IS NULL";
+    if (roundedReal(f)) return "CAST(" + name + " AS CHAR) <=> '" + escaped(raw, h) + "'";
+    // The connection speaks utf8mb4: both sides as its bytes, compared as bytes.
+    if (textType(f))
+        return "CAST(CONVERT(" + name + " USING utf8mb4) AS BINARY) <=> CAST('" + escaped(raw, h) +
+               "' AS BINARY)";
+    return name + " <=> " + storedLiteral(f, raw, false, h);
+}
+
+std::string columnLiteral(const FieldDesc& f, const Value& v, const ConnectionHandle& h) {
+    if (v.isNone()) return "NULL";
+    if (f.binary && !v.isArray() && !v.isMap()) return hexLiteral(v.toText());
+    // A TINYINT or BIT read as logical still holds numbers.
+    if (f.kind == 'L' && v.isNumber()) return CLIPVALUE2SQL(v, 'N', true, false, h);
+    // A long text keeps its blanks.
+    if (f.kind == 'M' && v.isText()) return CLIPVALUE2SQL(v, 'M', true, false, h);
+    return CLIPVALUE2SQL(v, std::nullopt, true, (f.flags & 1) != 0, h);
 }
 
 Date SQLDATE2CLIP(std::string_view text) {

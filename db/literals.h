@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/date.h"
+#include "db/binding/field_desc.h"
 #include "db/binding/handles.h"
 #include "db/value.h"
 
@@ -19,6 +20,23 @@ namespace brovan {
 std::string CLIPVALUE2SQL(const Value& uValue, std::optional<char> cKind = std::nullopt,
                           bool lQuote = true, bool lNotNull = false,
                           const ConnectionHandle& hMysql = {});
+
+// Values of a row as the server sent them (raw bytes, or SQL NULL) and the values written
+// into its columns. These are exact: nothing is trimmed, padded or rounded.
+//
+// The literal that stands for the stored value: bytes of binary columns in hex, numbers
+// as their digits, everything else quoted and escaped.
+std::string storedLiteral(const FieldDesc& f, std::string_view cRaw, bool lNull,
+                          const ConnectionHandle& hMysql);
+// A condition true for exactly the rows whose column holds that value: NULL-safe, texts
+// compared byte for byte (neither letter case nor trailing blanks ignored), FLOAT as the
+// digits the server sent. Empty for a column that cannot be compared (spatial data).
+std::string storedValueMatch(const FieldDesc& f, std::string_view cRaw, bool lNull,
+                             const ConnectionHandle& hMysql);
+// The literal that writes the value into the column: no value is NULL, bytes go in hex,
+// a logical read from a number writes that number; other values as CLIPVALUE2SQL gives
+// them (typed text trimmed).
+std::string columnLiteral(const FieldDesc& f, const Value& uValue, const ConnectionHandle& hMysql);
 
 // "YYYY-MM-DD" -> the date; the empty date when the text gives no valid date.
 Date SQLDATE2CLIP(std::string_view cText);

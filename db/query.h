@@ -206,8 +206,8 @@ private:
     // Editing and paging helpers (query_edit.cpp, query_paging.cpp).
     std::optional<std::string> editTable() const;
     Value bufferValue(size_t i);  // the typed value of column i + 1 in hRow
-    std::string keyCondition(int nPos, const Value& uValue, bool lOwnKind);
     bool sendKeepingEdits(const std::string& cSql);
+    bool wroteOneRow(const std::string& cSql);  // reports 0 or several rows matched
     void countRows();
     void loadPage(bool lRefresh, int nDirection);
     std::optional<std::string> keysetStatement(int nDirection);

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "db/error.h"
 #include "db/literals.h"
 #include "db/query.h"
 #include "db/row.h"
@@ -10,20 +11,147 @@ namespace brovan {
 
 namespace {
 
-constexpr unsigned kNotNullFlag = 1;
 constexpr unsigned kPriKeyFlag = 2;
-
-// Matched with IS NULL: no value, a blank text, the empty date.
-bool emptyValue(const Value& v) {
-    if (v.isNone()) return true;
-    if (v.isText()) return v.text().find_first_not_of(' ') == std::string::npos;
-    if (v.isDate()) return v.date().isEmpty();
-    return false;
-}
+constexpr unsigned kAutoIncrementFlag = 512;
 
 // A column the statement's table holds (a computed column has no table).
 bool fromTable(const FieldDesc& f) {
     return !f.table.empty();
+}
+
+// The result's column of a table column, or -1.
+int resultColumn(const TBrovanQry& q, std::string_view name) {
+    for (int i = 0; i < q.nFCount; ++i)
+        if (fromTable(q.aStructure[i]) && sameIgnoringCase(q.aStructure[i].name, name)) return i;
+    return -1;
+}
+
+// How a WHERE names the row read: by the stored values of these columns of the result,
+// which are a key of the table, or every column of a table that has no key.
+struct RowIdentity {
+    std::vector<int> columns;
+    bool wholeRow = false;
+};
+
+struct TableKey {
+    std::string name;
+    bool unique = false;
+    std::vector<std::string> columns;
+};
+
+// The listed fields (from 1) of each row a statement gives; nothing when it failed.
+std::optional<std::vector<std::vector<std::string>>> tableRows(TBrovanSrv& srv,
+                                                               const std::string& sql,
+                                                               std::initializer_list<int> fields) {
+    auto q = srv.Query(sql);
+    if (!q) return std::nullopt;
+    std::optional<std::vector<std::vector<std::string>>> rows;
+    if (q->hResult) {
+        rows.emplace();
+        for (q->GoTop(); !q->Eof(); q->Skip()) {
+            std::vector<std::string> row;
+            for (int f : fields) row.emplace_back(q->FieldRaw(f));
+            rows->push_back(std::move(row));
+        }
+    }
+    q->End();
+    return rows;
+}
+
+// The whole primary key when the result holds it, else a unique key whose every column
+// the result holds without NULL; for a table without any unique key, every column when
+// the result holds them all. Refused (9061) otherwise: a part of a key names several rows.
+std::optional<RowIdentity> findIdentity(TBrovanQry& q, const std::string& table) {
+    TBrovanSrv& srv = *q.oServer;
+    // Non_unique, Key_name, Column_name, in the key's order.
+    auto rows = tableRows(srv, "SHOW KEYS FROM " + table, {2, 3, 5});
+    if (!rows) return std::nullopt;  // reported
+    std::vector<TableKey> keys;
+    for (const auto& r : *rows) {
+        if (keys.empty() || keys.back().name != r[1]) keys.push_back({r[1], r[0] == "0", {}});
+        keys.back().columns.push_back(r[2]);
+    }
+    std::stable_partition(keys.begin(), keys.end(),
+                          [](const TableKey& k) { return k.name == "PRIMARY"; });
+    bool anyUnique = false;
+    for (const TableKey& k : keys) {
+        if (!k.unique) continue;
+        anyUnique = true;
+        RowIdentity id;
+        for (const std::string& c : k.columns) {
+            int i = resultColumn(q, c);
+            if (i < 0 || q.FieldIsNull(i + 1)) break;
+            id.columns.push_back(i);
+        }
+        if (id.columns.size() == k.columns.size()) return id;
+    }
+    if (!anyUnique) {
+        auto columns = tableRows(srv, "SHOW COLUMNS FROM " + table, {1});
+        if (!columns) return std::nullopt;
+        RowIdentity id{{}, true};
+        for (const auto& c : *columns) {
+            int i = resultColumn(q, c[0]);
+            if (i < 0) break;
+            id.columns.push_back(i);
+        }
+        if (!columns->empty() && id.columns.size() == columns->size()) return id;
+    }
+    srv.nInternalError = kNoRowKeyError;
+    srv.CheckError(std::nullopt, table);
+    return std::nullopt;
+}
+
+// The condition on the stored values of the current row: the identity's columns, and the
+// other columns listed (as read, so that a change made meanwhile matches nothing).
+std::string rowCondition(TBrovanQry& q, const RowIdentity& id, const std::vector<int>& compared) {
+    const ConnectionHandle& h = q.oServer->hMysql;
+    std::string where;
+    auto add = [&](const std::string& c) {
+        if (c.empty()) return;
+        where += where.empty() ? " WHERE " : " AND ";
+        where += c;
+    };
+    for (int i : id.columns) {
+        const FieldDesc& f = q.aStructure[i];
+        // A key's own comparison finds its row through the index; values read rounded, and
+        // every column of a row without a key, are matched exactly instead.
+        bool exact = id.wholeRow || f.type == 4 || (f.type == 5 && f.decimals < 31);
+        add(exact ? storedValueMatch(f, q.FieldRaw(i + 1), q.FieldIsNull(i + 1), h)
+                  : quotedName(f.name) + " = " +
+                        storedLiteral(f, q.FieldRaw(i + 1), q.FieldIsNull(i + 1), h));
+    }
+    for (int i : compared) {
+        bool key = std::find(id.columns.begin(), id.columns.end(), i) != id.columns.end();
+        if (key && id.wholeRow) continue;
+        add(storedValueMatch(q.aStructure[i], q.FieldRaw(i + 1), q.FieldIsNull(i + 1), h));
+    }
+    // Rows alike in every column are one row to the user: one of them is the one read.
+    if (id.wholeRow) where += " LIMIT 1";
+    return where;
+}
+
+// Whether the value differs from the one loaded as a write would see it: a text padded on
+// reading and the same text trimmed write the same literal.
+bool changed(const FieldDesc& f, const Value& v, const Value& old, const ConnectionHandle& h) {
+    if (v == old) return false;
+    return v.isNone() != old.isNone() || columnLiteral(f, v, h) != columnLiteral(f, old, h);
+}
+
+// Moves to the first row whose columns hold the values; stays when there is none.
+void goToRow(TBrovanQry& q, const std::vector<std::pair<int, Value>>& target) {
+    if (target.empty() || q.nRecCount == 0) return;
+    auto matches = [&] {
+        for (const auto& [i, v] : target)
+            if (!(q.FieldGet(i + 1) == q.VerifyValue(i + 1, v))) return false;
+        return true;
+    };
+    long long at = q.nRecNo;
+    if (matches()) return;
+    for (long long n = 1; n <= q.nRecCount; ++n) {
+        q.GetRow(n);
+        if (matches()) return;
+    }
+    q.GetRow(at);
 }
 
 }  // namespace
@@ -35,7 +163,9 @@ std::optional<std::string> TBrovanQry::editTable() const {
 
 Value TBrovanQry::bufferValue(size_t i) {
     if (hRow.pending(i)) return fromRaw(static_cast<int>(i) + 1, raw_.at(static_cast<unsigned>(i)));
-    return typed(aStructure[i], hRow.at(i));
+    const Value& held = hRow.at(i);
+    // No value is NULL, not the kind's empty value.
+    return held.isNone() ? Value() : typed(aStructure[i], held);
 }
 
 std::shared_ptr<TBrovanRow> TBrovanQry::GetBlankRow(bool lRowObj) {
@@ -45,10 +175,9 @@ std::shared_ptr<TBrovanRow> TBrovanQry::GetBlankRow(bool lRowObj) {
     }
     oRow.reset();
     lAppend = true;
-    for (int i = 0; i < nFCount; ++i) {
-        const FieldDesc& f = aStructure[i];
-        SetData(i + 1, f.kind == 'T' || f.kind == 'U' ? Value() : typed(f, Value()));
-    }
+    // No value in every column: what is not given is left to the table's defaults. Read
+    // by name, each reads as its kind's empty value.
+    for (int i = 0; i < nFCount; ++i) SetData(i + 1, Value());
     return lRowObj ? GetRowObj() : nullptr;
 }
 
@@ -59,51 +188,32 @@ std::shared_ptr<TBrovanRow> TBrovanQry::GetRowObj(std::optional<long long> nRow)
     return row;
 }
 
-std::string TBrovanQry::keyCondition(int nPos, const Value& v, bool lOwnKind) {
-    const FieldDesc& f = aStructure[nPos - 1];
-    std::string name = quotedName(f.name);
-    char kind = lOwnKind ? v.Kind() : f.kind;
-    if (f.flags & kNotNullFlag)
-        return name + " = " + CLIPVALUE2SQL(v, kind, true, true, oServer->hMysql);
-    if (emptyValue(v)) return name + " IS NULL";
-    return name + " = " + CLIPVALUE2SQL(v, kind, true, false, oServer->hMysql);
-}
-
-// The primary key's columns with their loaded values. Other indexed columns do not
-// identify a row: without a primary key the condition is empty.
+// The columns of the primary key that the result holds, with their stored values.
 std::string TBrovanQry::MakePrimaryKeyWhere() {
     std::string where;
     for (int i = 0; i < nFCount; ++i) {
         const FieldDesc& f = aStructure[i];
         if (!(f.flags & kPriKeyFlag) || !fromTable(f)) continue;
         if (!where.empty()) where += " AND ";
-        where += keyCondition(i + 1, hOldRow().at(static_cast<size_t>(i)), false);
+        where += quotedName(f.name) + " = " +
+                 storedLiteral(f, FieldRaw(i + 1), FieldIsNull(i + 1), oServer->hMysql);
     }
     return where;
 }
 
+// Every column of the table with its stored value, matched exactly.
 std::string TBrovanQry::BuildDataWhere() {
     std::string where;
     for (int i = 0; i < nFCount; ++i) {
         const FieldDesc& f = aStructure[i];
-        if (!fromTable(f) || f.kind == 'U') continue;  // no value to match
+        if (!fromTable(f)) continue;
+        std::string c = storedValueMatch(f, FieldRaw(i + 1), FieldIsNull(i + 1), oServer->hMysql);
+        if (c.empty()) continue;
         if (!where.empty()) where += " AND ";
-        where += keyCondition(i + 1, hOldRow().at(static_cast<size_t>(i)), true);
+        where += c;
     }
     return where;
 }
-
-namespace {
-
-// The condition of a single-row write: the key, or the whole loaded row; one row only, as
-// rows alike in every column are one row to the user.
-std::string rowCondition(TBrovanQry& q) {
-    std::string key = q.MakePrimaryKeyWhere();
-    if (!key.empty()) return " WHERE " + key;
-    return " WHERE " + q.BuildDataWhere() + " LIMIT 1";
-}
-
-}  // namespace
 
 bool TBrovanQry::sendKeepingEdits(const std::string& sql) {
     // A reconnection while it is sent runs the open queries again; this one keeps its
@@ -115,35 +225,81 @@ bool TBrovanQry::sendKeepingEdits(const std::string& sql) {
     return ok;
 }
 
+bool TBrovanQry::wroteOneRow(const std::string& sql) {
+    long long n = oServer->MatchedRows();
+    if (n == 1) return true;
+    // None: the row was changed or deleted since it was read. The buffer keeps the edits.
+    report(n == 0 ? kRowChangedError : kRowsMatchedError, sql);
+    return false;
+}
+
 bool TBrovanQry::Save() {
     auto table = editTable();
     if (!table) {
         report(9016, cQuery);
         return false;
     }
-    if (auto row = oRow.lock()) row->SetData();
-    oRow.reset();
     const bool append = lAppend;
+    if (auto row = oRow.lock()) {
+        // The row object's row is the one its edits belong to.
+        if (!append && row->nRecno != nRecNo) GoTo(row->nRecno);
+        row->SetData();
+    }
+    oRow.reset();
+    const ConnectionHandle& h = oServer->hMysql;
     std::string sets;
+    std::vector<int> written;
+    std::vector<std::pair<int, Value>> after;  // the values the row holds once written
     for (int i = 0; i < nFCount; ++i) {
         const FieldDesc& f = aStructure[i];
         if (!fromTable(f)) continue;
         Value v = bufferValue(static_cast<size_t>(i));
-        if (!append && v == hOldRow().at(static_cast<size_t>(i))) continue;
+        // A new row gets the columns given; the server fills the rest with its defaults.
+        if (append ? v.isNone() : !changed(f, v, hOldRow().at(static_cast<size_t>(i)), h)) continue;
         if (!sets.empty()) sets += ",";
-        sets += quotedName(f.name) + "=";
-        // A column without a value takes the table's default.
-        sets += append && v.isNone()
-                    ? std::string("DEFAULT")
-                    : CLIPVALUE2SQL(v, std::nullopt, true, (f.flags & kNotNullFlag) != 0,
-                                    oServer->hMysql);
+        sets += quotedName(f.name) + "=" + columnLiteral(f, v, h);
+        written.push_back(i);
+        after.emplace_back(i, v);
     }
-    lAppend = false;
-    if (sets.empty()) return false;
+    if (sets.empty()) {
+        lAppend = false;
+        return false;
+    }
+    std::optional<RowIdentity> id;
     std::string sql = (append ? "INSERT INTO " : "UPDATE ") + *table + " SET " + sets;
-    if (!append) sql += rowCondition(*this);
-    // A refused write keeps the buffer as edited; nothing is loaded over it.
-    if (sendKeepingEdits(sql)) LoadQuery();
+    if (!append) {
+        id = findIdentity(*this, *table);
+        if (!id) return false;
+        sql += rowCondition(*this, *id, written);
+    }
+    // A refused write keeps the buffer as edited; nothing is loaded over it. A new row stays
+    // new: written again, it is inserted, never written over the row read before.
+    if (!sendKeepingEdits(sql) || !wroteOneRow(sql)) return false;
+    lAppend = false;
+    // The position follows the row: by its key, which the write may have changed or the
+    // server given (auto-increment).
+    std::vector<std::pair<int, Value>> target;
+    if (append) {
+        for (int i = 0; i < nFCount; ++i)
+            if ((aStructure[i].flags & kAutoIncrementFlag) && fromTable(aStructure[i])) {
+                auto given = std::find_if(after.begin(), after.end(),
+                                          [&](const auto& p) { return p.first == i; });
+                if (given == after.end() || given->second.toInt() == 0)
+                    target.emplace_back(i, Value(oServer->LastInsertID()));
+            }
+        for (const auto& p : after)
+            if (aStructure[p.first].flags & kPriKeyFlag) target.push_back(p);
+        if (target.empty()) target = after;
+    } else {
+        for (int i : id->columns) {
+            auto given = std::find_if(after.begin(), after.end(),
+                                      [&](const auto& p) { return p.first == i; });
+            target.emplace_back(
+                i, given != after.end() ? given->second : hOldRow().at(static_cast<size_t>(i)));
+        }
+    }
+    LoadQuery();
+    goToRow(*this, target);
     return true;
 }
 
@@ -154,8 +310,17 @@ bool TBrovanQry::Delete(bool lAll) {
         return false;
     }
     std::string sql = "DELETE FROM " + *table;
-    if (!lAll) sql += rowCondition(*this);
+    if (!lAll) {
+        auto id = findIdentity(*this, *table);
+        if (!id) return false;
+        // Every column as read: a row changed meanwhile is not deleted unseen.
+        std::vector<int> all;
+        for (int i = 0; i < nFCount; ++i)
+            if (fromTable(aStructure[i])) all.push_back(i);
+        sql += rowCondition(*this, *id, all);
+    }
     if (!sendKeepingEdits(sql)) return false;
+    if (!lAll && !wroteOneRow(sql)) return false;
     LoadQuery();
     return true;
 }

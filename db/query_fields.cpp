@@ -29,7 +29,8 @@ std::string padded(std::string_view text, size_t width) {
 }
 
 size_t padWidth(const FieldDesc& f) {
-    if (!B_SETPADRIGHT()) return 0;
+    // Bytes are never padded: a blank would become part of the value.
+    if (!B_SETPADRIGHT() || f.binary) return 0;
     // The server gives byte lengths; the width is in characters.
     size_t w = std::max(f.length, f.maxLength) / std::max(1u, f.charMaxLen);
     return std::min<size_t>(w, 65535);
@@ -52,9 +53,17 @@ Number rawNumber(const FieldDesc& f, std::string_view raw) {
     return Number::fromText(raw);
 }
 
-bool rawLogical(const FieldDesc& f, std::string_view raw) {
-    if (f.type == kBitType) return bitValue(raw) != 0;
-    return Number::fromText(raw).toDouble() != 0;
+// Keeps the stored number, so that a TINYINT holding 7 is written back as 7.
+Value rawLogical(const FieldDesc& f, std::string_view raw) {
+    if (f.type == kBitType) return Value::logicalOf(static_cast<long long>(bitValue(raw)));
+    return Value::logicalOf(Number::fromText(raw).toInt());
+}
+
+// What an assignment stores: typed text trimmed; long texts and bytes exactly as given;
+// no value (NULL) of any column.
+Value putValue(const FieldDesc& f, const Value& v) {
+    if (!v.isText() || f.binary || f.kind == 'M' || v.Kind() == 'M') return v;
+    return Value(trimmed(v.text()));
 }
 
 std::string_view trimmedView(std::string_view s) {
@@ -121,7 +130,7 @@ Value TBrovanQry::typed(const FieldDesc& f, const Value& v) const {
         case 'L':
             if (v.isLogical()) return v;
             if (v.isNumber()) return v.number().toDouble() != 0;
-            return v.isText() && rawLogical(f, v.text());
+            return v.isText() ? rawLogical(f, v.text()) : Value(false);
         case 'D':
             if (v.isDate()) return v;
             return v.isText() ? Value(SQLDATE2CLIP(v.text())) : Value(Date());
@@ -213,12 +222,12 @@ Value TBrovanQry::FieldPut(int nPos, const Value& uValue) {
     if (nPos < 1 || nPos > nFCount) return Value();
     int i = nPos - 1;
     const Value& current = hRow.at(i);
-    if (!current.isNone() && !sameValueKind(current, uValue)) {
+    if (!current.isNone() && !uValue.isNone() && !sameValueKind(current, uValue)) {
         report(9026, std::to_string(nPos));
         return Value();
     }
     saveOldRow();
-    hRow.set(i, uValue.isText() ? Value(trimmed(uValue.text())) : uValue);
+    hRow.set(i, putValue(aStructure[i], uValue));
     return hRow.at(i);
 }
 
@@ -228,12 +237,12 @@ Value TBrovanQry::FieldPut(std::string_view cName, const Value& uValue) {
     int i = hRow.findName(lowerAscii(std::string(cName)));
     if (i < 0) i = nPos - 1;
     const Value& current = hRow.at(i);
-    if (!current.isNone() && !sameValueKind(current, uValue)) {
+    if (!current.isNone() && !uValue.isNone() && !sameValueKind(current, uValue)) {
         report(9026, std::string(cName));
         return Value();
     }
     saveOldRow();
-    hRow.set(i, uValue.isText() ? Value(trimmed(uValue.text())) : uValue);
+    hRow.set(i, putValue(aStructure[i], uValue));
     return hRow.at(i);
 }
 
@@ -350,7 +359,7 @@ std::string TBrovanQry::GetText(std::string_view cName) {
 Value TBrovanQry::Set(std::string_view cName, const Value& uValue) {
     std::string name = lowerAscii(std::string(cName));
     if (hRow.findName(name) >= 0) {
-        if (uValue.isNone()) return FieldGet(name);
+        // No value assigned is SQL NULL.
         FieldPut(name, uValue);
         return uValue;
     }

@@ -183,6 +183,13 @@ std::string Number::toText() const {
     return fixedText(real_, decimals_);
 }
 
+std::string Number::literal() const {
+    if (rep_ != Rep::Real || !std::isfinite(real_)) return toText();
+    char buf[32];
+    auto [p, ec] = std::to_chars(buf, buf + sizeof buf, real_);
+    return std::string(buf, p);
+}
+
 std::string fixedText(double value, int decimals) {
     if (!std::isfinite(value)) return std::isnan(value) ? "nan" : value < 0 ? "-inf" : "inf";
     decimals = std::clamp(decimals, 0, 400);
@@ -251,8 +258,13 @@ Date Value::date() const {
 }
 
 bool Value::logical() const {
-    auto* b = std::get_if<bool>(&v_);
-    return b && *b;
+    auto* b = std::get_if<Logical>(&v_);
+    return b && b->on;
+}
+
+long long Value::logicalNumber() const {
+    auto* b = std::get_if<Logical>(&v_);
+    return b ? b->number : 0;
 }
 
 const ValueArray& Value::array() const {

@@ -34,6 +34,9 @@ public:
     double toDouble() const { return rep_ == Rep::Whole ? static_cast<double>(whole_) : real_; }
     int decimals() const;
     std::string toText() const;  // decimal, no blanks: the digits as read, when read
+    // For a statement: the digits as read, or the shortest text that reads back as the
+    // same double (the decimals of a computed number are for display only).
+    std::string literal() const;
 
     bool operator==(const Number& o) const;
 
@@ -72,19 +75,22 @@ public:
     Value(std::string text) : v_(Text{std::move(text), 'C'}) {}
     Value(std::string_view text) : v_(Text{std::string(text), 'C'}) {}
     Value(Date d) : v_(d) {}
-    Value(bool b) : v_(b) {}
+    Value(bool b) : v_(Logical{b, b ? 1 : 0}) {}
     Value(ValueArray a) : v_(std::move(a)) {}
     Value(ValueMap h) : v_(std::move(h)) {}
 
     static Value memo(std::string text) { return Value(Text{std::move(text), 'M'}); }
     static Value timestamp(std::string text) { return Value(Text{std::move(text), 'T'}); }
+    // A logical read from a stored number (a TINYINT holding 7 is true): it keeps that
+    // number, so that writing it back unchanged stores the same number.
+    static Value logicalOf(long long nStored) { return Value(Logical{nStored != 0, nStored}); }
 
     char Kind() const;
     bool isNone() const { return std::holds_alternative<std::monostate>(v_); }
     bool isNumber() const { return std::holds_alternative<Number>(v_); }
     bool isText() const { return std::holds_alternative<Text>(v_); }  // C, M or T
     bool isDate() const { return std::holds_alternative<Date>(v_); }
-    bool isLogical() const { return std::holds_alternative<bool>(v_); }
+    bool isLogical() const { return std::holds_alternative<Logical>(v_); }
     bool isArray() const { return std::holds_alternative<ValueArray>(v_); }
     bool isMap() const { return std::holds_alternative<ValueMap>(v_); }
 
@@ -95,6 +101,7 @@ public:
     Number number() &&;
     Date date() const;
     bool logical() const;
+    long long logicalNumber() const;  // the number a logical stands for: as read, else 1 or 0
     const ValueArray& array() const;
     const ValueMap& map() const;
     ValueArray& array();
@@ -116,9 +123,16 @@ private:
         char kind;  // 'C', 'M' or 'T'
         bool operator==(const Text& o) const { return kind == o.kind && bytes == o.bytes; }
     };
+    struct Logical {
+        bool on;
+        long long number;
+        // Logicals are equal by truth: true read from 7 equals true.
+        bool operator==(const Logical& o) const { return on == o.on; }
+    };
     explicit Value(Text t) : v_(std::move(t)) {}
+    explicit Value(Logical l) : v_(l) {}
 
-    std::variant<std::monostate, Number, Text, Date, bool, ValueArray, ValueMap> v_;
+    std::variant<std::monostate, Number, Text, Date, Logical, ValueArray, ValueMap> v_;
 };
 
 }  // namespace brovan

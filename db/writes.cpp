@@ -100,7 +100,9 @@ bool TBrovanSrv::Update(const std::string& cTable, const std::vector<std::string
         // A TINYINT or BIT read as logical still holds numbers: a number given for it is
         // written as that number, only a logical as 1 or 0.
         if (kind == 'L' && value.isNumber()) kind = 'N';
-        std::string literal = CLIPVALUE2SQL(value, kind, true, false, hMysql);
+        // Bytes are written as they are, never trimmed.
+        std::string literal = col->binary ? columnLiteral(*col, value, hMysql)
+                                          : CLIPVALUE2SQL(value, kind, true, false, hMysql);
         if (!increment)
             sql += name + " = " + literal + ",";
         else if (col->kind == 'M')

@@ -69,6 +69,12 @@ constexpr Message kMessages[] = {
     // The embedded server.
     {9050, "No embedded server in this library", "Esta biblioteca no tiene servidor incrustado"},
     {9051, "Embedded server unavailable", "Servidor incrustado no disponible"},
+    // Editing rows: the row read, and only it.
+    {9060, "Row changed or deleted by another user",
+     "Registro cambiado o borrado por otro usuario"},
+    {9061, "No key in the result to find the row",
+     "No hay llave en el resultado para hallar el registro"},
+    {9062, "The write matched more than one row", "La escritura alcanzo mas de un registro"},
 };
 
 std::string& language() {

@@ -1,8 +1,10 @@
 // Editing rows of a result in place, filtering, paging and searching.
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
+#include "db/error.h"
 #include "db/query.h"
 #include "db/row.h"
 #include "db/server.h"
@@ -37,6 +39,28 @@ int main() {
     // [edit]
     ok = ok && q->Seek(3, "id") > 0 && std::string(row["who"]) == "O'Brien";
     q->End();
+
+    // [conflict]
+    int lastError = 0;
+    srv->bOnError = [&](brovan::TBrovanSrv&, int nError, bool, const std::optional<std::string>&) {
+        lastError = nError;
+    };
+    auto mine = srv->Query("SELECT id, who FROM visits WHERE id = 5");
+    srv->Execute("UPDATE visits SET who = 'changed' WHERE id = 5");  // say, by another user
+    (*mine)["who"] = "mine";
+    if (!mine->Save() && lastError == brovan::kRowChangedError) {
+        // Nothing was written; the buffer still holds the edit.
+        std::string typed = (*mine)["who"];
+        mine->LoadQuery();       // the row as it is now
+        (*mine)["who"] = typed;  // written again once the user agrees
+        mine->Save();
+    }
+    (*mine)["who"] = brovan::Value();  // no value: NULL, in a column of any kind
+    mine->Save();
+    // [conflict]
+    ok = ok && lastError == brovan::kRowChangedError && mine->FieldIsNull(2);
+    mine->End();
+    srv->bOnError = {};
 
     // [page]
     auto all = srv->Query("SELECT id, who FROM visits ORDER BY id");

@@ -160,7 +160,7 @@ TEST_F(AdminSchema, CreateTableWritesADefinitionTheServerReadsBackAsDefined) {
     ASSERT_TRUE(srv->CreateTable("Adm_Made", fields, "ID", "", "id", "ENGINE=InnoDB"));
     EXPECT_EQ(last(),
               "CREATE TABLE  IF NOT EXISTS adm_made (id int(9) NOT NULL  auto_increment,"
-              "name char(30) NOT NULL  DEFAULT 'O\\'Neil',price decimal(10,2) DEFAULT 1.50,"
+              "name char(30) NOT NULL  DEFAULT 'O\\'Neil',price decimal(10,2) DEFAULT 1.5,"
               "qty smallint(4) DEFAULT 0,big bigint(12),born date ,active tinyint (1) "
               "DEFAULT 1,notes text,code char(4) NOT NULL  DEFAULT '', PRIMARY KEY "
               "(id))engine=innodb;");

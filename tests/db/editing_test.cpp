@@ -23,8 +23,13 @@ protected:
         };
     }
 
-    // The statements sent since the last call.
-    std::vector<std::string> takeSent() { return std::exchange(sent, {}); }
+    // The statements sent since the last call, without the reads of the table's keys.
+    std::vector<std::string> takeSent() {
+        std::vector<std::string> out;
+        for (std::string& s : std::exchange(sent, {}))
+            if (!s.starts_with("SHOW ")) out.push_back(std::move(s));
+        return out;
+    }
 
     std::vector<std::string> sent;
 };
@@ -42,7 +47,10 @@ TEST_F(EditingTest, SaveWritesOnlyChangedColumnsByTheKey) {
     EXPECT_TRUE(q->Save());
     auto statements = takeSent();
     ASSERT_FALSE(statements.empty());
-    EXPECT_EQ(statements[0], "UPDATE edit_t SET `subject`='Visit' WHERE `idx` = 5");
+    // The key names the row; the column written must still hold what was read.
+    EXPECT_EQ(statements[0],
+              "UPDATE edit_t SET `subject`='Visit' WHERE `idx` = 5 AND"
+              " CAST(CONVERT(`subject` USING utf8mb4) AS BINARY) <=> CAST('Old' AS BINARY)");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM edit_t WHERE subject = 'Visit' AND idx = 5").toInt(), 1);
     // Reloaded, on the same row.
     EXPECT_EQ(q->RecNo(), 1);
@@ -50,7 +58,7 @@ TEST_F(EditingTest, SaveWritesOnlyChangedColumnsByTheKey) {
     EXPECT_TRUE(reported.empty());
 }
 
-TEST_F(EditingTest, BlankRowInsertsEveryColumnAndReloads) {
+TEST_F(EditingTest, BlankRowInsertsTheColumnsGivenAndReloads) {
     auto q = srv->Query("SELECT * FROM edit_t ORDER BY idx");
     auto row = q->GetBlankRow();
     ASSERT_NE(row, nullptr);
@@ -62,10 +70,10 @@ TEST_F(EditingTest, BlankRowInsertsEveryColumnAndReloads) {
     EXPECT_TRUE(row->Save());
     auto statements = takeSent();
     ASSERT_FALSE(statements.empty());
-    EXPECT_EQ(statements[0],
-              "INSERT INTO edit_t SET `idx`=0,`subject`='New',`dstart`='2012-09-06',`texto`=''");
+    EXPECT_EQ(statements[0], "INSERT INTO edit_t SET `subject`='New',`dstart`='2012-09-06'");
     EXPECT_FALSE(q->lAppend);
     EXPECT_EQ(q->RecCount(), 4);
+    EXPECT_EQ(q->RecNo(), 4);  // on the new row
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM edit_t WHERE subject = 'New' AND idx = 8").toInt(), 1);
 }
 
@@ -134,7 +142,7 @@ TEST_F(EditingTest, EditsOfAJoinOrAComputedSourceAreRefused) {
 TEST_F(EditingTest, AFailedWriteKeepsTheEditsAndReportsIt) {
     auto q = srv->Query("SELECT * FROM edit_t ORDER BY idx");
     (*q)["subject"] = std::string(30, 'x');  // longer than the column: refused
-    EXPECT_TRUE(q->Save());
+    EXPECT_FALSE(q->Save());
     ASSERT_FALSE(reported.empty());
     EXPECT_EQ(q->GetText("subject"), std::string(30, 'x'));
     EXPECT_EQ(q->GetFieldsModified(), std::vector<std::string>{"subject"});
@@ -144,11 +152,17 @@ TEST_F(EditingTest, AFailedWriteKeepsTheEditsAndReportsIt) {
     auto row = q->GetBlankRow();
     (*row)["idx"] = 5;  // a key that exists
     (*row)["subject"] = "dup";
-    EXPECT_TRUE(q->Save());
+    EXPECT_FALSE(q->Save());  // 1062: not written
     EXPECT_FALSE(reported.empty());
-    EXPECT_FALSE(q->lAppend);
+    EXPECT_TRUE(q->lAppend);  // still a new row: saved again, it is inserted again
     EXPECT_EQ(q->GetText("subject").substr(0, 3), "dup");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM edit_t").toInt(), 3);
+
+    // Corrected and saved again: a new row, the row read before untouched.
+    (*q)["idx"] = 9;
+    EXPECT_TRUE(q->Save());
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM edit_t WHERE idx = 9 AND subject = 'dup'").toInt(), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM edit_t WHERE idx = 5 AND subject = 'Old'").toInt(), 1);
 }
 
 // Keys with quotes, backslashes and text outside ASCII: each write reaches its own row
@@ -175,15 +189,15 @@ TEST_F(EditingTest, KeysAreEscapedLiterals) {
     EXPECT_TRUE(reported.empty());
 }
 
-// Without a key the whole loaded row is the condition: NULLs and the empty date match with
-// IS NULL, and of two rows alike only one is changed.
+// Without a key the whole loaded row is the condition, each column NULL-safe and exact, and
+// of two rows alike only one is changed.
 TEST_F(EditingTest, RowsWithoutAKeyMatchTheirLoadedValues) {
     makeTable("edit_n", "a VARCHAR(10) NULL, d DATE NULL, v INT NOT NULL, INDEX (a)");
     ASSERT_TRUE(srv->Execute(
         "INSERT INTO edit_n VALUES (NULL, NULL, 1), (NULL, NULL, 1), ('x', '2012-09-06', 2)"));
     auto q = srv->Query("SELECT * FROM edit_n ORDER BY v");
     EXPECT_EQ(q->MakePrimaryKeyWhere(), "");
-    EXPECT_EQ(q->BuildDataWhere(), "`a` IS NULL AND `d` IS NULL AND `v` = 1");
+    EXPECT_EQ(q->BuildDataWhere(), "`a` IS NULL AND `d` IS NULL AND `v` <=> 1");
     (*q)["v"] = 9;
     EXPECT_TRUE(q->Save());
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM edit_n WHERE v = 9").toInt(), 1);

@@ -50,9 +50,6 @@ TEST_F(ExactValuesTest, ReadEditSaveKeepsEveryNumber) {
         ASSERT_TRUE(srv->hUpdate("t_exact", row, "id = 1"));
         std::string same = std::string("SELECT COUNT(*) FROM t_exact WHERE id = 1 AND v = ") +
                            c.literal + " AND note = 'edited'";
-        // TINYINT reads as a logical: 7 comes back as true and is saved as 1.
-        if (std::string(c.type) == "TINYINT")
-            same = "SELECT COUNT(*) FROM t_exact WHERE id = 1 AND v = 1";
         EXPECT_EQ(scalar(same).toInt(), 1);
         EXPECT_EQ(scalar("SELECT COUNT(*) FROM t_exact WHERE id = 2 AND v IS NULL").toInt(), 1);
     }

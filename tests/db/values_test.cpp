@@ -41,7 +41,8 @@ TEST(NumberTest, ReadsTheNumberAtTheStartOfAText) {
         EXPECT_EQ(n.toText(), c.literal) << c.text;
         EXPECT_EQ(n.isWhole(), c.whole) << c.text;
     }
-    EXPECT_EQ(Number(2.5).toText(), "2.50");
+    EXPECT_EQ(Number(2.5).toText(), "2.50");  // shown with two decimals
+    EXPECT_EQ(Number(2.5).literal(), "2.5");
     EXPECT_EQ(Number(4.0).toText(), "4");
     EXPECT_EQ(Number(-2.9).toInt(), -2);
 }
@@ -149,7 +150,16 @@ TEST(LiteralTest, ClipValueToSql) {
         {Value(false), {}, true, false, "0"},
         {Value::memo(""), {}, true, false, "''"},
         {Value::memo("  two  "), {}, true, false, "'  two  '"},
-        {Value(), {}, true, false, "''"},
+        // No value is NULL in any column, also where an empty value would not be.
+        {Value(), {}, true, false, "NULL"},
+        {Value(), 'M', true, false, "NULL"},
+        {Value(), 'L', true, true, "NULL"},
+        // Computed numbers go with every digit that reads back the same double.
+        {Value(40.416775), {}, true, false, "40.416775"},
+        {Value(1e-7), {}, true, false, "1e-07"},
+        {Value(3.14159265), 'N', true, false, "3.14159265"},
+        // A logical read from a stored number writes that number.
+        {Value::logicalOf(7), {}, true, false, "7"},
         {Value(ValueArray{1}), {}, true, false, "''"},
         {Value(-1), 'T', true, false, "NULL"},
         {Value(7), 'T', true, false, "7"},
@@ -206,7 +216,7 @@ TEST(BuilderTest, BuildInsert) {
     EXPECT_EQ(BUILDINSERT("t", {"a"}, {"it's  "}, false, false, "a = a + 1"),
               "INSERT INTO t ( a) VALUES ( 'it\\'s') ON DUPLICATE KEY UPDATE a = a + 1");
     EXPECT_EQ(BUILDINSERT("t", {"a", "b"}, {"  ", Value()}),
-              "INSERT INTO t ( a,b) VALUES ( NULL,'')");
+              "INSERT INTO t ( a,b) VALUES ( NULL,NULL)");
 }
 
 TEST(BuilderTest, NamesThatAreNotPlainAreBackquoted) {
