@@ -226,6 +226,9 @@ private:
     // The column of a name, which is also its slot in hRow; -1 when the quick match does
     // not apply (no such column, names case-sensitive, buffer keys changed since the load).
     int quickSlot(std::string_view cName) const;
+    // The slot of a name as the buffer finds it (ignoring case, no trimming); -1 for none.
+    int nameSlot(std::string_view cName) const;
+    bool namesUnique() const;
 
     RawRow raw_;  // views into the stored result of the current row, which it keeps alive
     RowBuffer oldRow_;

@@ -57,6 +57,28 @@ bool rawLogical(const FieldDesc& f, std::string_view raw) {
     return Number::fromText(raw).toDouble() != 0;
 }
 
+// Short names: a plain loop beats the library call.
+bool sameBytes(const char* a, const char* b, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
+// A whole number of at most 18 digits, as the server writes integers; false for anything
+// else (the general reading takes it).
+bool shortWhole(std::string_view s, long long& v) {
+    size_t i = !s.empty() && s.front() == '-' ? 1 : 0;
+    if (i == s.size() || s.size() - i > 18) return false;
+    v = 0;
+    for (; i < s.size(); ++i) {
+        unsigned d = static_cast<unsigned char>(s[i]) - '0';
+        if (d > 9) return false;
+        v = v * 10 + d;
+    }
+    if (s.front() == '-') v = -v;
+    return true;
+}
+
 std::string_view trimmedView(std::string_view s) {
     if (!s.empty() && s.front() != ' ' && s.back() != ' ') return s;
     size_t b = s.find_first_not_of(' ');
@@ -163,12 +185,7 @@ Value TBrovanQry::FieldGet(int nPos) {
     return fromRaw(nPos, raw_.at(nPos - 1));
 }
 
-int TBrovanQry::quickSlot(std::string_view cName) const {
-    if (hRow.generation() != slotsGeneration_ || hRow.size() != static_cast<size_t>(nFCount) ||
-        B_SETCASESENSITIVE())
-        return -1;
-    // Column names are lower case and the buffer's keys are "_" + them, in column order:
-    // matching the name ignoring case finds both.
+bool TBrovanQry::namesUnique() const {
     if (uniqueNamesGeneration_ != slotsGeneration_) {
         uniqueNames_ = true;
         for (int i = 0; i < nFCount && uniqueNames_; ++i)
@@ -176,10 +193,19 @@ int TBrovanQry::quickSlot(std::string_view cName) const {
                 uniqueNames_ = !sameIgnoringCase(aStructure[i].name, aStructure[j].name);
         uniqueNamesGeneration_ = slotsGeneration_;
     }
+    return uniqueNames_;
+}
+
+int TBrovanQry::quickSlot(std::string_view cName) const {
+    if (hRow.generation() != slotsGeneration_ || hRow.size() != static_cast<size_t>(nFCount) ||
+        B_SETCASESENSITIVE())
+        return -1;
+    // Column names are lower case and the buffer's keys are "_" + them, in column order:
+    // matching the name ignoring case finds both.
     std::string_view name = trimmedView(cName);
     // A walk reads the fields mostly in column order: start after the last one found,
     // unless a name occurs twice (the first column of that name is the one).
-    int start = uniqueNames_ && lastSlot_ + 1 < nFCount ? lastSlot_ + 1 : 0;
+    int start = namesUnique() && lastSlot_ + 1 < nFCount ? lastSlot_ + 1 : 0;
     for (int n = 0, i = start; n < nFCount; ++n, i = i + 1 < nFCount ? i + 1 : 0) {
         const std::string& column = aStructure[i].name;
         if (column.size() == name.size() &&
@@ -190,6 +216,24 @@ int TBrovanQry::quickSlot(std::string_view cName) const {
         }
     }
     return -1;
+}
+
+int TBrovanQry::nameSlot(std::string_view cName) const {
+    // A walk names the fields in column order, spelt as the columns are: the column after
+    // the one found last answers at once, when its name is that column's alone.
+    if (hRow.generation() == slotsGeneration_ && hRow.size() == static_cast<size_t>(nFCount) &&
+        nFCount > 0) {
+        int i = lastSlot_ + 1 < nFCount ? lastSlot_ + 1 : 0;
+        const std::string& column = aStructure[i].name;
+        if (column.size() == cName.size() && sameBytes(column.data(), cName.data(), cName.size()) &&
+            (uniqueNamesGeneration_ == slotsGeneration_ ? uniqueNames_ : namesUnique())) {
+            lastSlot_ = i;
+            return i;
+        }
+    }
+    int i = hRow.findName(cName);
+    if (i >= 0 && i < nFCount) lastSlot_ = i;
+    return i;
 }
 
 Value TBrovanQry::FieldGet(std::string_view cName) {
@@ -306,7 +350,7 @@ Value TBrovanQry::Get(std::string_view cName) {
 }
 
 const Value& TBrovanQry::GetRef(std::string_view cName, Value& scratch) {
-    int i = hRow.findName(cName);
+    int i = nameSlot(cName);
     if (i < 0) {
         raiseError({"BASE", 1004, 2, "Message not found",
                     "TBROVYNQRY: " + lowerAscii(std::string(cName))});
@@ -320,23 +364,27 @@ const Value& TBrovanQry::GetRef(std::string_view cName, Value& scratch) {
 }
 
 long long TBrovanQry::GetInt(std::string_view cName) {
-    int i = hRow.findName(cName);
-    if (i >= 0 && hRow.pending(i) && aStructure[i].kind == 'N')
+    int i = nameSlot(cName);
+    if (i >= 0 && i < nFCount && hRow.pending(i) && aStructure[i].kind == 'N') {
+        long long whole;
+        if (aStructure[i].type != kBitType && shortWhole(raw_.at(i), whole)) return whole;
         return rawNumber(aStructure[i], raw_.at(i)).toInt();
+    }
     Value scratch;
     return GetRef(cName, scratch).toInt();
 }
 
 Date TBrovanQry::GetDate(std::string_view cName) {
-    int i = hRow.findName(cName);
-    if (i >= 0 && hRow.pending(i) && aStructure[i].kind == 'D') return SQLDATE2CLIP(raw_.at(i));
+    int i = nameSlot(cName);
+    if (i >= 0 && i < nFCount && hRow.pending(i) && aStructure[i].kind == 'D')
+        return SQLDATE2CLIP(raw_.at(i));
     Value scratch;
     return GetRef(cName, scratch).toDate();
 }
 
 std::string TBrovanQry::GetText(std::string_view cName) {
-    int i = hRow.findName(cName);
-    if (i >= 0 && hRow.pending(i)) {
+    int i = nameSlot(cName);
+    if (i >= 0 && i < nFCount && hRow.pending(i)) {
         const FieldDesc& f = aStructure[i];
         if (f.kind == 'C' || f.kind == 'T') return padded(raw_.at(i), padWidth(f));
         if (f.kind == 'M') return std::string(raw_.at(i));
