@@ -20,6 +20,8 @@ namespace brovan {
 class TBrovanSrv;
 class TBrovanRow;
 class TBrovanExport;
+struct SearchKey;
+struct SearchCache;
 
 // The stored result of one statement, walked row by row and read by column name:
 //   auto q = srv->Query("SELECT * FROM citas");
@@ -229,6 +231,15 @@ private:
     // The slot of a name as the buffer finds it (ignoring case, no trimming); -1 for none.
     int nameSlot(std::string_view cName) const;
     bool namesUnique() const;
+
+    // Searches (query_search.cpp): the key of a value in column nPos, nothing when no row can
+    // hold it; Find (nWay 0) and Locate (1).
+    std::optional<SearchKey> searchKey(int nPos, const Value& uValue);
+    long long searchColumns(int nWay, const ValueArray& aValues,
+                            const std::vector<std::string>& aFields,
+                            std::optional<long long> nStart, std::optional<long long> nEnd,
+                            bool lRefresh, bool lNoCase);
+    std::shared_ptr<SearchCache> searchCache_;
 
     RawRow raw_;  // views into the stored result of the current row, which it keeps alive
     RowBuffer oldRow_;
