@@ -21,10 +21,8 @@ size_t utf8Length(std::string_view s) {
 // Right-pads with blanks to the width in characters; never cuts.
 std::string padded(std::string_view text, size_t width) {
     size_t len = width ? utf8Length(text) : 0;
-    std::string out;
-    out.reserve(text.size() + (len < width ? width - len : 0));
-    out.append(text);
-    if (len < width) out.append(width - len, ' ');
+    std::string out(text.size() + (len < width ? width - len : 0), ' ');
+    std::memcpy(out.data(), text.data(), text.size());
     return out;
 }
 
@@ -55,13 +53,6 @@ Number rawNumber(const FieldDesc& f, std::string_view raw) {
 bool rawLogical(const FieldDesc& f, std::string_view raw) {
     if (f.type == kBitType) return bitValue(raw) != 0;
     return Number::fromText(raw).toDouble() != 0;
-}
-
-// Short names: a plain loop beats the library call.
-bool sameBytes(const char* a, const char* b, size_t n) {
-    for (size_t i = 0; i < n; ++i)
-        if (a[i] != b[i]) return false;
-    return true;
 }
 
 // A whole number of at most 18 digits, as the server writes integers; false for anything
@@ -218,19 +209,10 @@ int TBrovanQry::quickSlot(std::string_view cName) const {
     return -1;
 }
 
-int TBrovanQry::nameSlot(std::string_view cName) const {
-    // A walk names the fields in column order, spelt as the columns are: the column after
-    // the one found last answers at once, when its name is that column's alone.
+int TBrovanQry::searchSlot(std::string_view cName) const {
     if (hRow.generation() == slotsGeneration_ && hRow.size() == static_cast<size_t>(nFCount) &&
-        nFCount > 0) {
-        int i = lastSlot_ + 1 < nFCount ? lastSlot_ + 1 : 0;
-        const std::string& column = aStructure[i].name;
-        if (column.size() == cName.size() && sameBytes(column.data(), cName.data(), cName.size()) &&
-            (uniqueNamesGeneration_ == slotsGeneration_ ? uniqueNames_ : namesUnique())) {
-            lastSlot_ = i;
-            return i;
-        }
-    }
+        namesUnique())
+        walkNames_ = slotsGeneration_;
     int i = hRow.findName(cName);
     if (i >= 0 && i < nFCount) lastSlot_ = i;
     return i;
@@ -343,6 +325,23 @@ void TBrovanQry::SetData(int nPos, const Value& uValue) {
     oldRow_.set(nPos - 1, uValue);
 }
 
+namespace {
+
+// The by-name read of a field the quick ways do not cover: kept out of line, so that they
+// stay small.
+[[gnu::noinline]] Value readValue(TBrovanQry& q, std::string_view cName) {
+    return q.Get(cName);
+}
+
+[[gnu::noinline]] std::string readText(TBrovanQry& q, std::string_view cName) {
+    Value scratch;
+    const Value& v = q.GetRef(cName, scratch);
+    if (&v == &scratch && scratch.isText()) return std::move(scratch).takeText();
+    return v.toText();
+}
+
+}  // namespace
+
 Value TBrovanQry::Get(std::string_view cName) {
     Value scratch;
     const Value& v = GetRef(cName, scratch);
@@ -370,16 +369,14 @@ long long TBrovanQry::GetInt(std::string_view cName) {
         if (aStructure[i].type != kBitType && shortWhole(raw_.at(i), whole)) return whole;
         return rawNumber(aStructure[i], raw_.at(i)).toInt();
     }
-    Value scratch;
-    return GetRef(cName, scratch).toInt();
+    return readValue(*this, cName).toInt();
 }
 
 Date TBrovanQry::GetDate(std::string_view cName) {
     int i = nameSlot(cName);
     if (i >= 0 && i < nFCount && hRow.pending(i) && aStructure[i].kind == 'D')
         return SQLDATE2CLIP(raw_.at(i));
-    Value scratch;
-    return GetRef(cName, scratch).toDate();
+    return readValue(*this, cName).toDate();
 }
 
 std::string TBrovanQry::GetText(std::string_view cName) {
@@ -389,10 +386,7 @@ std::string TBrovanQry::GetText(std::string_view cName) {
         if (f.kind == 'C' || f.kind == 'T') return padded(raw_.at(i), padWidth(f));
         if (f.kind == 'M') return std::string(raw_.at(i));
     }
-    Value scratch;
-    const Value& v = GetRef(cName, scratch);
-    if (&v == &scratch && scratch.isText()) return std::move(scratch).takeText();
-    return v.toText();
+    return readText(*this, cName);
 }
 
 Value TBrovanQry::Set(std::string_view cName, const Value& uValue) {
