@@ -20,6 +20,8 @@ namespace brovan {
 class TBrovanSrv;
 class TBrovanRow;
 class TBrovanExport;
+struct SearchKey;
+struct SearchCache;
 
 // The stored result of one statement, walked row by row and read by column name:
 //   auto q = srv->Query("SELECT * FROM citas");
@@ -226,6 +228,38 @@ private:
     // The column of a name, which is also its slot in hRow; -1 when the quick match does
     // not apply (no such column, names case-sensitive, buffer keys changed since the load).
     int quickSlot(std::string_view cName) const;
+    // The slot of a name as the buffer finds it (ignoring case, no trimming); -1 for none.
+    // A walk names the fields in column order, spelt as the columns are: the column after
+    // the one found last answers at once while the buffer's keys are the columns' names,
+    // each its own.
+    int nameSlot(std::string_view cName) const {
+        int i = lastSlot_ + 1 < nFCount ? lastSlot_ + 1 : 0;
+        if (walkNames_ == hRow.generation() && i < nFCount) {
+            const std::string& column = aStructure[i].name;
+            size_t n = column.size();
+            if (n == cName.size()) {
+                const char* a = column.data();
+                const char* b = cName.data();
+                while (n > 0 && a[n - 1] == b[n - 1]) --n;  // short names: no library call
+                if (n == 0) {
+                    lastSlot_ = i;
+                    return i;
+                }
+            }
+        }
+        return searchSlot(cName);
+    }
+    int searchSlot(std::string_view cName) const;
+    bool namesUnique() const;
+
+    // Searches (query_search.cpp): the key of a value in column nPos, nothing when no row can
+    // hold it; Find (nWay 0) and Locate (1).
+    std::optional<SearchKey> searchKey(int nPos, const Value& uValue);
+    long long searchColumns(int nWay, const ValueArray& aValues,
+                            const std::vector<std::string>& aFields,
+                            std::optional<long long> nStart, std::optional<long long> nEnd,
+                            bool lRefresh, bool lNoCase);
+    std::shared_ptr<SearchCache> searchCache_;
 
     RawRow raw_;  // views into the stored result of the current row, which it keeps alive
     RowBuffer oldRow_;
@@ -236,7 +270,8 @@ private:
     bool loading_ = false;               // sending its statement: a reconnection leaves it to do so
     unsigned long slotsGeneration_ = 0;  // hRow's generation when its keys were the columns
     mutable int lastSlot_ = -1;          // the column quickSlot found last
-    mutable bool uniqueNames_ = false;   // no two columns share a name
+    mutable unsigned long walkNames_ = static_cast<unsigned long>(-1);  // see nameSlot
+    mutable bool uniqueNames_ = false;  // no two columns share a name
     mutable unsigned long uniqueNamesGeneration_ = static_cast<unsigned long>(-1);
 };
 

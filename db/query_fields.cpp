@@ -21,10 +21,8 @@ size_t utf8Length(std::string_view s) {
 // Right-pads with blanks to the width in characters; never cuts.
 std::string padded(std::string_view text, size_t width) {
     size_t len = width ? utf8Length(text) : 0;
-    std::string out;
-    out.reserve(text.size() + (len < width ? width - len : 0));
-    out.append(text);
-    if (len < width) out.append(width - len, ' ');
+    std::string out(text.size() + (len < width ? width - len : 0), ' ');
+    std::memcpy(out.data(), text.data(), text.size());
     return out;
 }
 
@@ -64,6 +62,21 @@ Value rawLogical(const FieldDesc& f, std::string_view raw) {
 Value putValue(const FieldDesc& f, const Value& v) {
     if (!v.isText() || f.binary || f.kind == 'M' || v.Kind() == 'M') return v;
     return Value(trimmed(v.text()));
+}
+
+// A whole number of at most 18 digits, as the server writes integers; false for anything
+// else (the general reading takes it).
+bool shortWhole(std::string_view s, long long& v) {
+    size_t i = !s.empty() && s.front() == '-' ? 1 : 0;
+    if (i == s.size() || s.size() - i > 18) return false;
+    v = 0;
+    for (; i < s.size(); ++i) {
+        unsigned d = static_cast<unsigned char>(s[i]) - '0';
+        if (d > 9) return false;
+        v = v * 10 + d;
+    }
+    if (s.front() == '-') v = -v;
+    return true;
 }
 
 std::string_view trimmedView(std::string_view s) {
@@ -172,12 +185,7 @@ Value TBrovanQry::FieldGet(int nPos) {
     return fromRaw(nPos, raw_.at(nPos - 1));
 }
 
-int TBrovanQry::quickSlot(std::string_view cName) const {
-    if (hRow.generation() != slotsGeneration_ || hRow.size() != static_cast<size_t>(nFCount) ||
-        B_SETCASESENSITIVE())
-        return -1;
-    // Column names are lower case and the buffer's keys are "_" + them, in column order:
-    // matching the name ignoring case finds both.
+bool TBrovanQry::namesUnique() const {
     if (uniqueNamesGeneration_ != slotsGeneration_) {
         uniqueNames_ = true;
         for (int i = 0; i < nFCount && uniqueNames_; ++i)
@@ -185,10 +193,19 @@ int TBrovanQry::quickSlot(std::string_view cName) const {
                 uniqueNames_ = !sameIgnoringCase(aStructure[i].name, aStructure[j].name);
         uniqueNamesGeneration_ = slotsGeneration_;
     }
+    return uniqueNames_;
+}
+
+int TBrovanQry::quickSlot(std::string_view cName) const {
+    if (hRow.generation() != slotsGeneration_ || hRow.size() != static_cast<size_t>(nFCount) ||
+        B_SETCASESENSITIVE())
+        return -1;
+    // Column names are lower case and the buffer's keys are "_" + them, in column order:
+    // matching the name ignoring case finds both.
     std::string_view name = trimmedView(cName);
     // A walk reads the fields mostly in column order: start after the last one found,
     // unless a name occurs twice (the first column of that name is the one).
-    int start = uniqueNames_ && lastSlot_ + 1 < nFCount ? lastSlot_ + 1 : 0;
+    int start = namesUnique() && lastSlot_ + 1 < nFCount ? lastSlot_ + 1 : 0;
     for (int n = 0, i = start; n < nFCount; ++n, i = i + 1 < nFCount ? i + 1 : 0) {
         const std::string& column = aStructure[i].name;
         if (column.size() == name.size() &&
@@ -199,6 +216,15 @@ int TBrovanQry::quickSlot(std::string_view cName) const {
         }
     }
     return -1;
+}
+
+int TBrovanQry::searchSlot(std::string_view cName) const {
+    if (hRow.generation() == slotsGeneration_ && hRow.size() == static_cast<size_t>(nFCount) &&
+        namesUnique())
+        walkNames_ = slotsGeneration_;
+    int i = hRow.findName(cName);
+    if (i >= 0 && i < nFCount) lastSlot_ = i;
+    return i;
 }
 
 Value TBrovanQry::FieldGet(std::string_view cName) {
@@ -308,6 +334,23 @@ void TBrovanQry::SetData(int nPos, const Value& uValue) {
     oldRow_.set(nPos - 1, uValue);
 }
 
+namespace {
+
+// The by-name read of a field the quick ways do not cover: kept out of line, so that they
+// stay small.
+[[gnu::noinline]] Value readValue(TBrovanQry& q, std::string_view cName) {
+    return q.Get(cName);
+}
+
+[[gnu::noinline]] std::string readText(TBrovanQry& q, std::string_view cName) {
+    Value scratch;
+    const Value& v = q.GetRef(cName, scratch);
+    if (&v == &scratch && scratch.isText()) return std::move(scratch).takeText();
+    return v.toText();
+}
+
+}  // namespace
+
 Value TBrovanQry::Get(std::string_view cName) {
     Value scratch;
     const Value& v = GetRef(cName, scratch);
@@ -315,7 +358,7 @@ Value TBrovanQry::Get(std::string_view cName) {
 }
 
 const Value& TBrovanQry::GetRef(std::string_view cName, Value& scratch) {
-    int i = hRow.findName(cName);
+    int i = nameSlot(cName);
     if (i < 0) {
         raiseError({"BASE", 1004, 2, "Message not found",
                     "TBROVYNQRY: " + lowerAscii(std::string(cName))});
@@ -329,31 +372,30 @@ const Value& TBrovanQry::GetRef(std::string_view cName, Value& scratch) {
 }
 
 long long TBrovanQry::GetInt(std::string_view cName) {
-    int i = hRow.findName(cName);
-    if (i >= 0 && hRow.pending(i) && aStructure[i].kind == 'N')
+    int i = nameSlot(cName);
+    if (i >= 0 && i < nFCount && hRow.pending(i) && aStructure[i].kind == 'N') {
+        long long whole;
+        if (aStructure[i].type != kBitType && shortWhole(raw_.at(i), whole)) return whole;
         return rawNumber(aStructure[i], raw_.at(i)).toInt();
-    Value scratch;
-    return GetRef(cName, scratch).toInt();
+    }
+    return readValue(*this, cName).toInt();
 }
 
 Date TBrovanQry::GetDate(std::string_view cName) {
-    int i = hRow.findName(cName);
-    if (i >= 0 && hRow.pending(i) && aStructure[i].kind == 'D') return SQLDATE2CLIP(raw_.at(i));
-    Value scratch;
-    return GetRef(cName, scratch).toDate();
+    int i = nameSlot(cName);
+    if (i >= 0 && i < nFCount && hRow.pending(i) && aStructure[i].kind == 'D')
+        return SQLDATE2CLIP(raw_.at(i));
+    return readValue(*this, cName).toDate();
 }
 
 std::string TBrovanQry::GetText(std::string_view cName) {
-    int i = hRow.findName(cName);
-    if (i >= 0 && hRow.pending(i)) {
+    int i = nameSlot(cName);
+    if (i >= 0 && i < nFCount && hRow.pending(i)) {
         const FieldDesc& f = aStructure[i];
         if (f.kind == 'C' || f.kind == 'T') return padded(raw_.at(i), padWidth(f));
         if (f.kind == 'M') return std::string(raw_.at(i));
     }
-    Value scratch;
-    const Value& v = GetRef(cName, scratch);
-    if (&v == &scratch && scratch.isText()) return std::move(scratch).takeText();
-    return v.toText();
+    return readText(*this, cName);
 }
 
 Value TBrovanQry::Set(std::string_view cName, const Value& uValue) {
