@@ -149,12 +149,12 @@ std::string TBrovanQry::SetNewFilter(int nClause, const Value& xValue, bool lRef
     // A statement its clauses cannot carry (UNION, FOR UPDATE, ...) would be rebuilt as
     // another one: it stays as it is.
     if (!parsed_ && !cQuery.empty()) {
-        report(9061, cQuery);
+        report(9064, cQuery);
         return previous;
     }
     // A clause that would swallow the text after it (an open quote or comment).
     if (!fencedClause(text)) {
-        report(9062, text);
+        report(9065, text);
         return previous;
     }
     *clause = text;

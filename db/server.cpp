@@ -306,7 +306,7 @@ bool TBrovanSrv::MultiQuery(const std::vector<std::string>& aSql, bool lTransact
         // it would stay whatever follows. Refused before anything runs.
         for (const std::string& sql : aSql) {
             if (!commitsByItself(sql)) continue;
-            nInternalError = 9063;
+            nInternalError = 9066;
             CheckError(std::nullopt, sql);
             return false;
         }

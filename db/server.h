@@ -98,7 +98,7 @@ public:
     // the transaction the batch is all or nothing: a failure (also of BEGIN or COMMIT) rolls
     // back, and true means all was committed; the batch's transaction ends with it. A
     // statement that commits by itself (CREATE, DROP, ALTER, BEGIN, ...) cannot be part of
-    // it: such a batch is refused before anything runs (9063). Without a transaction, the
+    // it: such a batch is refused before anything runs (9066). Without a transaction, the
     // statements before the failure stay done and the rest are not run.
     bool MultiQuery(const std::vector<std::string>& aSql, bool lTransaction = true,
                     MultiQryCallback bOnMultiQry = {});

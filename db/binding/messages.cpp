@@ -70,10 +70,10 @@ constexpr Message kMessages[] = {
     {9050, "No embedded server in this library", "Esta biblioteca no tiene servidor incrustado"},
     {9051, "Embedded server unavailable", "Servidor incrustado no disponible"},
     // Filters and batches.
-    {9061, "Statement can not take a new clause", "La sentencia no admite una nueva clausula"},
-    {9062, "Clause reaches into the rest of the statement",
+    {9064, "Statement can not take a new clause", "La sentencia no admite una nueva clausula"},
+    {9065, "Clause reaches into the rest of the statement",
      "La clausula invade el resto de la sentencia"},
-    {9063, "Statement commits by itself, not in an all or nothing batch",
+    {9066, "Statement commits by itself, not in an all or nothing batch",
      "La sentencia confirma por si misma, no en un lote de todo o nada"},
 };
 

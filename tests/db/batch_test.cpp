@@ -80,7 +80,7 @@ TEST_F(BatchTest, AllOrNothingRefusesAStatementThatCommitsByItself) {
         EXPECT_FALSE(srv->MultiQuery(
             {"INSERT INTO t_b VALUES (1)", commit, "INSERT INTO t_b VALUES (1)"}, true));
         ASSERT_EQ(reported.size(), 1u);
-        EXPECT_EQ(reported[0].number, 9063);
+        EXPECT_EQ(reported[0].number, 9066);
         EXPECT_EQ(reported[0].extra, commit);
         EXPECT_EQ(scalar("SELECT COUNT(*) FROM t_b").toInt(), 0);
         EXPECT_FALSE(srv->TableExist("t_b_made"));

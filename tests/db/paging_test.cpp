@@ -208,7 +208,7 @@ TEST_F(PagingTest, AFilterNeverSwallowsWhatFollowsIt) {
         reported.clear();
         EXPECT_EQ(q->SetWhere(filter), "n = 1 /* ones */");
         ASSERT_EQ(reported.size(), 1u);
-        EXPECT_EQ(reported[0].number, 9062);
+        EXPECT_EQ(reported[0].number, 9065);
         EXPECT_EQ(q->cWhere, "n = 1 /* ones */");
         EXPECT_EQ(q->cQuery, kept);
     }
@@ -226,7 +226,7 @@ TEST_F(PagingTest, AStatementTheClausesCannotCarryIsKept) {
         long long rows = q->RecCount();
         EXPECT_EQ(q->SetWhere("idx = 1"), "");
         ASSERT_EQ(reported.size(), 1u);
-        EXPECT_EQ(reported[0].number, 9061);
+        EXPECT_EQ(reported[0].number, 9064);
         EXPECT_EQ(reported[0].extra, std::optional<std::string>(sql));
         EXPECT_EQ(q->cQuery, sql);
         EXPECT_EQ(q->cWhere, "");
