@@ -12,11 +12,17 @@ using namespace admin;
 
 namespace {
 
-// "db" of "db.*": "*" for every database, else the name quoted where needed.
+// "db" of "db.*": "*" for every database, else the name quoted. "_" and "%" are
+// wildcards there: escaped, the grant names this one database and no other.
 std::string grantDatabase(const std::string& cDB) {
     std::string db = trimmed(cDB);
     if (db.empty() || db == "*") return "*";
-    return sqlName(db);
+    std::string escaped;
+    for (char c : db) {
+        if (c == '_' || c == '%' || c == '\\') escaped += '\\';
+        escaped += c;
+    }
+    return sqlName(escaped);
 }
 
 std::string privilegeList(const std::vector<std::string>& aPrivileges) {
@@ -45,7 +51,7 @@ bool TBrovanSrv::AddUser(const std::string& cHostIn, const std::string& cUserIn,
                          const std::vector<std::string>& aPrivileges, const std::string& cOptions) {
     const std::string host = trimmed(cHostIn.empty() ? cHost : cHostIn);
     const std::string user = trimmed(cUserIn);
-    const std::string password = trimmed(cPasswordIn);
+    const std::string& password = cPasswordIn;  // blanks are part of a password
     if (host.empty() || user.empty()) return false;
     const std::string database = grantDatabase(cDB);
     if (lCreateDB && database != "*" && !DBExist(trimmed(cDB)) && !DBCreate(trimmed(cDB)))
@@ -84,9 +90,8 @@ bool TBrovanSrv::DropUser(const std::string& cUser, const std::string& cHostIn) 
 
 bool TBrovanSrv::RenameUser(const std::string& cUser, const std::string& cHostIn,
                             const std::string& cNewUser) {
-    auto literal = [&](const std::string& s) {
-        return CLIPVALUE2SQL(Value(lowerAscii(trimmed(s))), 'C', true, true, hMysql);
-    };
+    // Account names tell their letter case apart: as given, without outer blanks.
+    auto literal = [&](const std::string& s) { return textLiteral(trimmed(s), hMysql); };
     const std::string host = literal(cHostIn);
     return SqlQuery("RENAME USER " + literal(cUser) + "@" + host + " TO " + literal(cNewUser) +
                     "@" + host);

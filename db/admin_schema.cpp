@@ -265,9 +265,14 @@ void TBrovanSrv::Compact(const std::string& cTable) {
 std::string TBrovanSrv::GetEngine(const std::string& cTable, std::optional<std::string> cDB) {
     std::string table = trimmed(cTable);
     if (table.empty()) return {};
-    if (size_t dot = table.rfind('.'); dot != std::string::npos) table = table.substr(dot + 1);
+    std::string database = cDB.value_or(cDBName);
+    // "db.table" names its own database.
+    if (size_t dot = table.rfind('.'); dot != std::string::npos) {
+        database = table.substr(0, dot);
+        table = table.substr(dot + 1);
+    }
     std::string sql = "SELECT ENGINE FROM information_schema.TABLES WHERE TABLE_SCHEMA = " +
-                      textLiteral(B_LOWERCASE(cDB.value_or(cDBName)), hMysql) +
+                      textLiteral(B_LOWERCASE(database), hMysql) +
                       " AND TABLE_NAME = " + textLiteral(B_LOWERCASE(table), hMysql);
     auto q = Query(sql);
     if (!q) return {};

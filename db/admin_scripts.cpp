@@ -1,7 +1,10 @@
 // Stored procedures and SQL scripts.
+#include <algorithm>
+
 #include "db/admin.h"
 #include "db/admin_text.h"
 #include "db/binding/mysql_binding.h"
+#include "db/commit_statements.h"
 #include "db/literals.h"
 #include "db/query.h"
 #include "db/registry.h"
@@ -93,6 +96,7 @@ std::vector<std::string> scriptStatements(std::string_view cScript) {
 }
 
 bool TBrovanSrv::ExecuteScript(const std::string& cFile, MultiQryCallback bOnMultiQry) {
+    nScriptKept = 0;
     if (trimmed(cFile).empty()) return Execute(cFile);  // reports 9006
     std::string script = B_READFILE(cFile);
     if (script.empty()) {
@@ -103,7 +107,36 @@ bool TBrovanSrv::ExecuteScript(const std::string& cFile, MultiQryCallback bOnMul
             return false;
         }
     }
-    return MultiQuery(scriptStatements(script), true, std::move(bOnMultiQry));
+    // A statement that commits by itself cannot be undone with the others: it runs alone,
+    // and the statements between two such run all or nothing. A failure stops the script;
+    // nScriptKept tells how many of its statements stayed.
+    const std::vector<std::string> statements = scriptStatements(script);
+    const int total = static_cast<int>(statements.size()) - 1;
+    if (bOnMultiQry) this->bOnMultiQry = std::move(bOnMultiQry);
+    const MultiQryCallback progress = this->bOnMultiQry;
+    auto blank = [](const std::string& s) { return trimmed(s).empty(); };
+    int done = 0;  // statements that ran and stayed
+    for (size_t from = 0; from < statements.size();) {
+        const bool alone = commitsByItself(statements[from]);
+        size_t to = from + 1;
+        while (!alone && to < statements.size() && !commitsByItself(statements[to])) ++to;
+        std::vector<std::string> part(statements.begin() + static_cast<long>(from),
+                                      statements.begin() + static_cast<long>(to));
+        int count = static_cast<int>(
+            std::count_if(part.begin(), part.end(), [&](const auto& s) { return !blank(s); }));
+        if (count > 0 || statements.size() == 1) {
+            int offset = static_cast<int>(from);
+            bool ok = MultiQuery(part, !alone, [&progress, offset, total](int n, int) {
+                if (progress) progress(offset + n, total);
+            });
+            this->bOnMultiQry = progress;
+            if (!ok) return false;
+        }
+        done += count;
+        nScriptKept = done;
+        from = to;
+    }
+    return true;
 }
 
 void _EXECUTESCRIPT(std::shared_ptr<TBrovanSrv> oServer, const std::string& cFile,

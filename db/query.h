@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "db/binding/field_desc.h"
@@ -213,6 +214,11 @@ private:
     void countRows();
     void loadPage(bool lRefresh, int nDirection);
     std::optional<std::string> keysetStatement(int nDirection);
+    // The statement of the clauses, each fenced so that it cannot reach into the next,
+    // with the table's primary key added to the order while paging.
+    std::string composedStatement(bool lWithRollUp = false) const;
+    std::string pageOrder() const;
+    void findPageKey();
     void storeResult(const ResultHandle& res, bool caseSensitive);
     // The statement just sent: its stored result, or the error when it should have had one.
     void takeResult(bool caseSensitive, const std::optional<std::string>& cExtra);
@@ -267,6 +273,9 @@ private:
     bool parsed_ = false;               // the statement's clauses carry all of it
     std::weak_ptr<Result> pageResult_;  // the result that holds the rows from pageOffset_
     long long pageOffset_ = 0;
+    // While paging a table with a primary key: its columns (lower name, qualified name),
+    // which break ties of the order so that no row repeats or goes missing across pages.
+    std::vector<std::pair<std::string, std::string>> pageKey_;
     bool loading_ = false;               // sending its statement: a reconnection leaves it to do so
     unsigned long slotsGeneration_ = 0;  // hRow's generation when its keys were the columns
     mutable int lastSlot_ = -1;          // the column quickSlot found last

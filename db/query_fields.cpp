@@ -133,6 +133,19 @@ bool alreadyTyped(const FieldDesc& f, const Value& v) {
     }
 }
 
+// A name that is no column: the server's error callback hears of it as of every other
+// failure (9013 read, 9012 assigned); without one, the process-wide handler gets the
+// record of an unknown member.
+void unknownMember(TBrovanQry& q, std::string_view cName, bool lAssign) {
+    std::string name = lowerAscii(std::string(cName));
+    if (q.oServer && q.oServer->bOnError) {
+        q.oServer->nInternalError = lAssign ? 9012 : 9013;
+        q.CheckError(std::nullopt, name);
+        return;
+    }
+    raiseError({"BASE", lAssign ? 1005 : 1004, 2, "Message not found", "TBROVYNQRY: " + name});
+}
+
 }  // namespace
 
 Value TBrovanQry::typed(const FieldDesc& f, const Value& v) const {
@@ -360,8 +373,7 @@ Value TBrovanQry::Get(std::string_view cName) {
 const Value& TBrovanQry::GetRef(std::string_view cName, Value& scratch) {
     int i = nameSlot(cName);
     if (i < 0) {
-        raiseError({"BASE", 1004, 2, "Message not found",
-                    "TBROVYNQRY: " + lowerAscii(std::string(cName))});
+        unknownMember(*this, cName, false);
         return scratch = Value();
     }
     // A field not read since the fetch is typed straight from the stored row.
@@ -405,7 +417,7 @@ Value TBrovanQry::Set(std::string_view cName, const Value& uValue) {
         FieldPut(name, uValue);
         return uValue;
     }
-    raiseError({"BASE", 1005, 2, "Message not found", "TBROVYNQRY: " + name});
+    unknownMember(*this, name, true);
     return Value();
 }
 

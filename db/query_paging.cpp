@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "db/builders.h"
+#include "db/clause_fence.h"
 #include "db/literals.h"
 #include "db/query.h"
 #include "db/server.h"
@@ -18,6 +19,45 @@ bool startsWithDistinct(const std::vector<std::string>& columns) {
     return w == "distinct" || w == "distinctrow";
 }
 
+// A clause as it goes before more text (see fencedClause); one that cannot be fenced goes
+// as it is, and the server reads it as it reads it alone.
+std::string fenced(const std::string& clause) {
+    return fencedClause(clause).value_or(clause);
+}
+
+// The items of an ORDER BY list that are plain column names, lower case.
+std::vector<std::string> plainOrderItems(std::string_view order) {
+    std::vector<std::string> names;
+    int depth = 0;
+    size_t start = 0;
+    auto take = [&](size_t end) {
+        std::string_view item = order.substr(start, end - start);
+        if (auto name = plainOrderColumn(item)) names.push_back(*name);
+    };
+    for (const SqlToken& t : sqlTokens(order)) {
+        if (t.kind != SqlTokenKind::Symbol) continue;
+        char c = order[t.begin];
+        if (c == '(') ++depth;
+        if (c == ')') --depth;
+        if (c == ',' && depth == 0) {
+            take(t.begin);
+            start = t.end;
+        }
+    }
+    take(order.size());
+    return names;
+}
+
+// What a column of the single table of a FROM entry is qualified with: its alias, or the
+// table as written.
+std::string tableQualifier(std::string_view entry, const std::string& table) {
+    std::vector<SqlToken> t = sqlTokens(entry);
+    std::erase_if(t, [](const SqlToken& k) { return k.kind == SqlTokenKind::Comment; });
+    size_t nameTokens = t.size() >= 3 && entry[t[1].begin] == '.' ? 3 : 1;
+    if (t.size() <= nameTokens) return table;
+    return std::string(entry.substr(t.back().begin, t.back().end - t.back().begin));
+}
+
 }  // namespace
 
 std::string TBrovanQry::BuildQuery(std::vector<std::string> columns,
@@ -31,15 +71,52 @@ std::string TBrovanQry::BuildQuery(std::vector<std::string> columns,
     cHaving = std::move(having);
     cOrder = std::move(order);
     cLimit = std::move(limit);
+    return composedStatement(lWithRollUp);
+}
+
+std::string TBrovanQry::composedStatement(bool lWithRollUp) const {
     // Names and texts go back as written: lower-casing them would change quoted texts and
     // the names of tables on servers that tell their case apart.
-    return buildSelect(aColumns, aTables, cWhere,
-                       lWithRollUp && !cGroup.empty() ? cGroup + " WITH ROLLUP" : cGroup, cHaving,
-                       cOrder, cLimit);
+    std::string group = fenced(cGroup);
+    if (lWithRollUp && !cGroup.empty()) group += " WITH ROLLUP";
+    return buildSelect(aColumns, aTables, fenced(cWhere), group, fenced(cHaving), pageOrder(),
+                       fenced(cLimit));
+}
+
+std::string TBrovanQry::pageOrder() const {
+    std::string order = fenced(cOrder);
+    if (!lPagination || pageKey_.empty()) return order;
+    // Rows that tie on the order come in any order, and in another one for another LIMIT.
+    std::vector<std::string> ordered = plainOrderItems(cOrder);
+    for (const auto& [name, qualified] : pageKey_) {
+        if (std::find(ordered.begin(), ordered.end(), name) != ordered.end()) continue;
+        order += (order.empty() ? "" : ", ") + qualified;
+    }
+    return order;
+}
+
+void TBrovanQry::findPageKey() {
+    pageKey_.clear();
+    auto table = editTable();
+    if (!parsed_ || !table || !cGroup.empty() || !cHaving.empty() || startsWithDistinct(aColumns))
+        return;
+    auto keys = oServer->Query("SHOW KEYS FROM " + *table + " WHERE Key_name = 'PRIMARY'");
+    if (!keys) return;
+    const std::string qualifier = tableQualifier(aTables[0], *table);
+    std::vector<std::pair<long long, std::string>> columns;
+    for (keys->GoTop(); !keys->Eof(); keys->Skip()) {
+        std::string name = keys->GetText("Column_name");
+        name.erase(name.find_last_not_of(' ') + 1);  // read padded; a name never ends in one
+        columns.emplace_back(keys->GetInt("Seq_in_index"), name);
+    }
+    keys->End();
+    std::sort(columns.begin(), columns.end());
+    for (const auto& [seq, name] : columns)
+        pageKey_.emplace_back(lowerAscii(name), qualifier + "." + quotedName(name));
 }
 
 std::string TBrovanQry::Refresh(bool lBuildDatas) {
-    if (parsed_) cQuery = buildSelect(aColumns, aTables, cWhere, cGroup, cHaving, cOrder, cLimit);
+    if (parsed_) cQuery = composedStatement();
     ResultHandle before = hResult;
     LoadQuery(lBuildDatas);
     // The current page, when the limit is the page's: the next page can start from it.
@@ -60,14 +137,27 @@ std::string TBrovanQry::SetNewFilter(int nClause, const Value& xValue, bool lRef
                                          : nullptr;
     if (!clause) return {};
     std::string previous = *clause;
+    std::string text = previous;
     if (nClause == 5) {
         if (xValue.isText())
-            cLimit = xValue.text();
+            text = xValue.text();
         else if (xValue.isNumber())
-            cLimit = xValue.number().toText();
+            text = xValue.number().toText();
     } else {
-        *clause = xValue.isNone() ? std::string() : xValue.toText();
+        text = xValue.isNone() ? std::string() : xValue.toText();
     }
+    // A statement its clauses cannot carry (UNION, FOR UPDATE, ...) would be rebuilt as
+    // another one: it stays as it is.
+    if (!parsed_ && !cQuery.empty()) {
+        report(9064, cQuery);
+        return previous;
+    }
+    // A clause that would swallow the text after it (an open quote or comment).
+    if (!fencedClause(text)) {
+        report(9065, text);
+        return previous;
+    }
+    *clause = text;
     if (!bOnNewFilter || bOnNewFilter(*this, nClause)) {
         cQuery = BuildQuery(aColumns, aTables, cWhere, cGroup, cHaving, cOrder, cLimit);
         parsed_ = true;
@@ -88,10 +178,11 @@ long long TBrovanSrv::GetRowsFromQry(const std::shared_ptr<TBrovanQry>& q) {
     if (!q->cGroup.empty() || !q->cHaving.empty() || startsWithDistinct(q->aColumns)) {
         // One row per group or distinct row: those are counted, not the rows under them.
         sql = "SELECT COUNT(*) FROM (" +
-              buildSelect(q->aColumns, q->aTables, q->cWhere, q->cGroup, q->cHaving, {}, {}) +
+              buildSelect(q->aColumns, q->aTables, fenced(q->cWhere), fenced(q->cGroup),
+                          fenced(q->cHaving), {}, {}) +
               ") AS brovan_rows";
     } else {
-        sql = buildSelect({"count(*)"}, q->aTables, q->cWhere, {}, {}, {}, {});
+        sql = buildSelect({"count(*)"}, q->aTables, fenced(q->cWhere), {}, {}, {}, {});
     }
     auto count = Query(sql);
     if (!count) return 0;
@@ -110,6 +201,7 @@ void TBrovanQry::SetPages(long long nStep) {
     nPageStep = std::max(1LL, nStep);
     nCurrentLimit = 0;
     nCurrentPage = 1;
+    findPageKey();
     countRows();
     SetLimit("0," + std::to_string(nPageStep), false);
     pageResult_.reset();
@@ -127,8 +219,9 @@ void TBrovanQry::NextPage(long long nSkip, bool lRefresh) {
         nCurrentLimit += nPageStep * nSkip;
         nCurrentPage += nSkip;
     } else {
-        nCurrentLimit = std::max(nTotalRows - nPageStep, 0LL);
-        nCurrentPage = nMaxPages;
+        // The last page holds what is left after the pages before it.
+        nCurrentLimit = std::max(nMaxPages - 1, 0LL) * nPageStep;
+        nCurrentPage = std::max(nMaxPages, 1LL);
     }
     int direction = nCurrentLimit == from + nPageStep ? kNext : kJump;
     if (nCurrentPage == nMaxPages) direction = kLast;
@@ -161,8 +254,7 @@ void TBrovanQry::GoToPage(long long nPage) {
 void TBrovanQry::loadPage(bool lRefresh, int direction) {
     SetLimit(std::to_string(nCurrentLimit) + "," + std::to_string(nPageStep), false);
     if (!lRefresh) return;
-    bool rebuilt = parsed_ && cQuery == buildSelect(aColumns, aTables, cWhere, cGroup, cHaving,
-                                                    cOrder, cLimit);
+    bool rebuilt = parsed_ && cQuery == composedStatement();
     // Far into a large result an offset makes the server walk every row before the page;
     // ordered by the key, the page is found from the key of the page beside it instead.
     if (rebuilt)
@@ -206,21 +298,23 @@ std::optional<std::string> TBrovanQry::keysetStatement(int direction) {
                              : "'" + MYSQLESCAPE(raw, oServer->hMysql) + "'";
     };
     auto where = [&](const std::string& cond) {
-        return cWhere.empty() ? cond : "(" + cWhere + ") AND " + cond;
+        return cWhere.empty() ? cond : "(" + fenced(cWhere) + ") AND " + cond;
     };
-    auto nthFromEnd = [&](const std::string& cond) {
+    auto nthFromEnd = [&](const std::string& cond, long long n) {
         return "(" +
                buildSelect({name}, aTables, where(cond), {}, {}, name + " DESC",
-                           "1 OFFSET " + std::to_string(nPageStep - 1)) +
+                           "1 OFFSET " + std::to_string(n - 1)) +
                ")";
     };
     const std::string step = std::to_string(nPageStep);
     auto page = [&](const std::string& cond) {
-        return buildSelect(aColumns, aTables, where(cond), {}, {}, cOrder, step);
+        return buildSelect(aColumns, aTables, where(cond), {}, {}, fenced(cOrder), step);
     };
     if (direction == kLast) {
-        if (nCurrentLimit == 0) return std::nullopt;  // the first page is cheap already
-        return page(name + " >= " + nthFromEnd(name + " IS NOT NULL"));
+        // The first page is cheap already; the last holds the rows after the full pages.
+        long long rows = std::min(nTotalRows - nCurrentLimit, nPageStep);
+        if (nCurrentLimit == 0 || rows <= 0) return std::nullopt;
+        return page(name + " >= " + nthFromEnd(name + " IS NOT NULL", rows));
     }
     auto loaded = pageResult_.lock();
     if (!loaded || loaded != hResult || nRecCount == 0) return std::nullopt;
@@ -229,7 +323,7 @@ std::optional<std::string> TBrovanQry::keysetStatement(int direction) {
     if (direction == kPrev && nCurrentLimit + nPageStep == pageOffset_ && nCurrentLimit > 0) {
         std::string first = literal(0);
         return page(name + " < " + first + " AND " + name +
-                    " >= " + nthFromEnd(name + " < " + first));
+                    " >= " + nthFromEnd(name + " < " + first, nPageStep));
     }
     return std::nullopt;
 }

@@ -7,6 +7,7 @@
 
 #include "db/binding/mysql_binding.h"
 #include "db/builders.h"
+#include "db/commit_statements.h"
 #include "db/error.h"
 #include "db/query.h"
 #include "db/registry.h"
@@ -300,8 +301,19 @@ bool TBrovanSrv::MultiQuery(const std::vector<std::string>& aSql, bool lTransact
         CheckError();
         return false;
     }
+    if (lTransaction) {
+        // All or nothing cannot hold a statement that commits by itself: what came before
+        // it would stay whatever follows. Refused before anything runs.
+        for (const std::string& sql : aSql) {
+            if (!commitsByItself(sql)) continue;
+            nInternalError = 9066;
+            CheckError(std::nullopt, sql);
+            return false;
+        }
+    }
     std::string current;
     bool failed = false;
+    lastReport_ = {};
     // A batch that a deadlock rolled back is run again as a whole, a bounded number of times.
     for (int attempt = 0;; ++attempt) {
         current.clear();
@@ -315,9 +327,24 @@ bool TBrovanSrv::MultiQuery(const std::vector<std::string>& aSql, bool lTransact
         deadlockPause(attempt);
     }
     if (!failed) return true;
-    if (lTransaction && hMysql) RollBack();
+    // The server's own error, which the batch's report names beside the statement.
+    std::string cause;
+    if (lastReport_.number != 0)
+        cause = " [" + std::string(lastReport_.internal ? "TBROVAN/" : "MYSQL/") +
+                std::to_string(lastReport_.number) + " " + lastReport_.text + "]";
+    if (lTransaction && hMysql) {
+        // A rollback that failed leaves the batch's transaction open, or the connection
+        // dead unnoticed: a new connection holds neither.
+        if (RollBack() != 0 && hMysql && lReConnect && !connecting_ &&
+            MYSQLLINKSTATE(hMysql) != LinkState::Closed)
+            ReConnect();
+        // The batch's transaction ends with the batch: nothing the caller sends next
+        // belongs to it.
+        inTransaction_ = false;
+        transactionLost_ = false;
+    }
     nInternalError = 9025;
-    CheckError(std::nullopt, current);
+    CheckError(std::nullopt, current + cause);
     return false;
 }
 

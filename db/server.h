@@ -94,10 +94,12 @@ public:
         const std::string& cLimit = {}, bool lWithRollUp = false);
     // Runs the statements in order, by default inside a transaction; empty and blank entries
     // are skipped. The first statement that fails ends the batch, which is then reported
-    // (9025 with that statement) and gives false. Inside the transaction the batch is all or
-    // nothing: a failure (also of BEGIN or COMMIT) rolls back, and true means all was
-    // committed. Without one, the statements before the failure stay done and the rest are
-    // not run.
+    // (9025 with that statement and the server's number and text) and gives false. Inside
+    // the transaction the batch is all or nothing: a failure (also of BEGIN or COMMIT) rolls
+    // back, and true means all was committed; the batch's transaction ends with it. A
+    // statement that commits by itself (CREATE, DROP, ALTER, BEGIN, ...) cannot be part of
+    // it: such a batch is refused before anything runs (9066). Without a transaction, the
+    // statements before the failure stay done and the rest are not run.
     bool MultiQuery(const std::vector<std::string>& aSql, bool lTransaction = true,
                     MultiQryCallback bOnMultiQry = {});
     int NextResult();
@@ -185,8 +187,12 @@ public:
     // The procedure's first result set; the rest are read and dropped.
     std::shared_ptr<TBrovanQry> ReturnCall(const Value& cProc = {}, const ValueArray& aArgs = {});
     // The file's statements (cut at ";" outside quotes, names and comments) through
-    // MultiQuery, all or nothing. An unreadable file is reported (9047).
+    // MultiQuery, all or nothing between the statements that commit by themselves (CREATE,
+    // DROP, ALTER, ...), each of which runs alone. The first failure stops the script, and
+    // nScriptKept says how many of its statements stayed (0: nothing of it). An unreadable
+    // file is reported (9047).
     bool ExecuteScript(const std::string& cFile, MultiQryCallback bOnMultiQry = {});
+    int nScriptKept = 0;
     // The records of the DBF table open under cAlias (DBFUSE), from its current record to
     // its end, into cTable in INSERTs of nStep records. Nothing when no statement was sent,
     // else whether the last one succeeded; false after a reported fault.
@@ -347,9 +353,15 @@ private:
     // One run of a MultiQuery batch: failed, with the statement that failed in current.
     void runBatch(const std::vector<std::string>& aSql, bool lTransaction, std::string& current,
                   bool& failed);
-    size_t hostAt_ = 0;              // the list entry in use
-    std::string hostInUse_;          // its "host:port"
-    bool failingOver_ = false;       // the next Connect starts after the entry in use
+    size_t hostAt_ = 0;         // the list entry in use
+    std::string hostInUse_;     // its "host:port"
+    bool failingOver_ = false;  // the next Connect starts after the entry in use
+    // The last error reported, which a failed batch names in its own report.
+    struct LastReport {
+        int number = 0;
+        bool internal = false;
+        std::string text;
+    } lastReport_;
     bool deferDeadlock_ = false;     // a batch retries deadlocks itself
     bool deadlockDeferred_ = false;  // and one was met
 };

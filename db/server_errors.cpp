@@ -48,6 +48,7 @@ void TBrovanSrv::CheckError(std::optional<int> nError, std::optional<std::string
 void TBrovanSrv::report(int nError, bool lInternal, const std::optional<std::string>& cExtra) {
     std::optional<std::string> extra;
     if (cExtra) extra = maskSecrets(*cExtra).text;
+    lastReport_ = {nError, lInternal, lInternal ? BRV_GETERROTEXT(nError) : ErrorTxt()};
     if (bOnError)
         bOnError(*this, nError, lInternal, extra);
     else

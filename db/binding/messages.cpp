@@ -75,6 +75,12 @@ constexpr Message kMessages[] = {
     {9061, "No key in the result to find the row",
      "No hay llave en el resultado para hallar el registro"},
     {9062, "The write matched more than one row", "La escritura alcanzo mas de un registro"},
+    // Filters and batches.
+    {9064, "Statement can not take a new clause", "La sentencia no admite una nueva clausula"},
+    {9065, "Clause reaches into the rest of the statement",
+     "La clausula invade el resto de la sentencia"},
+    {9066, "Statement commits by itself, not in an all or nothing batch",
+     "La sentencia confirma por si misma, no en un lote de todo o nada"},
 };
 
 std::string& language() {

@@ -32,7 +32,8 @@ protected:
         DbTest::TearDown();
     }
     void dropAccounts() {
-        for (const char* u : {"brovan_u1", "brovan_u2", "brovan_u3", "o'hara"})
+        for (const char* u :
+             {"brovan_u1", "brovan_u2", "brovan_u3", "o'hara", "Brovan_Mixed", "Brovan_Mixed2"})
             srv->Execute("DROP USER IF EXISTS " + CLIPVALUE2SQL(u) + "@'127.0.0.1'");
     }
     bool canConnect(const std::string& user, const std::string& password) {
@@ -62,9 +63,11 @@ TEST_F(AdminAccounts, AddUserWithAPasswordOfQuotesAndBackslashesCanConnect) {
     };
     const Case cases[] = {
         {"brovan_u1",
-         "GRANT select, insert ON brovan_man.* TO 'brovan_u1'@'127.0.0.1' IDENTIFIED BY '***'"},
+         "GRANT select, insert ON `brovan\\_man`.* TO 'brovan_u1'@'127.0.0.1' IDENTIFIED BY "
+         "'***'"},
         {"o'hara",
-         "GRANT select, insert ON brovan_man.* TO 'o\\'hara'@'127.0.0.1' IDENTIFIED BY '***'"},
+         "GRANT select, insert ON `brovan\\_man`.* TO 'o\\'hara'@'127.0.0.1' IDENTIFIED BY "
+         "'***'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.user);
@@ -75,7 +78,7 @@ TEST_F(AdminAccounts, AddUserWithAPasswordOfQuotesAndBackslashesCanConnect) {
         EXPECT_EQ(traced.back(), c.statement);
         EXPECT_TRUE(canConnect(c.user, password));
         EXPECT_FALSE(canConnect(c.user, "it's a pass"));
-        EXPECT_NE(grants(c.user).find("SELECT, INSERT ON `brovan_man`.*"), std::string::npos);
+        EXPECT_NE(grants(c.user).find("SELECT, INSERT ON `brovan\\_man`.*"), std::string::npos);
     }
     EXPECT_TRUE(reported.empty());
 }
@@ -104,12 +107,12 @@ TEST_F(AdminAccounts, RevokeRenameAndDrop) {
                              {"SELECT", "INSERT", "UPDATE"}));
     traced.clear();
     ASSERT_TRUE(srv->RevokePrivileges(kHost, "brovan_u2", "brovan_man", {"insert"}));
-    EXPECT_EQ(traced.back(), "REVOKE insert ON brovan_man.* FROM 'brovan_u2'@'127.0.0.1'");
+    EXPECT_EQ(traced.back(), "REVOKE insert ON `brovan\\_man`.* FROM 'brovan_u2'@'127.0.0.1'");
     std::string g = grants("brovan_u2");
     EXPECT_NE(g.find("SELECT, UPDATE ON"), std::string::npos) << g;
 
     traced.clear();
-    ASSERT_TRUE(srv->RenameUser("Brovan_U2", kHost, "brovan_u3"));
+    ASSERT_TRUE(srv->RenameUser(" brovan_u2 ", kHost, "brovan_u3"));
     EXPECT_EQ(traced.back(), "RENAME USER 'brovan_u2'@'127.0.0.1' TO 'brovan_u3'@'127.0.0.1'");
     EXPECT_TRUE(canConnect("brovan_u3", "pw2"));
     EXPECT_FALSE(canConnect("brovan_u2", "pw2"));
@@ -122,6 +125,47 @@ TEST_F(AdminAccounts, RevokeRenameAndDrop) {
     ASSERT_TRUE(srv->AddUser(kHost, "o'hara", "pw", "brovan_man"));
     ASSERT_TRUE(srv->DropUser("o'hara", kHost));
     EXPECT_FALSE(canConnect("o'hara", "pw"));
+    EXPECT_TRUE(reported.empty());
+}
+
+// "_" and "%" in a database name are wildcards of GRANT: the grant names exactly the
+// database given, and a revoke takes exactly that grant back.
+TEST_F(AdminAccounts, AGrantNamesOneDatabaseNotAPattern) {
+    for (const char* d : {"brovan_w_b", "brovan_wxb"}) {
+        ASSERT_TRUE(srv->Execute(std::string("CREATE DATABASE IF NOT EXISTS ") + d));
+        ASSERT_TRUE(srv->Execute(std::string("CREATE TABLE IF NOT EXISTS ") + d + ".t (id INT)"));
+    }
+    ASSERT_TRUE(srv->AddUser(kHost, "brovan_u1", "pw", "brovan_w_b", false, {"SELECT"}));
+    auto u = TBrovanSrv::New(db.host, "brovan_u1", "pw", db.port, 0, "", {}, "u1");
+    std::vector<int> refused;
+    u->bOnError = [&](TBrovanSrv&, int n, bool, const std::optional<std::string>&) {
+        refused.push_back(n);
+    };
+    auto canRead = [&](const std::string& table) {
+        size_t before = refused.size();
+        if (auto q = u->Query("SELECT * FROM " + table)) q->End();
+        return refused.size() == before;
+    };
+    EXPECT_TRUE(canRead("brovan_w_b.t"));
+    EXPECT_FALSE(canRead("brovan_wxb.t"));
+    EXPECT_EQ(refused, std::vector<int>{1142});
+    ASSERT_TRUE(srv->RevokePrivileges(kHost, "brovan_u1", "brovan_w_b", {"SELECT"}));
+    EXPECT_FALSE(canRead("brovan_w_b.t"));
+    u->End();
+    SETSERVERDEFAULT(srv);
+    for (const char* d : {"brovan_w_b", "brovan_wxb"})
+        srv->Execute(std::string("DROP DATABASE ") + d);
+    EXPECT_TRUE(reported.empty());
+}
+
+// A password is used as given, blanks and all; account names keep their letter case.
+TEST_F(AdminAccounts, PasswordsAndAccountNamesAsGiven) {
+    ASSERT_TRUE(srv->AddUser(kHost, "Brovan_Mixed", " sp ", "brovan_man"));
+    EXPECT_TRUE(canConnect("Brovan_Mixed", " sp "));
+    EXPECT_FALSE(canConnect("Brovan_Mixed", "sp"));
+    ASSERT_TRUE(srv->RenameUser("Brovan_Mixed", kHost, "Brovan_Mixed2"));
+    EXPECT_TRUE(canConnect("Brovan_Mixed2", " sp "));
+    EXPECT_FALSE(canConnect("Brovan_Mixed", " sp "));
     EXPECT_TRUE(reported.empty());
 }
 
@@ -139,7 +183,7 @@ TEST_F(AdminAccounts, AddUserCanCreateTheDatabaseFirst) {
     srv->Execute("DROP DATABASE IF EXISTS brovan_newdb");
     ASSERT_TRUE(srv->AddUser(kHost, "brovan_u1", "pw", "brovan_newdb", true));
     EXPECT_TRUE(srv->DBExist("brovan_newdb"));
-    EXPECT_NE(grants("brovan_u1").find("ALL PRIVILEGES ON `brovan_newdb`.*"), std::string::npos);
+    EXPECT_NE(grants("brovan_u1").find("ALL PRIVILEGES ON `brovan\\_newdb`.*"), std::string::npos);
     EXPECT_TRUE(srv->DeleteDB("brovan_newdb"));
     EXPECT_TRUE(reported.empty());
 }

@@ -97,6 +97,9 @@ TEST_F(AdminSchema, StatementsAreWrittenAsTheServerTakesThem) {
     }
     EXPECT_TRUE(reported.empty());
     EXPECT_EQ(srv->GetEngine("brovan_man.adm_t"), "MyISAM");
+    // A name with its database answers for that database's table only.
+    EXPECT_EQ(srv->GetEngine("information_schema.adm_t"), "");
+    EXPECT_NE(srv->GetEngine("information_schema.tables"), "");
     EXPECT_FALSE(srv->TableExist("adm_a"));
 }
 

@@ -84,7 +84,12 @@ TEST_F(AdminScripts, RunsEachStatementInOneTransaction) {
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM adm_s").toInt(), 0);
     ASSERT_FALSE(reported.empty());
     EXPECT_EQ(reported.back().number, 9025);
-    EXPECT_EQ(reported.back().extra, "INSERT INTO adm_s VALUES (3, `no;such`)");
+    EXPECT_EQ(
+        reported.back().extra.value_or("").rfind(
+            "INSERT INTO adm_s VALUES (3, `no;such`) [MYSQL/1054 Unknown column 'no;such'", 0),
+        0u)
+        << reported.back().extra.value_or("");
+    EXPECT_EQ(srv->nScriptKept, 0);
     EXPECT_EQ(steps, (std::vector<std::pair<int, int>>{{1, 3}, {2, 3}}));
 
     reported.clear();
@@ -97,6 +102,42 @@ TEST_F(AdminScripts, RunsEachStatementInOneTransaction) {
     EXPECT_EQ(steps, (std::vector<std::pair<int, int>>{{1, 2}, {2, 2}}));
     EXPECT_EQ(scalar("SELECT t FROM adm_s WHERE id = 1").toText(), "a;b");
     EXPECT_TRUE(reported.empty());
+}
+
+// A statement that commits by itself cannot be rolled back with the others: it runs
+// alone, the statements between such statements run all or nothing, and after a failure
+// nScriptKept tells exactly how many statements stayed.
+TEST_F(AdminScripts, AScriptSaysExactlyWhatItKept) {
+    makeTable("adm_k", "id INT PRIMARY KEY");
+    struct Case {
+        const char* script;
+        bool ok;
+        int kept;
+        long long rows;  // in adm_k afterwards
+        bool made;       // adm_k2 exists afterwards
+    } cases[] = {
+        {"INSERT INTO adm_k VALUES (1);\nCREATE TABLE adm_k2 (id INT);\n"
+         "INSERT INTO adm_k VALUES (2);\nINSERT INTO adm_k VALUES (1);",
+         false, 2, 1, true},
+        {"INSERT INTO adm_k VALUES (1);\nINSERT INTO adm_k VALUES (1);\n"
+         "CREATE TABLE adm_k2 (id INT);",
+         false, 0, 0, false},
+        {"INSERT INTO adm_k VALUES (1);\nDROP TABLE adm_no_such;\nINSERT INTO adm_k VALUES (2);",
+         false, 1, 1, false},
+        {"CREATE TABLE adm_k2 (id INT);\nINSERT INTO adm_k2 VALUES (1);\n"
+         "INSERT INTO adm_k SELECT id FROM adm_k2;",
+         true, 3, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        ASSERT_TRUE(srv->Execute("DELETE FROM adm_k"));
+        ASSERT_TRUE(srv->Execute("DROP TABLE IF EXISTS adm_k2"));
+        EXPECT_EQ(srv->ExecuteScript(script(c.script)), c.ok);
+        EXPECT_EQ(srv->nScriptKept, c.kept);
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM adm_k").toInt(), c.rows);
+        EXPECT_EQ(srv->TableExist("adm_k2"), c.made);
+    }
+    srv->Execute("DROP TABLE IF EXISTS adm_k2");
 }
 
 TEST_F(AdminScripts, AFileThatCannotBeReadIsReported) {

@@ -165,6 +165,19 @@ TEST_F(QueryTest, FieldsByNameThroughTheProxy) {
     EXPECT_EQ(q->FieldGet(7), Value("abc" + std::string(17, ' ')));  // as fetched
     EXPECT_EQ(q->hOldRow().get("_VC")->text(), "abc" + std::string(17, ' '));
 
+    // A name that is no column goes to the server's error callback, as every failure.
+    EXPECT_TRUE(r["NoSuch"].value().isNone());
+    EXPECT_EQ(r["nosuch"].toInt(), 0);
+    r["nosuch"] = 5;
+    ASSERT_EQ(reported.size(), 3u);
+    EXPECT_EQ(reported[0].number, 9013);
+    EXPECT_TRUE(reported[0].internal);
+    EXPECT_EQ(reported[0].extra, "nosuch");
+    EXPECT_EQ(reported[1].number, 9013);
+    EXPECT_EQ(reported[2].number, 9012);
+    EXPECT_TRUE(handler.records.empty());
+    // Without one, the process-wide handler gets the record of an unknown member.
+    srv->bOnError = {};
     EXPECT_TRUE(r["nosuch"].value().isNone());
     r["nosuch"] = 5;
     ASSERT_EQ(handler.records.size(), 2u);
@@ -173,7 +186,6 @@ TEST_F(QueryTest, FieldsByNameThroughTheProxy) {
     EXPECT_EQ(handler.records[0].description, "Message not found");
     EXPECT_EQ(handler.records[0].operation, "TBROVYNQRY: nosuch");
     EXPECT_EQ(handler.records[1].subcode, 1005);
-    EXPECT_TRUE(reported.empty());
 }
 
 TEST_F(QueryTest, FieldErrorsAndAssignmentRules) {

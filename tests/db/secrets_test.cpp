@@ -50,6 +50,8 @@ TEST_F(DbTest, PasswordsInStatementsNeverReachTracesOrErrors) {
         srv->SqlQuery("CREATE USER 'test_brovan'@'localhost' IDENTIFIED BY '" + secret + "'");
         // A syntax error whose text quotes the statement at the password.
         srv->SqlQuery("CREATE USER brovan_nobody IDENTIFIED BY " + secret);
+        srv->MultiQuery({"SET PASSWORD FOR brovan_nobody@'%' = PASSWORD('" + secret + "')"}, false);
+        // Refused in a transaction batch, since it commits by itself (9066).
         srv->MultiQuery({"SET PASSWORD FOR brovan_nobody@'%' = PASSWORD('" + secret + "')"});
         // Rows failing in transfer: reported with the statement.
         srv->Query("SELECT PASSWORD('" + secret +

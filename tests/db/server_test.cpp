@@ -235,7 +235,12 @@ TEST_F(DbTest, MultiQueryWithCallbackStopsAtTheFirstFailure) {
         ASSERT_EQ(reported.size(), 2u);
         EXPECT_EQ(reported[0].number, 1062);  // duplicate key
         EXPECT_EQ(reported[1].number, 9025);
-        EXPECT_EQ(reported[1].extra, "INSERT INTO t_multi VALUES (1, 20)");
+        // The batch's report names the statement and the server's own error.
+        EXPECT_EQ(reported[1].extra.value_or("").rfind("INSERT INTO t_multi VALUES (1, 20) "
+                                                       "[MYSQL/1062 Duplicate entry '1'",
+                                                       0),
+                  0u)
+            << reported[1].extra.value_or("");
         EXPECT_EQ(scalar("SELECT COALESCE(SUM(v), 0) FROM t_multi").toInt(), transaction ? 0 : 10);
     }
 }
@@ -249,8 +254,12 @@ TEST_F(DbTest, MultiQueryRollsBackWhenAStatementFails) {
                          "INSERT INTO t_multi VALUES (3, 30)"}));
     ASSERT_EQ(handler.records.size(), 1u);
     EXPECT_EQ(handler.records[0].subcode, 9025);
-    EXPECT_EQ(handler.records[0].description,
-              "Internal Error:MultiQuery Faulire INSERT INTO t_multi VALUES (1, 20)");
+    EXPECT_EQ(handler.records[0].description.rfind(
+                  "Internal Error:MultiQuery Faulire INSERT INTO t_multi VALUES (1, 20) "
+                  "[MYSQL/1062 Duplicate entry '1'",
+                  0),
+              0u)
+        << handler.records[0].description;
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM t_multi").toInt(), 0);
 
     // The trap is gone afterwards: errors reach the handler again.

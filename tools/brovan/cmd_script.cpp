@@ -19,9 +19,17 @@ int runScript(const ConnectionOptions& c, const std::string& file) {
     });
     bar.finish();
     bool failed = !ok || srv->lError || reportedErrors() > 0;
+    int kept = srv->nScriptKept;
     srv->End();
-    if (failed) {
+    if (failed && kept == 0) {
         std::fprintf(stderr, "brovan: %s was not run; nothing of it was kept\n", file.c_str());
+        return 1;
+    }
+    if (failed) {
+        // Statements that commit by themselves (CREATE, DROP, ...) keep what came before.
+        std::fprintf(stderr,
+                     "brovan: %s failed; its first %d statements were kept, the rest was not\n",
+                     file.c_str(), kept);
         return 1;
     }
     return 0;
