@@ -76,6 +76,15 @@ grep -q '^INSERT INTO `tool_t`' "$dir/from-fifo.sql" || fail "nothing came throu
 cat "$dir/from-fifo.sql" > "$dir/fifo" &
 "$tool" "${conn[@]}" restore "$dir/fifo" || fail "restore from a FIFO"
 wait
+# Exports the same: a link stays a link, a FIFO gets the file (also a form written by a
+# library that makes the file itself).
+ln -s real.csv "$dir/link.csv"
+"$tool" "${conn[@]}" export --format csv --query "SELECT 7" "$dir/link.csv" || fail "export through a link"
+[ -L "$dir/link.csv" ] && grep -q 7 "$dir/real.csv" || fail "export through a link: $(ls -l "$dir")"
+cat "$dir/fifo" > "$dir/from-fifo.xlsx" &
+"$tool" "${conn[@]}" export --format xlsx --query "SELECT 7" "$dir/fifo" || fail "xlsx into a FIFO"
+wait
+[ -p "$dir/fifo" ] && [ "$(head -c 2 "$dir/from-fifo.xlsx")" = PK ] || fail "xlsx through a FIFO"
 # Devices stay devices; a full one fails the backup.
 "$tool" "${conn[@]}" backup -f /dev/null tool_t || fail "backup to /dev/null"
 [ -c /dev/null ] || fail "/dev/null is no device any more"
