@@ -144,7 +144,17 @@ bool TBrovanSrv::Restore(const std::string& cFile, bool lCancel, RestoreCallback
             if (!SqlQuery("SET SESSION foreign_key_checks = 0")) return false;
         }
     }
-    if (!cDatabase.empty() && !SelectDB(cDatabase)) return false;
+    // The database the tables go into is chosen before the check, which runs there: the
+    // one named for the restore, else the file's (made when missing, as the file says).
+    using K = BackupStatement::Kind;
+    size_t first = 0;
+    if (!cDatabase.empty()) {
+        if (!SelectDB(cDatabase)) return false;
+    } else if (!script.statements.empty() && script.statements.front().kind == K::CreateDatabase) {
+        const BackupStatement& st = script.statements.front();
+        if (!SqlQuery(std::string(st.sql)) || !SelectDB(st.database)) return false;
+        first = 1;
+    }
     if (!checkReplacements(*this, script)) return false;
 
     // One chunk committed on its own. A conflicting write committed first on another node
@@ -162,10 +172,10 @@ bool TBrovanSrv::Restore(const std::string& cFile, bool lCancel, RestoreCallback
             deadlockPause(attempt);
         }
     };
-    using K = BackupStatement::Kind;
     bool locked = false;
     bool failed = false;
-    for (const BackupStatement& st : script.statements) {
+    for (size_t i = first; i < script.statements.size(); ++i) {
+        const BackupStatement& st = script.statements[i];
         if (lCancel) break;
         if (call(3, st.table, script.lines, st.line)) {
             lCancel = true;

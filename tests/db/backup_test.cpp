@@ -372,8 +372,8 @@ TEST_F(BackupKindsTest, EveryKindOfTableComesBackAsItWas) {
           "  -- marks each new row; a comment that must not swallow the rest\n"
           "  SET NEW.note = CONCAT(IFNULL(NEW.note, ''), '\\r\\n** END bk_trig');\nEND",
           "CREATE VIEW bk_view AS SELECT id, a FROM bk_gen WHERE a > 1",
-          "CREATE TABLE `BkMixed` (id INT PRIMARY KEY)", "INSERT INTO bk_parent VALUES (1), (2)",
-          "INSERT INTO bk_child VALUES (10, 1), (20, 2)",
+          "CREATE TABLE `BkMixed` (id INT PRIMARY KEY) ENGINE=Aria",
+          "INSERT INTO bk_parent VALUES (1), (2)", "INSERT INTO bk_child VALUES (10, 1), (20, 2)",
           "INSERT INTO bk_gen (id, a, h) VALUES (1, 1, 1), (2, 2, 2), (3, NULL, 3)",
           "INSERT INTO bk_trig VALUES (1, 'x')", "INSERT INTO `BkMixed` VALUES (5)"})
         ASSERT_TRUE(srv->Execute(sql)) << sql;
@@ -392,6 +392,10 @@ TEST_F(BackupKindsTest, EveryKindOfTableComesBackAsItWas) {
     EXPECT_GT(text.find("** BEGIN bk_view"), text.find("** BEGIN BkMixed"));
     EXPECT_EQ(text.find("INSERT INTO `bk_view`"), std::string::npos);
     EXPECT_NE(text.find("INSERT INTO `bk_gen` (`id`,`a`,`h`) VALUES "), std::string::npos);
+    // The file says which tables the snapshot does not hold.
+    EXPECT_NE(text.find("\r\n-- Not in the consistent snapshot (engine without transactions): "
+                        "BkMixed (Aria)\r\n"),
+              std::string::npos);
 
     for (const char* sql : {"DROP VIEW bk_view", "DROP TABLE bk_child", "DROP TABLE bk_parent",
                             "DROP TABLE bk_gen", "DROP TABLE bk_trig", "DROP TABLE `BkMixed`"})
