@@ -2,11 +2,10 @@
 #include <mysql.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iostream>
-#include <iterator>
+#include <cstdio>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "db/query.h"
 #include "db/restore_reader.h"
@@ -19,17 +18,15 @@ namespace {
 
 // The whole file ("-": the standard input); nothing when it cannot be read.
 std::optional<std::string> readWhole(const std::string& path) {
+    std::FILE* f = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
+    if (!f) return std::nullopt;
     std::string text;
-    if (path == "-") {
-        std::ios::sync_with_stdio(false);
-        text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-        if (std::cin.bad()) return std::nullopt;
-        return text;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
+    std::vector<char> block(1 << 20);
+    size_t n;
+    while ((n = std::fread(block.data(), 1, block.size(), f)) > 0) text.append(block.data(), n);
+    bool failed = std::ferror(f) != 0;
+    if (f != stdin) std::fclose(f);
+    if (failed) return std::nullopt;
     return text;
 }
 
@@ -51,14 +48,42 @@ bool plainMode(std::string_view mode) {
 
 constexpr std::string_view kCheckTable = "`#brovan_restore_check`";
 
+// The column names of an INSERT INTO t (`a`,`b`) VALUES ... line, as Backup writes them.
+std::vector<std::string> insertColumns(std::string_view sql, size_t from) {
+    std::vector<std::string> names;
+    std::string name;
+    bool quoted = false;
+    for (size_t i = from; i < sql.size(); ++i) {
+        char c = sql[i];
+        if (quoted) {
+            if (c == '`' && i + 1 < sql.size() && sql[i + 1] == '`') {
+                name += '`';
+                ++i;
+            } else if (c == '`') {
+                quoted = false;
+                names.push_back(std::move(name));
+                name.clear();
+            } else {
+                name += c;
+            }
+        } else if (c == '`') {
+            quoted = true;
+        } else if (c == ')') {
+            break;
+        }
+    }
+    return names;
+}
+
 // Before a table is dropped and made again, its definition and its first rows are tried on
-// a scratch copy: a backup whose rows cannot go back (a generated column written, a value
-// out of range) fails while the old tables are still in place. The copy is a table of its
-// own, not a temporary one: a temporary table takes values a table refuses. A definition
-// that cannot be copied under another name (named foreign keys) is not checked.
+// a temporary copy: a backup whose rows cannot go back (a value for a generated column, a
+// value out of range) fails while the old tables are still in place. A temporary table
+// takes values for generated columns that a table refuses, so those are looked for by
+// name. A definition a temporary table cannot take is not checked.
 bool checkReplacements(TBrovanSrv& srv, const BackupScript& script) {
     using K = BackupStatement::Kind;
-    const std::string dropCheck = "DROP TABLE IF EXISTS " + std::string(kCheckTable);
+    const std::string check(kCheckTable);
+    const std::string dropCheck = "DROP TEMPORARY TABLE IF EXISTS " + check;
     for (size_t i = 0; i < script.statements.size(); ++i) {
         const BackupStatement& create = script.statements[i];
         if (create.kind != K::CreateTable) continue;
@@ -70,13 +95,37 @@ bool checkReplacements(TBrovanSrv& srv, const BackupScript& script) {
             if (s.kind == K::Insert) insert = &s;
         }
         quietly(srv.hMysql, dropCheck);
-        std::string copy = "CREATE TABLE " + std::string(kCheckTable) +
+        std::string copy = "CREATE TEMPORARY TABLE " + check +
                            std::string(create.sql.substr(("CREATE TABLE " + quoted).size()));
         if (!quietly(srv.hMysql, copy)) continue;
-        bool ok = !insert ||
-                  srv.SqlQuery("INSERT INTO " + std::string(kCheckTable) +
-                               std::string(insert->sql.substr(("INSERT INTO " + quoted).size())));
+        std::string generated;
+        if (insert) {
+            auto q = srv.Query("SHOW COLUMNS FROM " + check);
+            std::vector<std::string> names;
+            for (; !q->Eof(); q->Skip()) {
+                std::string extra = q->FieldGet(6).toText();
+                std::string name = q->FieldGet(1).toText();
+                name.erase(name.find_last_not_of(' ') + 1);
+                if (extra.find("GENERATED") != std::string::npos) names.push_back(name);
+            }
+            q->End();
+            const size_t head = ("INSERT INTO " + quoted + " (").size();
+            for (const std::string& c : insertColumns(insert->sql, head))
+                if (std::find(names.begin(), names.end(), c) != names.end()) generated = c;
+        }
+        bool ok = generated.empty() &&
+                  (!insert ||
+                   srv.SqlQuery("INSERT INTO " + check +
+                                std::string(insert->sql.substr(("INSERT INTO " + quoted).size()))));
         quietly(srv.hMysql, dropCheck);
+        if (!generated.empty()) {
+            srv.nInternalError = 9020;
+            srv.CheckError(std::nullopt, "line " + std::to_string(insert->line) +
+                                             ": the backup gives values for the generated "
+                                             "column " +
+                                             generated + " of " + create.table +
+                                             ", which the server refuses; nothing was replaced");
+        }
         if (!ok) {
             srv.lError = true;
             return false;

@@ -531,7 +531,20 @@ TEST_F(BackupTest, ReplacingRestoreThatCannotSucceedKeepsTheOldTable) {
            "** END bk_keep\r\n";
     EXPECT_FALSE(srv->Restore(file));
     ASSERT_FALSE(reported.empty());
-    EXPECT_EQ(reported[0].number, 1906);
+    EXPECT_EQ(reported[0].number, 9020);
+    EXPECT_NE(reported[0].extra.value_or("").find("generated column v"), std::string::npos);
+    EXPECT_EQ(scalar("SELECT SUM(id) FROM bk_keep").toInt(), 3);
+    // A value the table cannot hold fails the same way, before the drop.
+    {
+        std::string text = readAll(file);
+        text.replace(text.find("(`id`,`a`,`v`) VALUES (7,7,14)"), 30,
+                     "(`id`,`a`) VALUES (7,99999999999)");
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+    }
+    reported.clear();
+    EXPECT_FALSE(srv->Restore(file));
+    ASSERT_FALSE(reported.empty());
+    EXPECT_EQ(reported[0].number, 1264);  // out of range
     EXPECT_EQ(scalar("SELECT SUM(id) FROM bk_keep").toInt(), 3);
     EXPECT_EQ(scalar("SELECT @@SESSION.foreign_key_checks").toInt(), 1);
 }
