@@ -113,20 +113,23 @@ bool checkReplacements(TBrovanSrv& srv, const BackupScript& script) {
             for (const std::string& c : insertColumns(insert->sql, head))
                 if (std::find(names.begin(), names.end(), c) != names.end()) generated = c;
         }
-        bool ok = generated.empty() &&
-                  (!insert ||
-                   srv.SqlQuery("INSERT INTO " + check +
-                                std::string(insert->sql.substr(("INSERT INTO " + quoted).size()))));
-        quietly(srv.hMysql, dropCheck);
+        // Sent past the statement callbacks: it is no statement of the file.
+        std::string why;
         if (!generated.empty()) {
-            srv.nInternalError = 9020;
-            srv.CheckError(std::nullopt, "line " + std::to_string(insert->line) +
-                                             ": the backup gives values for the generated "
-                                             "column " +
-                                             generated + " of " + create.table +
-                                             ", which the server refuses; nothing was replaced");
+            why = "the backup gives values for the generated column " + generated + " of " +
+                  create.table + ", which the server refuses";
+        } else if (insert && !quietly(srv.hMysql, "INSERT INTO " + check +
+                                                      std::string(insert->sql.substr(
+                                                          ("INSERT INTO " + quoted).size())))) {
+            MYSQL* m = srv.hMysql->get();
+            why = "the rows of " + create.table + " cannot go back in (" +
+                  std::to_string(mysql_errno(m)) + ": " + mysql_error(m) + ")";
         }
-        if (!ok) {
+        quietly(srv.hMysql, dropCheck);
+        if (!why.empty()) {
+            srv.nInternalError = 9020;
+            srv.CheckError(std::nullopt, "line " + std::to_string(insert->line) + ": " + why +
+                                             "; nothing was replaced");
             srv.lError = true;
             return false;
         }

@@ -544,7 +544,8 @@ TEST_F(BackupTest, ReplacingRestoreThatCannotSucceedKeepsTheOldTable) {
     reported.clear();
     EXPECT_FALSE(srv->Restore(file));
     ASSERT_FALSE(reported.empty());
-    EXPECT_EQ(reported[0].number, 1264);  // out of range
+    EXPECT_EQ(reported[0].number, 9020);
+    EXPECT_NE(reported[0].extra.value_or("").find("1264"), std::string::npos);  // out of range
     EXPECT_EQ(scalar("SELECT SUM(id) FROM bk_keep").toInt(), 3);
     EXPECT_EQ(scalar("SELECT @@SESSION.foreign_key_checks").toInt(), 1);
 }
