@@ -1,8 +1,8 @@
 // Backup: tables written as a text file of statements that Restore replays.
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +13,7 @@
 #include "core/date.h"
 #include "db/binding/backup_rows.h"
 #include "db/binding/mysql_binding.h"
+#include "db/export/output_file.h"
 #include "db/query.h"
 #include "db/server.h"
 #include "db/sql_tokens.h"
@@ -37,45 +38,56 @@ std::string defaultFooter() {
     return "-- Dump completed on " + Date::today().toText() + " " + clock + kLineEnd;
 }
 
-// The file being written: a temporary one beside the target, put in its place only when
-// complete, so that a cancelled or failed backup leaves no file that looks finished.
-class PendingFile {
-public:
-    explicit PendingFile(const std::string& target) : target_(target) {}
-    ~PendingFile() {
-        if (!path_.empty()) ::unlink(path_.c_str());
+// A text literal for a statement of the dump's session (backslash escapes on there).
+std::string textLiteral(std::string_view text) {
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\\' || c == '\'') out += '\\';
+        out += c;
     }
-    PendingFile(const PendingFile&) = delete;
-    PendingFile& operator=(const PendingFile&) = delete;
+    return out + "'";
+}
 
-    // The open stream, or null (errno set).
-    std::FILE* open() {
-        std::string name = target_ + ".partXXXXXX";
-        int fd = ::mkstemp(name.data());
-        if (fd < 0) return nullptr;
-        path_ = name;
-        // As a file made by open(2): the permissions the process's umask leaves.
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd, 0666 & ~mask);
-        std::FILE* f = ::fdopen(fd, "wb");
-        if (!f) {
-            int e = errno;
-            ::close(fd);
-            errno = e;
-        }
-        return f;
-    }
-    bool commit() {
-        if (::rename(path_.c_str(), target_.c_str()) != 0) return false;
-        path_.clear();
-        return true;
-    }
+bool hasControl(std::string_view name) {
+    return std::any_of(name.begin(), name.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+}
 
-private:
-    std::string target_;
-    std::string path_;
+bool sameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+std::string trimmedRight(std::string s) {
+    s.erase(s.find_last_not_of(' ') + 1);
+    return s;
+}
+
+// What the database holds under a name: its name as the server spells it, and whether it
+// is a view or read outside the snapshot (an engine without transactions).
+struct TableInfo {
+    std::string name;
+    bool view = false;
+    std::string engine;
 };
+
+// The first nFields fields of every row of a query on the dump's connection, without the
+// padding of fixed-width texts (no name ends in a blank); false on a failure (reported).
+bool column(TBrovanSrv& dump, const std::string& sql, std::vector<std::vector<std::string>>& rows,
+            int nFields) {
+    rows.clear();
+    dump.lError = false;
+    auto q = dump.Query(sql);
+    for (; !dump.lError && !q->Eof(); q->Skip()) {
+        std::vector<std::string> row;
+        for (int i = 1; i <= nFields; ++i) row.push_back(trimmedRight(q->FieldGet(i).toText()));
+        rows.push_back(std::move(row));
+    }
+    q->End();
+    return !dump.lError;
+}
 
 }  // namespace
 
@@ -149,16 +161,23 @@ bool TBrovanSrv::Backup(const std::vector<std::string>& aTables, const std::stri
     };
     if (cDBName.empty()) return fail(9018, {});
     std::error_code ec;
-    if (std::filesystem::exists(cFile, ec) && !lOverwrite) return fail(9020, cFile);
+    if (cFile != "-" && std::filesystem::exists(cFile, ec) && !lOverwrite) return fail(9020, cFile);
     if (aTables.empty()) return fail(9021, {});
+    // A name is written on a line of its own: a line end in it would start a statement.
+    for (const auto& t : aTables)
+        if (hasControl(t))
+            return fail(9040,
+                        "a table name holding a control character (such as a line end) "
+                        "cannot be written into a backup");
     if (nStep < 1) nStep = 500;
 
-    PendingFile pending(cFile);
-    std::FILE* stream = pending.open();
-    if (!stream) return fail(9037, cFile + ": " + std::strerror(errno));
+    // A regular file is replaced only when complete, so that a cancelled or failed backup
+    // leaves no file that looks finished; anything else is written in place.
+    OutputFile out;
+    if (!out.Open(cFile)) return fail(9037, out.Error());
     std::vector<char> ioBuffer(1 << 20);  // outlives the stream that writes through it
-    BackupFile file(stream);
-    std::setvbuf(stream, ioBuffer.data(), _IOFBF, ioBuffer.size());
+    std::setvbuf(out.Handle(), ioBuffer.data(), _IOFBF, ioBuffer.size());
+    BackupFile file(out.Handle());
 
     // One connection that nothing else uses, reading every table from one snapshot.
     auto dump = sibling();
@@ -178,11 +197,48 @@ bool TBrovanSrv::Backup(const std::vector<std::string>& aTables, const std::stri
           "START TRANSACTION WITH CONSISTENT SNAPSHOT"})
         if (!dump->SqlQuery(setup)) return dumpFailed();
 
+    // The tables as the server names them (names differing only in case are told apart
+    // where the server does), the tables before the views made over them.
+    std::vector<std::vector<std::string>> rowsOf;
+    if (!column(*dump,
+                "SELECT TABLE_NAME, TABLE_TYPE, IFNULL(ENGINE, '') FROM information_schema.TABLES "
+                "WHERE TABLE_SCHEMA = DATABASE()",
+                rowsOf, 3))
+        return dumpFailed();
+    std::vector<TableInfo> order;
+    for (const auto& listed : aTables) {
+        TableInfo info{B_LOWERCASE(listed), false, "InnoDB"};
+        const std::vector<std::string>* found = nullptr;
+        for (const auto& r : rowsOf) {
+            if (r[0] == trimmedRight(listed)) {
+                found = &r;
+                break;
+            }
+            if (!found && sameName(r[0], B_LOWERCASE(listed))) found = &r;
+        }
+        if (found) {
+            info.name = (*found)[0];
+            info.view = trimmedRight((*found)[1]) == "VIEW";
+            info.engine = trimmedRight((*found)[2]);
+        }
+        order.push_back(std::move(info));
+    }
+    std::stable_partition(order.begin(), order.end(), [](const TableInfo& t) { return !t.view; });
+    std::vector<std::string> outside;
+    for (const auto& t : order)
+        if (!t.view && !sameName(t.engine, "InnoDB"))
+            outside.push_back(t.name + " (" + t.engine + ")");
+
     const int nTables = static_cast<int>(aTables.size());
     call(1, {}, 0, 0, 0);
     file.write(cHeader ? *cHeader : defaultHeader());
     file.write(kLineEnd);
     for (const auto& t : aTables) file.write("** Table: " + t + kLineEnd);
+    // The snapshot holds the rows of transactional tables only; the others are read as
+    // they are when their turn comes.
+    for (const auto& t : outside)
+        file.write("-- Not in the consistent snapshot (engine without transactions): " + t +
+                   kLineEnd);
     if (lDrop) {
         file.write(std::string(kLineEnd) + kLineEnd + "** Create database **" + kLineEnd +
                    "CREATE DATABASE IF NOT EXISTS " + quotedName(cDBName));
@@ -191,20 +247,77 @@ bool TBrovanSrv::Backup(const std::vector<std::string>& aTables, const std::stri
     std::string closing;  // the last table's closing text, written before the next opening
     std::string buffer;
     int number = 0;
-    for (const auto& listed : aTables) {
+    for (const TableInfo& info : order) {
         if (lCancel) break;
         ++number;
-        const std::string table = B_LOWERCASE(listed);
+        const std::string& table = info.name;
         const std::string name = quotedName(table);
         call(2, table, nTables, number, 0);
-        dump->lError = false;
-        long long rows = dump->GetRowsFromTable(table);
-        std::string create = lDrop ? dump->CreateInfo(table) : std::string();
-        if (dump->lError) return dumpFailed();
+        if (info.view) {
+            // A view: its definition (with --drop), no rows.
+            std::string opening = closing + kLineEnd + kLineEnd + "** BEGIN " + table + kLineEnd;
+            if (lDrop) {
+                if (!column(*dump, "SHOW CREATE VIEW " + name, rowsOf, 2) || rowsOf.empty())
+                    return dumpFailed();
+                std::string create = rowsOf[0][1];
+                std::erase(create, '\n');
+                opening += "DROP VIEW IF EXISTS " + name + kLineEnd + create + kLineEnd;
+            }
+            file.write(opening);
+            call(4, table, nTables, number, 0);
+            closing = std::string(kLineEnd) + "** END " + table + kLineEnd + kLineEnd + kLineEnd;
+            continue;
+        }
+        long long rows = 0;
+        std::string create;
+        std::string triggers;
+        if (!column(*dump, "SELECT COUNT(*) FROM " + name, rowsOf, 1) || rowsOf.empty())
+            return dumpFailed();
+        rows = std::stoll(rowsOf[0][0]);
+        if (lDrop) {
+            if (!column(*dump, "SHOW CREATE TABLE " + name, rowsOf, 2) || rowsOf.empty())
+                return dumpFailed();
+            create = rowsOf[0][1];
+            std::erase(create, '\n');
+            // The table's triggers go with its new definition, after its rows (which they
+            // must not touch again), each in the SQL mode it was made in.
+            if (!column(*dump,
+                        "SELECT TRIGGER_NAME FROM information_schema.TRIGGERS WHERE "
+                        "EVENT_OBJECT_SCHEMA = DATABASE() AND EVENT_OBJECT_TABLE = " +
+                            textLiteral(table) +
+                            " ORDER BY ACTION_TIMING, EVENT_MANIPULATION, "
+                            "ACTION_ORDER",
+                        rowsOf, 1))
+                return dumpFailed();
+            std::vector<std::string> names;
+            for (const auto& r : rowsOf) names.push_back(r[0]);
+            for (const auto& trigger : names) {
+                if (!column(*dump, "SHOW CREATE TRIGGER " + quotedName(trigger), rowsOf, 3) ||
+                    rowsOf.empty())
+                    return dumpFailed();
+                const std::string& sql = rowsOf[0][2];
+                triggers += "** TRIGGER " + std::to_string(sql.size()) + " " +
+                            trimmedRight(rowsOf[0][1]) + kLineEnd + sql + kLineEnd;
+            }
+        }
+        // Generated columns are made again by the server from their expressions; it
+        // refuses values for them.
+        if (!column(*dump,
+                    "SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = "
+                    "DATABASE() AND TABLE_NAME = " +
+                        textLiteral(table) +
+                        " AND IS_GENERATED = 'NEVER' ORDER BY ORDINAL_POSITION",
+                    rowsOf, 1))
+            return dumpFailed();
+        std::string select = "SELECT ";
+        for (size_t i = 0; i < rowsOf.size(); ++i)
+            select += (i ? "," : "") + quotedName(rowsOf[i][0]);
+        if (rowsOf.empty()) select += "*";
+        select += " FROM " + name;
 
-        RowStream stream(dump->hMysql, "SELECT * FROM " + name);
+        RowStream stream(dump->hMysql, select);
         if (stream.failed()) {
-            dump->CheckError(std::nullopt, "SELECT * FROM " + name);
+            dump->CheckError(std::nullopt, select);
             return dumpFailed();
         }
         std::string head = "INSERT INTO " + name + " (";
@@ -230,7 +343,7 @@ bool TBrovanSrv::Backup(const std::vector<std::string>& aTables, const std::stri
             lCancel = MYBACKUP(stream, file, head, nStep, progress, table, nTables, number, offset,
                                buffer);
             if (stream.failed()) {
-                dump->CheckError(std::nullopt, "SELECT * FROM " + name);
+                dump->CheckError(std::nullopt, select);
                 return dumpFailed();
             }
             if (lCancel || file.failed()) break;
@@ -239,21 +352,24 @@ bool TBrovanSrv::Backup(const std::vector<std::string>& aTables, const std::stri
         }
         if (file.failed()) break;
         call(4, table, nTables, number, std::min(offset, rows));
-        closing = std::string(wroteRows ? "" : kLineEnd) + "UNLOCK TABLES" + kLineEnd + kLineEnd +
-                  "** END " + table + kLineEnd + kLineEnd + kLineEnd;
+        closing = std::string(wroteRows ? "" : kLineEnd) + "UNLOCK TABLES" + kLineEnd + triggers +
+                  kLineEnd + "** END " + table + kLineEnd + kLineEnd + kLineEnd;
     }
     dump->SqlQuery("COMMIT");
     dump->End();
 
     if (!file.failed() && lCancel) {
         call(0, {}, 0, 0, 0);
-        return true;  // the temporary file goes with `pending`
+        return true;  // the temporary file goes with `out`
     }
     file.write(closing);
     file.write(kLineEnd);
     file.write(cFooter.empty() ? defaultFooter() : cFooter);
-    if (!file.close() || !pending.commit())
-        return fail(9037, cFile + ": " + std::strerror(file.error() ? file.error() : errno));
+    if (file.failed()) {
+        errno = file.error();
+        return fail(9037, cFile + ": cannot write: " + std::strerror(file.error()));
+    }
+    if (!out.Commit()) return fail(9037, out.Error());
     call(3, cFile, 0, 0, 0);
     return false;
 }

@@ -1,119 +1,214 @@
 // Restore: a backup file replayed statement by statement.
-#include <array>
-#include <fstream>
+#include <mysql.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "db/query.h"
+#include "db/restore_reader.h"
 #include "db/server.h"
+#include "db/sql_tokens.h"
 
 namespace brovan {
 
 namespace {
 
-// The lines of a file cut at CR LF, read as they come; a lone line feed stays in its line.
-class LineReader {
-public:
-    explicit LineReader(const std::string& path) : in_(path, std::ios::binary) {}
-    bool good() const { return in_.is_open(); }
-    bool next(std::string& line) {
-        line.clear();
-        std::string piece;
-        bool any = false;
-        while (std::getline(in_, piece)) {
-            any = true;
-            bool ended = !in_.eof();  // a line feed was found
-            if (ended && !piece.empty() && piece.back() == '\r') {
-                piece.pop_back();
-                line += piece;
-                return true;
-            }
-            line += piece;
-            if (!ended) return true;
-            line += '\n';
-        }
-        return any;
-    }
+// The whole file ("-": the standard input); nothing when it cannot be read.
+std::optional<std::string> readWhole(const std::string& path) {
+    std::FILE* f = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
+    if (!f) return std::nullopt;
+    std::string text;
+    std::vector<char> block(1 << 20);
+    size_t n;
+    while ((n = std::fread(block.data(), 1, block.size(), f)) > 0) text.append(block.data(), n);
+    bool failed = std::ferror(f) != 0;
+    if (f != stdin) std::fclose(f);
+    if (failed) return std::nullopt;
+    return text;
+}
 
-private:
-    std::ifstream in_;
-};
+// A statement whose failure is no error of the restore (nothing is reported).
+bool quietly(const ConnectionHandle& h, const std::string& sql) {
+    if (!h) return false;
+    MYSQL* m = h->get();
+    if (mysql_real_query(m, sql.data(), sql.size()) != 0) return false;
+    if (MYSQL_RES* r = mysql_store_result(m)) mysql_free_result(r);
+    return true;
+}
 
-// How many lines the reader will give.
-long long countLines(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::array<char, 1 << 16> buf;
-    long long crlf = 0;
-    char prev = 0;
-    bool trailing = false;  // text after the last CR LF
-    while (in.read(buf.data(), buf.size()) || in.gcount() > 0) {
-        std::streamsize n = in.gcount();
-        for (std::streamsize i = 0; i < n; ++i) {
-            char c = buf[static_cast<size_t>(i)];
-            if (c == '\n' && prev == '\r') {
-                ++crlf;
-                trailing = false;
+// Only the letters of SQL mode names: the mode is pasted into a statement.
+bool plainMode(std::string_view mode) {
+    return std::all_of(mode.begin(), mode.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == ',';
+    });
+}
+
+constexpr std::string_view kCheckTable = "`#brovan_restore_check`";
+
+// The column names of an INSERT INTO t (`a`,`b`) VALUES ... line, as Backup writes them.
+std::vector<std::string> insertColumns(std::string_view sql, size_t from) {
+    std::vector<std::string> names;
+    std::string name;
+    bool quoted = false;
+    for (size_t i = from; i < sql.size(); ++i) {
+        char c = sql[i];
+        if (quoted) {
+            if (c == '`' && i + 1 < sql.size() && sql[i + 1] == '`') {
+                name += '`';
+                ++i;
+            } else if (c == '`') {
+                quoted = false;
+                names.push_back(std::move(name));
+                name.clear();
             } else {
-                trailing = true;
+                name += c;
             }
-            prev = c;
+        } else if (c == '`') {
+            quoted = true;
+        } else if (c == ')') {
+            break;
         }
     }
-    return crlf + (trailing ? 1 : 0);
+    return names;
 }
 
-bool startsWith(std::string_view s, std::string_view p) {
-    return s.substr(0, p.size()) == p;
-}
-
-std::string unquoted(std::string name) {
-    if (name.size() >= 2 && name.front() == '`' && name.back() == '`') {
-        name = name.substr(1, name.size() - 2);
-        std::string out;
-        for (size_t i = 0; i < name.size(); ++i) {
-            out += name[i];
-            if (name[i] == '`' && i + 1 < name.size() && name[i + 1] == '`') ++i;
+// Before a table is dropped and made again, its definition and its first rows are tried on
+// a temporary copy: a backup whose rows cannot go back (a value for a generated column, a
+// value out of range) fails while the old tables are still in place. A temporary table
+// takes values for generated columns that a table refuses, so those are looked for by
+// name. A definition a temporary table cannot take is not checked.
+bool checkReplacements(TBrovanSrv& srv, const BackupScript& script) {
+    using K = BackupStatement::Kind;
+    const std::string check(kCheckTable);
+    const std::string dropCheck = "DROP TEMPORARY TABLE IF EXISTS " + check;
+    for (size_t i = 0; i < script.statements.size(); ++i) {
+        const BackupStatement& create = script.statements[i];
+        if (create.kind != K::CreateTable) continue;
+        const std::string quoted = quotedName(create.table);
+        const BackupStatement* insert = nullptr;
+        for (size_t j = i + 1; j < script.statements.size() && !insert; ++j) {
+            const BackupStatement& s = script.statements[j];
+            if (s.table != create.table || s.kind == K::CreateTable) break;
+            if (s.kind == K::Insert) insert = &s;
         }
-        return out;
+        quietly(srv.hMysql, dropCheck);
+        std::string copy = "CREATE TEMPORARY TABLE " + check +
+                           std::string(create.sql.substr(("CREATE TABLE " + quoted).size()));
+        if (!quietly(srv.hMysql, copy)) continue;
+        std::string generated;
+        if (insert) {
+            auto q = srv.Query("SHOW COLUMNS FROM " + check);
+            std::vector<std::string> names;
+            for (; !q->Eof(); q->Skip()) {
+                std::string extra = q->FieldGet(6).toText();
+                std::string name = q->FieldGet(1).toText();
+                name.erase(name.find_last_not_of(' ') + 1);
+                if (extra.find("GENERATED") != std::string::npos) names.push_back(name);
+            }
+            q->End();
+            const size_t head = ("INSERT INTO " + quoted + " (").size();
+            for (const std::string& c : insertColumns(insert->sql, head))
+                if (std::find(names.begin(), names.end(), c) != names.end()) generated = c;
+        }
+        // Sent past the statement callbacks: it is no statement of the file.
+        std::string why;
+        if (!generated.empty()) {
+            why = "the backup gives values for the generated column " + generated + " of " +
+                  create.table + ", which the server refuses";
+        } else if (insert && !quietly(srv.hMysql, "INSERT INTO " + check +
+                                                      std::string(insert->sql.substr(
+                                                          ("INSERT INTO " + quoted).size())))) {
+            MYSQL* m = srv.hMysql->get();
+            why = "the rows of " + create.table + " cannot go back in (" +
+                  std::to_string(mysql_errno(m)) + ": " + mysql_error(m) + ")";
+        }
+        quietly(srv.hMysql, dropCheck);
+        if (!why.empty()) {
+            srv.nInternalError = 9020;
+            srv.CheckError(std::nullopt, "line " + std::to_string(insert->line) + ": " + why +
+                                             "; nothing was replaced");
+            srv.lError = true;
+            return false;
+        }
     }
-    return name;
+    return true;
 }
 
 }  // namespace
 
-bool TBrovanSrv::Restore(const std::string& cFile, bool lCancel, RestoreCallback callback) {
+bool TBrovanSrv::Restore(const std::string& cFile, bool lCancel, RestoreCallback callback,
+                         const std::string& cDatabase) {
     if (callback) bOnRestore = std::move(callback);
     RestoreCallback progress = bOnRestore;
     auto call = [&](int code, const std::string& table, long long n, long long no) {
         return progress ? progress(code, table, n, no) : false;
     };
-    LineReader reader(cFile);
-    if (cFile.empty() || !reader.good()) {
+    auto refuse = [&](const std::string& why) {
         nInternalError = 9020;
-        CheckError(std::nullopt, cFile);
+        CheckError(std::nullopt, why);
+        lError = true;
         return false;
-    }
+    };
+    std::optional<std::string> text = cFile.empty() ? std::nullopt : readWhole(cFile);
+    if (!text) return refuse(cFile.empty() ? "no file named" : cFile + ": cannot be read");
+    // Read and checked whole before anything is sent: a damaged file changes nothing.
+    const BackupScript script = ReadBackup(*text);
+    if (!script.error.empty()) return refuse(cFile + ": " + script.error);
     call(1, {}, 0, 0);
-    // The file's texts carry backslash escapes: a session that would read them literally
-    // leaves that mode while it restores.
-    std::string savedMode;
+
+    // The session is left as it was found: its database, its SQL mode, its key checks.
+    struct SessionBack {
+        TBrovanSrv& srv;
+        std::string database, mode;
+        std::string keyChecks;
+        ~SessionBack() {
+            if (!srv.hMysql) return;
+            if (!keyChecks.empty()) srv.SqlQuery("SET SESSION foreign_key_checks = " + keyChecks);
+            if (!mode.empty()) srv.SqlQuery("SET SESSION sql_mode = '" + mode + "'");
+            if (!database.empty() && srv.cDBName != database) srv.SelectDB(database);
+        }
+    } back{*this, cDBName, {}, {}};
     {
-        auto q = Query("SELECT @@SESSION.sql_mode");
-        std::string mode = q->RecCount() > 0 ? q->FieldGet(1).toText() : std::string();
+        auto q = Query("SELECT @@SESSION.sql_mode, @@SESSION.foreign_key_checks");
+        bool read = q->RecCount() > 0;
+        std::string mode = read ? q->FieldGet(1).toText() : std::string();
+        std::string checks = read ? q->FieldGet(2).toText() : std::string();
         q->End();
+        if (!read) {
+            lError = true;
+            return false;
+        }
+        // The file's texts carry backslash escapes: a session that would read them
+        // literally leaves that mode while it restores.
         if (mode.find("NO_BACKSLASH_ESCAPES") != std::string::npos) {
-            savedMode = mode.substr(0, mode.find_last_not_of(' ') + 1);
-            SqlQuery(
-                "SET SESSION sql_mode = TRIM(BOTH ',' FROM REPLACE(CONCAT(',', "
-                "@@SESSION.sql_mode, ','), ',NO_BACKSLASH_ESCAPES,', ','))");
+            back.mode = mode.substr(0, mode.find_last_not_of(' ') + 1);
+            if (!SqlQuery("SET SESSION sql_mode = TRIM(BOTH ',' FROM REPLACE(CONCAT(',', "
+                          "@@SESSION.sql_mode, ','), ',NO_BACKSLASH_ESCAPES,', ','))"))
+                return false;
+        }
+        // Tables come in the order of the list, a child before its parent maybe.
+        checks = checks.substr(0, checks.find_last_not_of(' ') + 1);
+        if (checks != "0") {
+            back.keyChecks = checks.empty() ? "1" : checks;
+            if (!SqlQuery("SET SESSION foreign_key_checks = 0")) return false;
         }
     }
-    struct ModeBack {
-        TBrovanSrv& srv;
-        const std::string& mode;
-        ~ModeBack() {
-            if (!mode.empty()) srv.SqlQuery("SET SESSION sql_mode = '" + mode + "'");
-        }
-    } modeBack{*this, savedMode};
+    // The database the tables go into is chosen before the check, which runs there: the
+    // one named for the restore, else the file's (made when missing, as the file says).
+    using K = BackupStatement::Kind;
+    size_t first = 0;
+    if (!cDatabase.empty()) {
+        if (!SelectDB(cDatabase)) return false;
+    } else if (!script.statements.empty() && script.statements.front().kind == K::CreateDatabase) {
+        const BackupStatement& st = script.statements.front();
+        if (!SqlQuery(std::string(st.sql)) || !SelectDB(st.database)) return false;
+        first = 1;
+    }
+    if (!checkReplacements(*this, script)) return false;
+
     // One chunk committed on its own. A conflicting write committed first on another node
     // rolls it back as a deadlock, with nothing else lost: it is sent again, a bounded
     // number of times.
@@ -129,59 +224,58 @@ bool TBrovanSrv::Restore(const std::string& cFile, bool lCancel, RestoreCallback
             deadlockPause(attempt);
         }
     };
-    const long long total = countLines(cFile);
-    static constexpr std::string_view kStatements[] = {"DROP TABLE", "CREATE TABLE", "LOCK TABLES",
-                                                       "INSERT INTO", "UNLOCK TABLES"};
-    std::string table;
-    std::string line;
-    long long number = 0;
     bool locked = false;
     bool failed = false;
-    while (!lCancel && reader.next(line)) {
-        ++number;
-        if (call(3, table, total, number)) {
+    for (size_t i = first; i < script.statements.size(); ++i) {
+        const BackupStatement& st = script.statements[i];
+        if (lCancel) break;
+        if (call(3, st.table, script.lines, st.line)) {
             lCancel = true;
             break;
         }
-        if (startsWith(line, "CREATE DATABASE IF NOT EXISTS")) {
-            if (!line.empty() && line.back() == ';') line.pop_back();
-            if (!SqlQuery(line) || !SelectDB(unquoted(line.substr(line.rfind(' ') + 1)))) {
-                failed = true;
+        const std::string sql(st.sql);
+        switch (st.kind) {
+            case K::CreateDatabase:
+                // A database named for the restore takes the place of the file's.
+                if (cDatabase.empty()) failed = !SqlQuery(sql) || !SelectDB(st.database);
                 break;
-            }
-            continue;
-        }
-        if (startsWith(line, "** BEGIN ")) table = line.substr(9);
-        if (!line.empty() && line.back() == ';') line.pop_back();
-        // Each statement line is sent once, by what it begins with: words inside the
-        // values of a row decide nothing.
-        for (std::string_view word : kStatements) {
-            if (!startsWith(line, word)) continue;
-            if (lCluster) {
-                // A table lock holds on one node only, and a write that another node
-                // replicates to a locked table stalls both nodes for good: on a cluster the
-                // file's locks are passed over and each chunk is a transaction of its own.
-                // Tables are made as the file says; the cluster replicates only InnoDB rows,
-                // those of other engines stay on this node.
-                if (word == "INSERT INTO")
-                    failed = !insertChunk(line);
-                else if (word != "LOCK TABLES" && word != "UNLOCK TABLES")
-                    failed = !SqlQuery(line);
+            case K::Trigger:
+                if (!st.sqlMode.empty() && plainMode(st.sqlMode)) {
+                    failed = !SqlQuery("SET @brovan_mode = @@SESSION.sql_mode") ||
+                             !SqlQuery("SET SESSION sql_mode = '" + st.sqlMode + "'");
+                    failed = failed || !SqlQuery(sql);
+                    if (!SqlQuery("SET SESSION sql_mode = @brovan_mode")) failed = true;
+                } else {
+                    failed = !SqlQuery(sql);
+                }
                 break;
-            }
-            // The rows of a locked table go in as one transaction: one commit for the
-            // table instead of one per chunk, and none of them when a chunk fails.
-            if (word == "UNLOCK TABLES" && locked) {
-                failed = !SqlQuery("COMMIT") || !SqlQuery("SET autocommit = 1");
-                locked = failed;
-                if (failed) break;
-            }
-            if (!SqlQuery(line)) failed = true;
-            if (word == "LOCK TABLES" && !failed) {
-                locked = true;
-                failed = !SqlQuery("SET autocommit = 0");
-            }
-            break;
+            case K::Lock:
+            case K::Unlock:
+            case K::Insert:
+                if (lCluster) {
+                    // A table lock holds on one node only, and a write that another node
+                    // replicates to a locked table stalls both nodes for good: on a cluster
+                    // the file's locks are passed over and each chunk is a transaction of
+                    // its own. The cluster replicates only InnoDB rows, those of other
+                    // engines stay on this node.
+                    if (st.kind == K::Insert) failed = !insertChunk(sql);
+                    break;
+                }
+                // The rows of a locked table go in as one transaction: one commit for the
+                // table instead of one per chunk, and none of them when a chunk fails.
+                if (st.kind == K::Unlock && locked) {
+                    failed = !SqlQuery("COMMIT") || !SqlQuery("SET autocommit = 1");
+                    locked = failed;
+                    if (failed) break;
+                }
+                if (!SqlQuery(sql)) failed = true;
+                if (st.kind == K::Lock && !failed) {
+                    locked = true;
+                    failed = !SqlQuery("SET autocommit = 0");
+                }
+                break;
+            default:
+                failed = !SqlQuery(sql);
         }
         if (failed) break;
     }

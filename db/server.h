@@ -214,9 +214,13 @@ public:
                 bool lDrop = false, bool lOverwrite = false, long long nStep = 500,
                 std::optional<std::string> cHeader = {}, const std::string& cFooter = {},
                 bool lCancel = false, BackupCallback bOnBackUp = {});
-    // Replays a file written by Backup. True when every statement ran; false when
-    // cancelled, or failed (then reported and lError set).
-    bool Restore(const std::string& cFile, bool lCancel = false, RestoreCallback bOnRestore = {});
+    // Replays a file written by Backup ("-": the standard input) into cDatabase, or into
+    // the file's own database when none is named; the session's database is put back
+    // afterwards. True when every statement ran; false when cancelled, or failed (then
+    // reported and lError set). A file that is no backup is refused (9020) before anything
+    // is sent.
+    bool Restore(const std::string& cFile, bool lCancel = false, RestoreCallback bOnRestore = {},
+                 const std::string& cDatabase = {});
     std::string CreateInfo(const std::string& cTable);  // the table's CREATE TABLE, one line
     long long GetRowsFromTable(const std::string& cTable);
 

@@ -59,23 +59,10 @@ void appendHex(std::string& out, const char* data, unsigned long n) {
 
 }  // namespace
 
-BackupFile::~BackupFile() {
-    if (file_) std::fclose(file_);
-}
-
 void BackupFile::write(std::string_view text) {
     if (!file_ || errno_ || text.empty()) return;
     if (std::fwrite(text.data(), 1, text.size(), file_) != text.size())
         errno_ = errno ? errno : EIO;
-}
-
-bool BackupFile::close() {
-    if (!file_) return !failed();
-    if (!errno_ && (std::fflush(file_) != 0 || fsync(fileno(file_)) != 0))
-        errno_ = errno ? errno : EIO;
-    if (std::fclose(file_) != 0 && !errno_) errno_ = errno ? errno : EIO;
-    file_ = nullptr;
-    return !failed();
 }
 
 RowStream::RowStream(const ConnectionHandle& h, std::string_view cSelect) : h_(h) {

@@ -19,17 +19,15 @@ namespace brovan {
 using BackupProgress = std::function<bool(int nCode, const std::string& cTable, int nTables,
                                           int nTableNo, long long nRows)>;
 
-// A file written through one buffer; the first failure is kept and later writes do nothing.
+// Writes to a stream its owner opened and closes; the first failure is kept and later
+// writes do nothing.
 class BackupFile {
 public:
     explicit BackupFile(std::FILE* file) : file_(file) {}
-    ~BackupFile();
     BackupFile(const BackupFile&) = delete;
     BackupFile& operator=(const BackupFile&) = delete;
 
     void write(std::string_view text);
-    // Flushes to the disk and closes; false (with error()) when anything failed.
-    bool close();
     bool failed() const { return errno_ != 0; }
     int error() const { return errno_; }
 

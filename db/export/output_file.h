@@ -6,9 +6,14 @@
 
 namespace brovan {
 
-// A file written so that a failure leaves nothing half-written under its name: the text
-// goes to a temporary file beside the target, which Commit renames over it. With append
-// the target itself is opened and extended in place. A file not committed is removed.
+// The one way the library writes a file that a user names (backups and exports).
+//
+// A regular file (also one reached through a symbolic link, which stays a link) is written
+// so that a failure leaves nothing half-written under its name: the text goes to a
+// temporary file beside it, flushed to the disk and renamed over it by Commit. Anything
+// else - a device, a FIFO, a socket, a terminal - is opened and written in place, never
+// replaced; so is "-", the standard output. With append the target itself is opened and
+// extended. A file not committed is removed.
 class OutputFile {
 public:
     OutputFile() = default;
@@ -23,14 +28,17 @@ public:
     // Flushes, closes and puts the file under its name; false with Error() set on failure,
     // and then nothing new is left under the name.
     bool Commit();
-    // Closes and removes what was written (the target of an append is left as it is).
+    // Closes and removes what was written (the target of an append, or one written in
+    // place, is left as it is).
     void Discard();
 
     const std::string& Error() const { return error_; }
     const std::string& Target() const { return target_; }
-    // Where the text goes now: the temporary file, or the target when appending.
+    // Where the text goes now: the temporary file, or the target when written in place.
     const std::string& Path() const { return path_; }
     std::FILE* Handle() const { return file_; }
+    // True when the text goes straight to the target (append, "-", not a regular file).
+    bool InPlace() const { return inPlace_; }
 
 private:
     void fail(const std::string& what);
@@ -39,11 +47,13 @@ private:
     std::string target_;
     std::string path_;
     std::string error_;
-    bool append_ = false;
+    bool inPlace_ = false;
 };
 
-// A temporary file name beside a target, for a library that writes the file itself; the
-// file is removed unless Commit renames it over the target.
+// A temporary file name for a library that writes the file itself by name; Commit puts
+// what it wrote in the target's place as OutputFile does: renamed over a regular file
+// (beside it), copied into anything else (then the temporary file is in the temporary
+// folder). The file is removed unless committed.
 class TempFileName {
 public:
     TempFileName() = default;
@@ -58,6 +68,11 @@ public:
 
 private:
     std::string target_, path_, error_;
+    bool copy_ = false;
 };
+
+// The regular file a target names, following symbolic links: the path to rename over, or
+// the empty text when the target is "-" or exists as something else than a regular file.
+std::string RegularFileTarget(const std::string& target);
 
 }  // namespace brovan

@@ -159,7 +159,7 @@ TEST_F(BackupTest, RoundTripOfEveryColumnKindIsExact) {
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM bk_victim").toInt(), 0);  // still there
     // Each statement once: two tables dropped, created, one locked, one chunk.
     size_t inserts = 0;
-    for (const auto& s : sent) inserts += s.starts_with("INSERT INTO");
+    for (const auto& s : sent) inserts += s.starts_with("INSERT INTO `bk_kinds`");
     EXPECT_EQ(inserts, 1u);
 }
 
@@ -215,9 +215,10 @@ TEST_F(BackupTest, RestoreStopsAtAFailedStatementAndUnlocks) {
     makeTable("bk_other", "id INT");
     fs::path file = dir / "bad.sql";
     std::ofstream(file, std::ios::binary)
-        << "** BEGIN bk_r\r\nLOCK TABLES bk_r WRITE;\r\nINSERT INTO bk_r (id) VALUES (1),(2)\r\n"
-           "INSERT INTO bk_r (id) VALUES (2)\r\nINSERT INTO bk_r (id) VALUES (3)\r\n"
-           "UNLOCK TABLES\r\n";
+        << "** Table: bk_r\r\n** BEGIN bk_r\r\nLOCK TABLES `bk_r` WRITE;\r\n"
+           "INSERT INTO `bk_r` (id) VALUES (1),(2)\r\n"
+           "INSERT INTO `bk_r` (id) VALUES (2)\r\nINSERT INTO `bk_r` (id) VALUES (3)\r\n"
+           "UNLOCK TABLES\r\n** END bk_r\r\n";
     std::vector<int> codes;
     EXPECT_FALSE(srv->Restore(file, false, [&](int code, const std::string&, long long, long long) {
         codes.push_back(code);
@@ -226,7 +227,7 @@ TEST_F(BackupTest, RestoreStopsAtAFailedStatementAndUnlocks) {
     EXPECT_TRUE(srv->lError);
     ASSERT_EQ(reported.size(), 1u);
     EXPECT_EQ(reported[0].number, 1062);  // duplicate key
-    EXPECT_EQ(codes, (std::vector<int>{1, 3, 3, 3, 3}));
+    EXPECT_EQ(codes, (std::vector<int>{1, 3, 3, 3}));
     // Not locked any more: another table can be written.
     EXPECT_TRUE(srv->Execute("INSERT INTO bk_other VALUES (1)"));
     // The table's rows went in as one transaction, rolled back.
@@ -257,20 +258,22 @@ TEST_F(BackupTest, CancelledRestore) {
     makeTable("bk_c", "id INT");
     makeTable("bk_other", "id INT");
     fs::path file = dir / "c.sql";
-    std::ofstream(file, std::ios::binary) << "INSERT INTO bk_c (id) VALUES (1)\r\n"
-                                             "LOCK TABLES bk_c WRITE;\r\n"
-                                             "INSERT INTO bk_c (id) VALUES (2)\r\n"
-                                             "INSERT INTO bk_c (id) VALUES (3)\r\n";
+    std::ofstream(file, std::ios::binary) << "** Table: bk_c\r\n** BEGIN bk_c\r\n"
+                                             "INSERT INTO `bk_c` (id) VALUES (1)\r\n"
+                                             "LOCK TABLES `bk_c` WRITE;\r\n"
+                                             "INSERT INTO `bk_c` (id) VALUES (2)\r\n"
+                                             "INSERT INTO `bk_c` (id) VALUES (3)\r\n"
+                                             "** END bk_c\r\n";
     std::vector<std::pair<int, long long>> calls;
     EXPECT_FALSE(
         srv->Restore(file, false, [&](int code, const std::string&, long long n, long long no) {
             calls.push_back({code, no});
-            EXPECT_TRUE(code != 3 || n == 4);
-            return code == 3 && no == 4;
+            EXPECT_TRUE(code != 3 || n == 7);
+            return code == 3 && no == 6;
         }));
     EXPECT_FALSE(srv->lError);
     EXPECT_EQ(calls, (std::vector<std::pair<int, long long>>{
-                         {1, 0}, {3, 1}, {3, 2}, {3, 3}, {3, 4}, {0, 0}}));
+                         {1, 0}, {3, 3}, {3, 4}, {3, 5}, {3, 6}, {0, 0}}));
     // The rows before the lock stay; the locked table's unfinished part is rolled back,
     // and the session is left unlocked, in autocommit.
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM bk_c").toInt(), 1);
@@ -301,6 +304,250 @@ TEST_F(BackupTest, SnapshotHoldsWhileAnotherConnectionWrites) {
     ASSERT_TRUE(srv->Restore(file));
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM bk_snap_a").toInt(), 5);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM bk_snap_b").toInt(), 5);
+}
+
+// Every kind of table a database holds, before and after: the rows by CHECKSUM TABLE, the
+// definitions by information_schema.
+class BackupKindsTest : public BackupTest {
+protected:
+    void TearDown() override {
+        if (srv) {
+            for (const char* sql :
+                 {"DROP VIEW IF EXISTS bk_view", "DROP TABLE IF EXISTS bk_child",
+                  "DROP TABLE IF EXISTS bk_parent", "DROP TABLE IF EXISTS bk_gen",
+                  "DROP TABLE IF EXISTS bk_trig", "DROP TABLE IF EXISTS `BkMixed`",
+                  "DROP TABLE IF EXISTS `bkmixed`", "DROP DATABASE IF EXISTS `brovan bk other`"})
+                srv->Execute(sql);
+        }
+        BackupTest::TearDown();
+    }
+
+    std::string checksums(const std::vector<std::string>& tables) {
+        std::string out;
+        for (const auto& t : tables) {
+            auto q = srv->Query("CHECKSUM TABLE " + t);
+            out += t + "=" + (q->RecCount() ? q->FieldGet(2).toText() : "?") + ";";
+            q->End();
+        }
+        return out;
+    }
+
+    // The definitions of the database's tables, views and triggers.
+    std::string definitions() {
+        std::string out;
+        for (const char* sql :
+             {"SELECT CONCAT_WS('|', TABLE_NAME, TABLE_TYPE, ENGINE) FROM "
+              "information_schema.TABLES "
+              "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME LIKE 'bk%' ORDER BY TABLE_NAME",
+              "SELECT CONCAT_WS('|', TABLE_NAME, COLUMN_NAME, COLUMN_TYPE, IS_GENERATED, "
+              "IFNULL(GENERATION_EXPRESSION, '')) FROM information_schema.COLUMNS WHERE "
+              "TABLE_SCHEMA = DATABASE() AND TABLE_NAME LIKE 'bk%' ORDER BY 1",
+              "SELECT CONCAT_WS('|', TABLE_NAME, VIEW_DEFINITION) FROM information_schema.VIEWS "
+              "WHERE TABLE_SCHEMA = DATABASE() ORDER BY 1",
+              "SELECT CONCAT_WS('|', TRIGGER_NAME, EVENT_OBJECT_TABLE, ACTION_TIMING, "
+              "ACTION_STATEMENT, SQL_MODE) FROM information_schema.TRIGGERS WHERE "
+              "TRIGGER_SCHEMA = DATABASE() ORDER BY 1",
+              "SELECT CONCAT_WS('|', TABLE_NAME, CONSTRAINT_NAME, REFERENCED_TABLE_NAME) FROM "
+              "information_schema.REFERENTIAL_CONSTRAINTS WHERE CONSTRAINT_SCHEMA = DATABASE() "
+              "ORDER BY 1"}) {
+            auto q = srv->Query(sql);
+            for (; !q->Eof(); q->Skip()) out += q->FieldGet(1).toText() + "\n";
+            q->End();
+            out += "--\n";
+        }
+        return out;
+    }
+};
+
+TEST_F(BackupKindsTest, EveryKindOfTableComesBackAsItWas) {
+    bool caseSensitive = scalar("SELECT @@lower_case_table_names").toInt() == 0;
+    for (const char* sql :
+         {"CREATE TABLE bk_parent (id INT PRIMARY KEY) ENGINE=InnoDB",
+          "CREATE TABLE bk_child (id INT PRIMARY KEY, pid INT NOT NULL, "
+          "FOREIGN KEY (pid) REFERENCES bk_parent (id)) ENGINE=InnoDB",
+          "CREATE TABLE bk_gen (id INT PRIMARY KEY, a INT, v INT AS (a * 2) VIRTUAL, "
+          "s VARCHAR(20) AS (CONCAT('s', a)) PERSISTENT, h INT INVISIBLE DEFAULT 7)",
+          "CREATE TABLE bk_trig (id INT PRIMARY KEY, note VARCHAR(40))",
+          "CREATE TRIGGER bk_trig_bi BEFORE INSERT ON bk_trig FOR EACH ROW\nBEGIN\n"
+          "  -- marks each new row; a comment that must not swallow the rest\n"
+          "  SET NEW.note = CONCAT(IFNULL(NEW.note, ''), '\\r\\n** END bk_trig');\nEND",
+          "CREATE VIEW bk_view AS SELECT id, a FROM bk_gen WHERE a > 1",
+          "CREATE TABLE `BkMixed` (id INT PRIMARY KEY) ENGINE=Aria",
+          "INSERT INTO bk_parent VALUES (1), (2)", "INSERT INTO bk_child VALUES (10, 1), (20, 2)",
+          "INSERT INTO bk_gen (id, a, h) VALUES (1, 1, 1), (2, 2, 2), (3, NULL, 3)",
+          "INSERT INTO bk_trig VALUES (1, 'x')", "INSERT INTO `BkMixed` VALUES (5)"})
+        ASSERT_TRUE(srv->Execute(sql)) << sql;
+    const std::vector<std::string> tables = {"bk_parent", "bk_child", "bk_gen", "bk_trig",
+                                             "`BkMixed`"};
+    const std::string sums = checksums(tables);
+    const std::string defs = definitions();
+
+    // The child before its parent, the view before the table it reads.
+    fs::path file = dir / "kinds.sql";
+    ASSERT_FALSE(srv->Backup({"bk_child", "bk_view", "bk_parent", "bk_gen", "bk_trig", "BkMixed"},
+                             file, true));
+    ASSERT_TRUE(reported.empty()) << reported.front().number;
+    std::string text = readAll(file);
+    // The view comes after the tables, without rows; no generated column is written.
+    EXPECT_GT(text.find("** BEGIN bk_view"), text.find("** BEGIN BkMixed"));
+    EXPECT_EQ(text.find("INSERT INTO `bk_view`"), std::string::npos);
+    EXPECT_NE(text.find("INSERT INTO `bk_gen` (`id`,`a`,`h`) VALUES "), std::string::npos);
+    // The file says which tables the snapshot does not hold.
+    EXPECT_NE(text.find("\r\n-- Not in the consistent snapshot (engine without transactions): "
+                        "BkMixed (Aria)\r\n"),
+              std::string::npos);
+
+    for (const char* sql : {"DROP VIEW bk_view", "DROP TABLE bk_child", "DROP TABLE bk_parent",
+                            "DROP TABLE bk_gen", "DROP TABLE bk_trig", "DROP TABLE `BkMixed`"})
+        ASSERT_TRUE(srv->Execute(sql));
+    if (caseSensitive) {
+        ASSERT_TRUE(srv->Execute("CREATE TABLE bkmixed (other INT)"));
+    }
+    EXPECT_TRUE(srv->Restore(file));
+    EXPECT_TRUE(reported.empty());
+    EXPECT_EQ(checksums(tables), sums);
+    if (caseSensitive) {
+        // The table of the lower-case name was not touched.
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM bkmixed WHERE other IS NULL").toInt(), 0);
+        ASSERT_TRUE(srv->Execute("DROP TABLE bkmixed"));
+    }
+    EXPECT_EQ(definitions(), defs);
+    // The trigger came after the rows (they are as they were) and works.
+    ASSERT_TRUE(srv->Execute("INSERT INTO bk_trig VALUES (2, 'y')"));
+    EXPECT_EQ(scalar("SELECT HEX(note) = '790D0A2A2A20454E4420626B5F74726967' FROM bk_trig "
+                     "WHERE id = 2")
+                  .toInt(),
+              1);
+    EXPECT_EQ(scalar("SELECT @@SESSION.foreign_key_checks").toInt(), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM bk_view").toInt(), 1);
+}
+
+TEST_F(BackupKindsTest, IntoANamedDatabaseAndBackToTheSessionsOwn) {
+    makeTable("bk_where", "id INT PRIMARY KEY, v VARCHAR(10)");
+    ASSERT_TRUE(srv->Execute("INSERT INTO bk_where VALUES (1, 'one'), (2, 'two')"));
+    const std::string sums = checksums({"bk_where"});
+    fs::path file = dir / "where.sql";
+    ASSERT_FALSE(srv->Backup({"bk_where"}, file, true));
+    ASSERT_TRUE(srv->Execute("DELETE FROM bk_where WHERE id = 2"));
+    ASSERT_TRUE(srv->Execute("CREATE DATABASE `brovan bk other`"));
+
+    // Into the named database; the file's own (brovan_man) is left alone.
+    EXPECT_TRUE(srv->Restore(file, false, {}, "brovan bk other"));
+    EXPECT_TRUE(reported.empty());
+    EXPECT_EQ(srv->cDBName, "brovan_man");
+    EXPECT_EQ(scalar("SELECT DATABASE() = 'brovan_man'").toInt(), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM bk_where").toInt(), 1);
+    EXPECT_EQ(checksums({"`brovan bk other`.bk_where"}),
+              "`brovan bk other`.bk_where=" + sums.substr(sums.find('=') + 1));
+
+    // A backup of a database whose name holds a blank goes back into it.
+    ASSERT_TRUE(srv->SelectDB("brovan bk other"));
+    fs::path other = dir / "other.sql";
+    ASSERT_FALSE(srv->Backup({"bk_where"}, other, true));
+    ASSERT_TRUE(srv->Execute("DELETE FROM bk_where"));
+    ASSERT_TRUE(srv->SelectDB("brovan_man"));
+    EXPECT_TRUE(srv->Restore(other));
+    EXPECT_TRUE(reported.empty());
+    EXPECT_EQ(srv->cDBName, "brovan_man");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM `brovan bk other`.bk_where").toInt(), 2);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM bk_where").toInt(), 1);
+}
+
+TEST_F(BackupTest, WhatIsNoBackupIsRefusedBeforeAnythingRuns) {
+    makeTable("bk_victim", "id INT");
+    ASSERT_TRUE(srv->Execute("INSERT INTO bk_victim VALUES (1)"));
+    const std::string head = "-- CLASS TBrovan, for Tarrow\r\n** Table: x\r\n";
+    struct Case {
+        const char* what;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"empty file", ""},
+        {"a mariadb-dump file",
+         "-- MariaDB dump 10.19\n/*!40101 SET NAMES utf8mb4 */;\nDROP TABLE IF EXISTS "
+         "`bk_victim`;\n"
+         "CREATE TABLE `bk_victim` (`id` int);\nINSERT INTO `bk_victim` VALUES (2);\n"},
+        {"a text file", "root:x:0:0:root:/root:/bin/bash\ndaemon:x:1:1::/usr/sbin:/bin/sh\n"},
+        {"a header without statements", head},
+        {"a line a table name broke off",
+         head + "** BEGIN x\r\nUNLOCK TABLES\r\nDROP TABLE IF EXISTS `bk_victim`\r\n** END x\r\n"},
+        {"a table not in the header",
+         head + "** BEGIN bk_victim\r\nDROP TABLE IF EXISTS `bk_victim`\r\n** END bk_victim\r\n"},
+        {"a statement outside any block", head + "DROP TABLE IF EXISTS `bk_victim`\r\n"},
+        {"an INSERT into another table",
+         head + "** BEGIN x\r\nINSERT INTO `bk_victim` (id) VALUES (3)\r\n** END x\r\n"},
+        {"a block without its end", head + "** BEGIN x\r\nUNLOCK TABLES\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        reported.clear();
+        fs::path file = dir / "not.sql";
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << c.text;
+        EXPECT_FALSE(srv->Restore(file));
+        EXPECT_TRUE(srv->lError);
+        ASSERT_EQ(reported.size(), 1u);
+        EXPECT_EQ(reported[0].number, 9020);
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM bk_victim").toInt(), 1);
+    }
+}
+
+TEST_F(BackupTest, LineEndsOfEitherKindAndNamesThatWouldBreakALine) {
+    makeTable("bk_lf", "id INT PRIMARY KEY, t TEXT");
+    ASSERT_TRUE(srv->Execute("INSERT INTO bk_lf VALUES (1, CONCAT('a', CHAR(13,10), 'b'))"));
+    fs::path file = dir / "lf.sql";
+    ASSERT_FALSE(srv->Backup({"bk_lf"}, file, true));
+    // As git or dos2unix leave it.
+    std::string text = readAll(file);
+    std::erase(text, '\r');
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+    ASSERT_TRUE(srv->Execute("DELETE FROM bk_lf"));
+    EXPECT_TRUE(srv->Restore(file));
+    EXPECT_EQ(scalar("SELECT HEX(t) FROM bk_lf").toText(), "610D0A62");
+
+    ASSERT_TRUE(srv->Execute("CREATE TABLE `bk\r\nx` (id INT)"));
+    reported.clear();
+    EXPECT_TRUE(srv->Backup({"bk\r\nx"}, dir / "cr.sql"));
+    srv->Execute("DROP TABLE `bk\r\nx`");
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0].number, 9040);
+    EXPECT_FALSE(fs::exists(dir / "cr.sql"));
+}
+
+// A backup whose rows cannot go back in (here an older one that wrote a generated column)
+// fails before its table is dropped.
+TEST_F(BackupTest, ReplacingRestoreThatCannotSucceedKeepsTheOldTable) {
+    makeTable("bk_keep", "id INT PRIMARY KEY, a INT, v INT AS (a * 2) VIRTUAL");
+    ASSERT_TRUE(srv->Execute("INSERT INTO bk_keep (id, a) VALUES (1, 1), (2, 2)"));
+    auto q = srv->Query("SHOW CREATE TABLE bk_keep");
+    std::string create = q->FieldGet(2).toText();
+    q->End();
+    std::erase(create, '\n');
+    fs::path file = dir / "old.sql";
+    std::ofstream(file, std::ios::binary)
+        << "** Table: bk_keep\r\n** BEGIN bk_keep\r\nDROP TABLE IF EXISTS `bk_keep`\r\n"
+        << create
+        << "\r\nLOCK TABLES `bk_keep` WRITE;\r\n"
+           "INSERT INTO `bk_keep` (`id`,`a`,`v`) VALUES (7,7,14)\r\nUNLOCK TABLES\r\n"
+           "** END bk_keep\r\n";
+    EXPECT_FALSE(srv->Restore(file));
+    ASSERT_FALSE(reported.empty());
+    EXPECT_EQ(reported[0].number, 9020);
+    EXPECT_NE(reported[0].extra.value_or("").find("generated column v"), std::string::npos);
+    EXPECT_EQ(scalar("SELECT SUM(id) FROM bk_keep").toInt(), 3);
+    // A value the table cannot hold fails the same way, before the drop.
+    {
+        std::string text = readAll(file);
+        text.replace(text.find("(`id`,`a`,`v`) VALUES (7,7,14)"), 30,
+                     "(`id`,`a`) VALUES (7,99999999999)");
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+    }
+    reported.clear();
+    EXPECT_FALSE(srv->Restore(file));
+    ASSERT_FALSE(reported.empty());
+    EXPECT_EQ(reported[0].number, 9020);
+    EXPECT_NE(reported[0].extra.value_or("").find("1264"), std::string::npos);  // out of range
+    EXPECT_EQ(scalar("SELECT SUM(id) FROM bk_keep").toInt(), 3);
+    EXPECT_EQ(scalar("SELECT @@SESSION.foreign_key_checks").toInt(), 1);
 }
 
 }  // namespace

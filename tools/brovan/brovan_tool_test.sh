@@ -19,12 +19,12 @@ rows() {
         || fail "export of: $1"
     tr -d '\r' < "$dir/rows.txt" | sed 's/ *| */|/g; s/^ *//; s/ *$//'
 }
-sql() { "$tool" "${conn[@]}" restore "$dir/$1"; }
+sql() { "$tool" "${conn[@]}" script "$dir/$1"; }
 
-# A table to carry through backup and restore, set up through the tool's own restore.
-printf 'DROP TABLE IF EXISTS tool_t\r\nCREATE TABLE tool_t (id INT PRIMARY KEY, v TEXT)\r\n' > "$dir/setup.sql"
-printf "INSERT INTO tool_t (id, v) VALUES (1,'it''s'),(2,NULL)\r\n" >> "$dir/setup.sql"
-sql setup.sql || fail "restore of the setup file"
+# A table to carry through backup and restore, set up through the tool's script.
+printf 'DROP TABLE IF EXISTS tool_t;\nCREATE TABLE tool_t (id INT PRIMARY KEY, v TEXT);\n' > "$dir/setup.sql"
+printf "INSERT INTO tool_t (id, v) VALUES (1,'it''s'),(2,NULL);\n" >> "$dir/setup.sql"
+sql setup.sql || fail "script of the setup file"
 
 "$tool" "${conn[@]}" backup --drop "$dir/b.sql" tool_t 2>"$dir/err" || fail "backup: $(cat "$dir/err")"
 [ -s "$dir/err" ] && fail "backup wrote to standard error without a terminal: $(cat "$dir/err")"
@@ -35,15 +35,104 @@ grep -q "^INSERT INTO \`tool_t\` (\`id\`,\`v\`) VALUES (1,'it\\\\'s'),(2,NULL)" 
 "$tool" "${conn[@]}" backup "$dir/b.sql" tool_t 2>"$dir/err" && fail "backup over a file succeeded"
 grep -q "9020" "$dir/err" || fail "no error for an existing file: $(cat "$dir/err")"
 
-printf 'DELETE FROM tool_t\r\n' > "$dir/empty.sql"
+printf 'DELETE FROM tool_t;\n' > "$dir/empty.sql"
 sql empty.sql || fail "emptying the table"
 "$tool" "${conn[@]}" restore "$dir/b.sql" || fail "restore"
-printf 'INSERT INTO tool_t (id, v) VALUES (3, NULL)\r\n' > "$dir/third.sql"
-sql third.sql || fail "insert after restore"
+[ "$(rows "SELECT COUNT(*) FROM tool_t")" = 2 ] || fail "restore rows: $(cat "$dir/rows.csv")"
 # A failing statement: the exit status tells it, the error goes to standard error.
-"$tool" "${conn[@]}" restore "$dir/third.sql" 2>"$dir/err" && fail "duplicate key not reported"
+"$tool" "${conn[@]}" backup "$dir/rows-only.sql" tool_t || fail "backup without --drop"
+"$tool" "${conn[@]}" restore "$dir/rows-only.sql" 2>"$dir/err" && fail "duplicate key not reported"
 grep -q "1062" "$dir/err" || fail "no duplicate-key error: $(cat "$dir/err")"
-sql setup.sql || fail "restore of the setup file again"
+
+# Through pipes: "-" is standard output for backup and export, standard input for restore
+# and script.
+"$tool" "${conn[@]}" backup --drop - tool_t 2>"$dir/err" | gzip > "$dir/b.sql.gz" \
+    || fail "backup to a pipe: $(cat "$dir/err")"
+sql empty.sql || fail "emptying the table"
+gunzip -c "$dir/b.sql.gz" | "$tool" "${conn[@]}" restore - || fail "restore from a pipe"
+[ "$(rows "SELECT COUNT(*) FROM tool_t")" = 2 ] || fail "pipe round trip: $(cat "$dir/rows.csv")"
+printf 'DELETE FROM tool_t WHERE id = 2;\n' | "$tool" "${conn[@]}" script - || fail "script from a pipe"
+[ "$(rows "SELECT COUNT(*) FROM tool_t")" = 1 ] || fail "script from a pipe: $(cat "$dir/rows.csv")"
+"$tool" "${conn[@]}" export --format csv --query "SELECT 40 + 2" - | grep -q 42 \
+    || fail "export to standard output"
+# With its line ends made LF (git, dos2unix) it restores the same.
+gunzip -c "$dir/b.sql.gz" | tr -d '\r' > "$dir/lf.sql"
+"$tool" "${conn[@]}" restore "$dir/lf.sql" || fail "restore of an LF backup"
+[ "$(rows "SELECT COUNT(*) FROM tool_t")" = 2 ] || fail "LF restore: $(cat "$dir/rows.csv")"
+
+# A symbolic link stays a link to the file it names, which gets the backup.
+echo old > "$dir/real.sql"
+ln -s real.sql "$dir/link.sql"
+"$tool" "${conn[@]}" backup -f "$dir/link.sql" tool_t || fail "backup through a link"
+[ -L "$dir/link.sql" ] || fail "the link was replaced"
+grep -q '^INSERT INTO `tool_t`' "$dir/real.sql" || fail "the linked file has no backup"
+# A FIFO is written in place, and read by restore.
+mkfifo "$dir/fifo"
+cat "$dir/fifo" > "$dir/from-fifo.sql" &
+"$tool" "${conn[@]}" backup -f --drop "$dir/fifo" tool_t || fail "backup into a FIFO"
+wait
+[ -p "$dir/fifo" ] || fail "the FIFO was replaced"
+grep -q '^INSERT INTO `tool_t`' "$dir/from-fifo.sql" || fail "nothing came through the FIFO"
+cat "$dir/from-fifo.sql" > "$dir/fifo" &
+"$tool" "${conn[@]}" restore "$dir/fifo" || fail "restore from a FIFO"
+wait
+# Exports the same: a link stays a link, a FIFO gets the file (also a form written by a
+# library that makes the file itself).
+ln -s real.csv "$dir/link.csv"
+"$tool" "${conn[@]}" export --format csv --query "SELECT 7" "$dir/link.csv" || fail "export through a link"
+[ -L "$dir/link.csv" ] && grep -q 7 "$dir/real.csv" || fail "export through a link: $(ls -l "$dir")"
+cat "$dir/fifo" > "$dir/from-fifo.xlsx" &
+"$tool" "${conn[@]}" export --format xlsx --query "SELECT 7" "$dir/fifo" || fail "xlsx into a FIFO"
+wait
+[ -p "$dir/fifo" ] && [ "$(head -c 2 "$dir/from-fifo.xlsx")" = PK ] || fail "xlsx through a FIFO"
+# Devices stay devices; a full one fails the backup.
+"$tool" "${conn[@]}" backup -f /dev/null tool_t || fail "backup to /dev/null"
+[ -c /dev/null ] || fail "/dev/null is no device any more"
+if [ -w /dev/full ]; then
+    "$tool" "${conn[@]}" backup -f /dev/full tool_t 2>"$dir/err" && fail "backup to /dev/full exited 0"
+    [ -c /dev/full ] || fail "/dev/full is no device any more"
+fi
+
+# What is no backup is refused, with what to do instead; nothing of it runs.
+printf -- '-- MariaDB dump 10.19\nDROP TABLE IF EXISTS `tool_t`;\n' > "$dir/dump.sql"
+for f in dump.sql empty.sql; do
+    "$tool" "${conn[@]}" restore "$dir/$f" 2>"$dir/err"
+    [ $? = 1 ] || fail "restore of $f did not exit 1"
+    grep -q "not a backup" "$dir/err" && grep -q "script" "$dir/err" \
+        || fail "no clear message for $f: $(cat "$dir/err")"
+    grep -q "Internal Error" "$dir/err" && fail "a user mistake reported as Internal Error"
+done
+: > "$dir/none.sql"
+"$tool" "${conn[@]}" restore "$dir/none.sql" 2>/dev/null && fail "an empty file restored"
+[ "$(rows "SELECT COUNT(*) FROM tool_t")" = 2 ] || fail "a refused file changed the table"
+"$tool" restore --help | grep -q "script" || fail "restore --help does not point to script"
+"$tool" script --help | grep -q "mariadb-dump" || fail "script --help does not name mariadb-dump"
+
+# -D names the database the backup goes into; the file's own is left alone.
+printf 'CREATE DATABASE IF NOT EXISTS brovan_tool_other;\n' > "$dir/other.sql"
+sql other.sql || fail "creating the other database"
+other=(-h "$MIREL_TEST_DB_HOST" -P "$MIREL_TEST_DB_PORT" -u "$MIREL_TEST_DB_USER" -D brovan_tool_other)
+sql empty.sql
+"$tool" "${other[@]}" restore "$dir/b.sql" || fail "restore -D"
+[ "$(rows "SELECT COUNT(*) FROM brovan_tool_other.tool_t")" = 2 ] || fail "restore -D: other database"
+[ "$(rows "SELECT COUNT(*) FROM tool_t")" = 0 ] || fail "restore -D wrote into the file's database"
+printf 'DROP DATABASE brovan_tool_other;\n' > "$dir/other.sql"
+sql other.sql
+sql setup.sql || fail "the setup file again"
+
+# Passwords as the server's clients take them: -pSECRET and --password=SECRET (with a
+# warning), MYSQL_PWD.
+( unset BROVAN_PASSWORD
+  "$tool" "${conn[@]}" -p"$MIREL_TEST_DB_PASSWORD" backup -f /dev/null tool_t 2>"$dir/err" \
+      || fail "-pSECRET: $(cat "$dir/err")"
+  grep -q "Using a password on the command line interface can be insecure" "$dir/err" \
+      || fail "no warning for -pSECRET"
+  "$tool" "${conn[@]}" --password="$MIREL_TEST_DB_PASSWORD" backup -f /dev/null tool_t 2>/dev/null \
+      || fail "--password=SECRET"
+  MYSQL_PWD=$MIREL_TEST_DB_PASSWORD "$tool" "${conn[@]}" backup -f /dev/null tool_t 2>"$dir/err" \
+      || fail "MYSQL_PWD: $(cat "$dir/err")"
+  [ -s "$dir/err" ] && fail "MYSQL_PWD warned: $(cat "$dir/err")"
+  exit 0 ) || exit 1
 
 # script: a ";" inside quotes does not cut the statement; all or nothing.
 cat > "$dir/s.sql" <<'SQL'
@@ -56,7 +145,7 @@ SQL
     || fail "script rows: $(cat "$dir/rows.txt")"
 printf "INSERT INTO tool_s VALUES (3, 'new');\nINSERT INTO tool_s VALUES (1, 'taken');\n" > "$dir/bad.sql"
 "$tool" "${conn[@]}" script "$dir/bad.sql" 2>"$dir/err" && fail "a failing script exited 0"
-grep -q "9025.*taken" "$dir/err" || fail "no failing statement from script: $(cat "$dir/err")"
+grep -q "taken.*9025" "$dir/err" || fail "no failing statement from script: $(cat "$dir/err")"
 [ "$(rows "SELECT COUNT(*) FROM tool_s")" = 2 ] || fail "a failing script left rows behind"
 "$tool" "${conn[@]}" script "$dir/missing.sql" 2>/dev/null && fail "a missing script exited 0"
 
@@ -124,9 +213,13 @@ BROVAN_PASSWORD=wrong "$tool" "${conn[@]}" backup "$dir/c.sql" tool_t 2>"$dir/er
 grep -q "1045" "$dir/err" || fail "no access-denied error: $(cat "$dir/err")"
 [ -e "$dir/c.sql" ] && fail "a file was left after a refused login"
 
-# No subcommand, and an unknown option: usage errors.
-"$tool" >/dev/null 2>&1 && fail "no subcommand accepted"
-"$tool" backup --no-such-option x 2>/dev/null && fail "unknown option accepted"
+# No subcommand, an unknown option, a missing argument, a bad number: usage errors, 2.
+for args in "" "backup --no-such-option x" "backup" "backup --step x f.sql"; do
+    # shellcheck disable=SC2086
+    "$tool" $args >/dev/null 2>&1
+    [ $? = 2 ] || fail "usage mistake \"$args\" did not exit 2"
+done
+"$tool" --version | grep -q "^brovan [0-9]" || fail "--version"
 
 "$tool" --help | grep -q "backup" || fail "--help does not list backup"
 "$tool" backup --help | grep -q -- "--drop" || fail "backup --help does not list --drop"
@@ -134,7 +227,7 @@ for c in script import-dbf export; do
     "$tool" --help | grep -q "$c" || fail "--help does not list $c"
 done
 
-printf 'DROP TABLE tool_t\r\nDROP TABLE tool_s\r\nDROP TABLE tool_people\r\n' > "$dir/drop.sql"
+printf 'DROP TABLE tool_t;\nDROP TABLE tool_s;\nDROP TABLE tool_people;\n' > "$dir/drop.sql"
 sql drop.sql
 rm -rf "$dir"
 echo ok

@@ -1,5 +1,7 @@
 // brovan backup FILE [TABLE...]
+#include <algorithm>
 #include <cstdio>
+#include <map>
 
 #include "commands.h"
 #include "db/query.h"
@@ -20,10 +22,22 @@ struct BackupOptions {
 
 std::vector<std::string> allTables(brovan::TBrovanSrv& srv) {
     std::vector<std::string> names;
-    auto q = srv.Query("SHOW FULL TABLES WHERE Table_type = 'BASE TABLE'");
+    // Views too: the backup writes them as views, after the tables.
+    auto q = srv.Query("SHOW FULL TABLES WHERE Table_type IN ('BASE TABLE', 'VIEW')");
     for (; !q->Eof(); q->Skip()) names.push_back(q->FieldGet(1).toText());
     q->End();
     return names;
+}
+
+// The server's estimate of each table's rows, for the progress within a table.
+std::map<std::string, long long> rowEstimates(brovan::TBrovanSrv& srv) {
+    std::map<std::string, long long> rows;
+    auto q = srv.Query(
+        "SELECT TABLE_NAME, IFNULL(TABLE_ROWS, 0) FROM information_schema.TABLES WHERE "
+        "TABLE_SCHEMA = DATABASE()");
+    for (; !q->Eof(); q->Skip()) rows[q->FieldGet(1).toText()] = q->FieldGet(2).toInt();
+    q->End();
+    return rows;
 }
 
 int runBackup(const ConnectionOptions& c, const BackupOptions& o) {
@@ -35,14 +49,21 @@ int runBackup(const ConnectionOptions& c, const BackupOptions& o) {
     if (!srv) return 1;
     std::vector<std::string> tables = o.tables.empty() ? allTables(*srv) : o.tables;
     if (srv->lError) return 1;
+    const auto estimates = rowEstimates(*srv);
     ProgressBar bar;
     bool cancelled =
         srv->Backup(tables, o.file, o.drop, o.overwrite, o.step, {}, {}, false,
                     [&](int code, const std::string& table, int n, int no, long long rows) {
-                        if (code == 2 || code == 4)
+                        if (code == 2 || code == 4) {
+                            // A thousand steps per table, moved by its rows.
+                            auto e = estimates.find(table);
+                            long long part = 0;
+                            if (e != estimates.end() && e->second > 0)
+                                part = std::min(999LL, rows * 1000 / e->second);
                             bar.show(table + " (" + std::to_string(no) + "/" + std::to_string(n) +
                                          ") " + std::to_string(rows) + " rows",
-                                     no - 1, n);
+                                     (no - 1) * 1000LL + part, n * 1000LL);
+                        }
                         return interrupted();
                     });
     bar.finish();
@@ -60,7 +81,10 @@ const bool registered = addCommand(
     {"backup", "Write tables to a backup file (all tables of the database when none is named)",
      [](CLI::App& sub, const ConnectionOptions& c) -> std::function<int()> {
          auto o = std::make_shared<BackupOptions>();
-         sub.add_option("file", o->file, "Backup file to write")->required();
+         sub.add_option("file", o->file,
+                        "Backup file to write (- writes to standard output; a device or FIFO "
+                        "is written in place)")
+             ->required();
          sub.add_option("tables", o->tables, "Tables to write");
          sub.add_flag("--drop", o->drop,
                       "Also write the database and each table's definition, replacing them on "

@@ -13,11 +13,14 @@ int runRestore(const ConnectionOptions& c, const std::string& file) {
     auto srv = connect(c);
     if (!srv) return 1;
     ProgressBar bar;
-    bool done = srv->Restore(file, false,
-                             [&](int code, const std::string& table, long long n, long long no) {
-                                 if (code == 3) bar.show(table, no, n);
-                                 return interrupted();
-                             });
+    // With -D the backup goes into that database, whatever database it was made of.
+    bool done = srv->Restore(
+        file, false,
+        [&](int code, const std::string& table, long long n, long long no) {
+            if (code == 3) bar.show(table, no, n);
+            return interrupted();
+        },
+        c.database);
     bar.finish();
     bool failed = srv->lError || reportedErrors() > 0;
     srv->End();
@@ -31,12 +34,14 @@ int runRestore(const ConnectionOptions& c, const std::string& file) {
 }
 
 const bool registered =
-    addCommand({"restore", "Replay a backup file written by `brovan backup`",
+    addCommand({"restore",
+                "Replay a backup file written by `brovan backup` (into the database of -D when "
+                "given); a SQL script, such as a mariadb-dump file, is run with `brovan script`",
                 [](CLI::App& sub, const ConnectionOptions& c) -> std::function<int()> {
                     auto file = std::make_shared<std::string>();
-                    sub.add_option("file", *file, "Backup file to replay")
+                    sub.add_option("file", *file, "Backup file to replay (- reads standard input)")
                         ->required()
-                        ->check(CLI::ExistingFile);
+                        ->check(CLI::ExistingFile | CLI::IsMember({"-"}));
                     return [&c, file] { return runRestore(c, *file); };
                 }});
 

@@ -13,7 +13,7 @@ int runScript(const ConnectionOptions& c, const std::string& file) {
     auto srv = connect(c);
     if (!srv) return 1;
     ProgressBar bar;
-    bool ok = srv->ExecuteScript(file, [&](int position, int total) {
+    bool ok = srv->ExecuteScript(file == "-" ? "/dev/stdin" : file, [&](int position, int total) {
         bar.show(std::to_string(position) + "/" + std::to_string(total) + " statements", position,
                  total);
     });
@@ -36,12 +36,16 @@ int runScript(const ConnectionOptions& c, const std::string& file) {
 }
 
 const bool registered =
-    addCommand({"script", "Run the statements of a SQL file, all or nothing",
+    addCommand({"script",
+                "Run the statements of a SQL file, all or nothing; it replays a mariadb-dump file "
+                "as well (without DELIMITER blocks)",
                 [](CLI::App& sub, const ConnectionOptions& c) -> std::function<int()> {
                     auto file = std::make_shared<std::string>();
-                    sub.add_option("file", *file, "SQL file (statements separated by \";\")")
+                    sub.add_option("file", *file,
+                                   "SQL file (statements separated by \";\"; - reads standard "
+                                   "input)")
                         ->required()
-                        ->check(CLI::ExistingFile);
+                        ->check(CLI::ExistingFile | CLI::IsMember({"-"}));
                     return [&c, file] { return runScript(c, *file); };
                 }});
 

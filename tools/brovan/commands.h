@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,18 @@ struct ConnectionOptions {
     std::string user;
     std::string database;
     std::string socket;
-    bool askPassword = false;  // -p: ask on the terminal
+    bool askPassword = false;             // -p or --password without a value: ask
+    std::optional<std::string> password;  // -pSECRET, --password=SECRET
+    std::string defaultsFile;             // --defaults-file: the only option file read
+    std::string defaultsExtraFile;        // --defaults-extra-file: read after the usual ones
+    bool noDefaults = false;              // --no-defaults: no option file at all
 };
+
+// Takes the password options out of the arguments, as the server's own clients read them:
+// -pSECRET and --password=SECRET give it (the text is wiped from the process's arguments,
+// with a warning), -p and --password alone ask for it. The option-file options are taken
+// out too. The rest is left for the parser.
+std::vector<std::string> takePasswordOptions(int argc, char** argv, ConnectionOptions& options);
 
 // Opens the connection (the password from the prompt or the environment); null after
 // writing the error to standard error.

@@ -40,10 +40,22 @@ std::optional<std::string> promptPassword() {
     return password;
 }
 
+// MYSQL_PWD as the server's clients read it, then the names of this system.
 std::string passwordFromEnvironment() {
-    for (const char* name : {"MIREL_DB_PASSWORD", "BROVAN_PASSWORD"})
+    for (const char* name : {"MYSQL_PWD", "MIREL_DB_PASSWORD", "BROVAN_PASSWORD"})
         if (const char* v = std::getenv(name)) return v;
     return {};
+}
+
+// What the user reads: the library's own errors without the words "Internal Error".
+std::string errorText(const brovan::ErrorRecord& r) {
+    if (r.subsystem != "TBROVAN") return brovan::errorRecordText(r);
+    std::string d = r.description;
+    const std::string prefix = "Internal Error:";
+    if (d.rfind(prefix, 0) == 0) d.erase(0, prefix.size());
+    std::string text = d + " (error " + std::to_string(r.subcode) + ")";
+    if (!r.operation.empty()) text += ": " + r.operation;
+    return text;
 }
 
 }  // namespace
@@ -59,11 +71,13 @@ bool interrupted() {
 std::shared_ptr<brovan::TBrovanSrv> connect(const ConnectionOptions& o) {
     brovan::setErrorHandler([](const brovan::ErrorRecord& r) {
         ++errors;
-        std::fprintf(stderr, "brovan: %s\n", brovan::errorRecordText(r).c_str());
+        std::fprintf(stderr, "brovan: %s\n", errorText(r).c_str());
     });
     std::signal(SIGINT, [](int) { stopAsked = 1; });
     std::string password;
-    if (o.askPassword) {
+    if (o.password) {
+        password = *o.password;
+    } else if (o.askPassword) {
         auto typed = promptPassword();
         if (!typed) {
             std::fprintf(stderr, "brovan: -p needs a terminal to ask the password on\n");
@@ -87,6 +101,40 @@ std::shared_ptr<brovan::TBrovanSrv> connect(const ConnectionOptions& o) {
         brovan::TBrovanSrv::New(host, user, password, o.port, 131072, o.database, {}, "brovan");
     if (srv->lError) return nullptr;
     return srv;
+}
+
+std::vector<std::string> takePasswordOptions(int argc, char** argv, ConnectionOptions& o) {
+    std::vector<std::string> rest;
+    bool onCommandLine = false;
+    auto wipe = [](char* arg, size_t from) {
+        for (char* c = arg + from; *c; ++c) *c = 'x';
+    };
+    if (argc > 0) rest.emplace_back(argv[0]);
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--") {  // the rest are not options
+            for (; i < argc; ++i) rest.emplace_back(argv[i]);
+            break;
+        }
+        if (a == "-p" || a == "--password") {
+            o.askPassword = true;
+        } else if (a.rfind("--password=", 0) == 0) {
+            o.password = a.substr(11);
+            wipe(argv[i], 11);
+            onCommandLine = true;
+        } else if (a.size() > 2 && a.rfind("-p", 0) == 0) {
+            o.password = a.substr(2);
+            wipe(argv[i], 2);
+            onCommandLine = true;
+        } else {
+            rest.push_back(std::move(a));
+        }
+    }
+    if (onCommandLine)
+        std::fprintf(stderr,
+                     "brovan: [Warning] Using a password on the command line interface can be "
+                     "insecure.\n");
+    return rest;
 }
 
 std::vector<Command>& commands() {

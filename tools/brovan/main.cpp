@@ -3,25 +3,39 @@
 
 #include "commands.h"
 
+namespace {
+
+// Exit status: 0 done, 1 failed, 2 a mistake in the command line (130 interrupted).
+constexpr int kUsage = 2;
+
+}  // namespace
+
 int main(int argc, char** argv) {
     using namespace brovan_tool;
     CLI::App app{
         "Database operations of the brovan library from the shell.\n"
-        "The password comes from -p (asked on the terminal) or from the environment\n"
-        "variable MIREL_DB_PASSWORD or BROVAN_PASSWORD; never on the command line."};
+        "The password as the server's own clients take it: -pSECRET or --password=SECRET\n"
+        "(seen by other users of the machine: prefer the others), -p alone asks on the\n"
+        "terminal, else the environment variable MYSQL_PWD (or MIREL_DB_PASSWORD,\n"
+        "BROVAN_PASSWORD). Exit status: 0 done, 1 failed, 2 wrong usage."};
     app.name("brovan");
     // -h is the host, as in the server's usual client; help is --help.
     app.set_help_flag("--help", "Print this help and exit");
+    app.set_version_flag("--version", std::string("brovan ") + BROVAN_VERSION);
     app.require_subcommand(1);
     app.set_help_all_flag("--help-all", "Help of every subcommand");
 
     ConnectionOptions options;
+    std::vector<std::string> args = takePasswordOptions(argc, argv, options);
     app.add_option("-h,--host", options.host, "Server host (default: localhost)");
     app.add_option("-P,--port", options.port, "TCP port")->capture_default_str();
     app.add_option("-u,--user", options.user, "Account (default: your login name)");
-    app.add_option("-D,--database", options.database, "Database");
+    app.add_option("-D,--database", options.database,
+                   "Database (restore: the database the backup goes into)");
     app.add_option("-S,--socket", options.socket, "Unix socket of a local server");
-    app.add_flag("-p,--password", options.askPassword, "Ask for the password on the terminal");
+    // Taken out before parsing; listed for --help.
+    app.add_flag("-p,--password", options.askPassword,
+                 "The password: -pSECRET, --password=SECRET, or alone to ask");
 
     std::vector<std::pair<CLI::App*, std::function<int()>>> runs;
     auto all = commands();
@@ -33,7 +47,15 @@ int main(int argc, char** argv) {
         sub->fallthrough();
         runs.emplace_back(sub, c.setup(*sub, options));
     }
-    CLI11_PARSE(app, argc, argv);
+    try {
+        std::vector<std::string> reversed(args.rbegin(), args.rend() - 1);
+        app.parse(reversed);
+    } catch (const CLI::ParseError& e) {
+        // --help and --version end here with 0; every other code of the parser is a usage
+        // mistake.
+        int code = app.exit(e);
+        return code == 0 ? 0 : kUsage;
+    }
     for (auto& [sub, run] : runs)
         if (sub->parsed()) return run();
     return 1;
