@@ -83,6 +83,7 @@ std::string unquoted(std::string name) {
 bool TBrovanSrv::Restore(const std::string& cFile, bool lCancel, RestoreCallback callback) {
     if (callback) bOnRestore = std::move(callback);
     RestoreCallback progress = bOnRestore;
+    LongStatements longRun(*this);  // a big table's rows go in one statement
     auto call = [&](int code, const std::string& table, long long n, long long no) {
         return progress ? progress(code, table, n, no) : false;
     };
