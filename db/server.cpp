@@ -1,6 +1,7 @@
 #include "db/server.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <stdexcept>
 #include <utility>
@@ -23,7 +24,8 @@ int TBrovanSrv::nDefaultWriteTimeout = 60;
 
 namespace {
 
-long long lastQueryId = 0;
+// Queries are made on several threads' connections at once.
+std::atomic<long long> lastQueryId = 0;
 
 bool blankOnly(std::string_view s) {
     return s.find_first_not_of(' ') == std::string_view::npos;
