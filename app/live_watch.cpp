@@ -198,7 +198,10 @@ bool LiveWatch::CheckLater(const std::string& cRange, Done bDone) {
         worker_.get(),
         [this, cRange, shown]() mutable {
             std::string why;
-            const Result result = runCheck(cRange, shown, why);
+            Result result = runCheck(cRange, shown, why);
+            // A node that hung or went away was left for the next one: asked again
+            // there, the user hears of it only when no node answers.
+            if (result == Result::Failed) result = runCheck(cRange, shown, why);
             const bool current = settle(shown);
             emit signal_->checked(static_cast<int>(result), QString::fromStdString(why), current);
         },

@@ -31,7 +31,10 @@ protected:
     }
 
     void TearDown() override {
-        if (paused_) signalNode(paused_, "resume");
+        if (paused_) {
+            signalNode(paused_, "resume");
+            waitUntilJoined(paused_);
+        }
         for (auto& s : servers_) s->End();
         if (restart_) {
             // A node stopped by a test comes back, for the tests after it.
@@ -92,6 +95,9 @@ protected:
     void resumeNode(int n) {
         paused_ = 0;
         signalNode(n, "resume");
+    }
+    void waitUntilJoined(int n) {
+        EXPECT_TRUE(cluster.waitUntilJoined(n)) << "node " << n << " does not join again";
     }
 
     std::vector<int> numbers() const {
@@ -391,6 +397,7 @@ TEST_F(ClusterTest, AHungNodeIsLeftWithinSecondsAndItsReturnCostsNoWrite) {
         fresh->End();
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+    waitUntilJoined(1);  // for the tests that follow
     EXPECT_EQ(failed, 0) << testing::PrintToString(numbers());
     EXPECT_TRUE(reported.empty()) << testing::PrintToString(numbers());
     std::printf(
