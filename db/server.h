@@ -36,7 +36,8 @@ class TBrovanQry;
 // queries made on it are used by one thread at a time (any thread, not only the one that
 // made them). The registry of servers and the default server, the error handler, the
 // switches and the error language are process-wide and unlocked as well; a program that
-// uses the library from several threads lets one thread at a time call into it.
+// uses the library from several threads lets one thread at a time call into it, except
+// for a thread that only uses a connection of its own, made elsewhere, with bOnError set.
 class TBrovanSrv : public std::enable_shared_from_this<TBrovanSrv> {
 public:
     // (server, error number, internal number?, extra text)
