@@ -7,26 +7,46 @@
 using namespace brovan;
 
 namespace {
-// Keeps the library's reports of one statement (the first one's text) from the
-// program's handler, which would tell the user about every failed check.
+// Keeps the library's reports of one read (the first one's text) from the
+// program's handler, which would tell the user about every failed check. On
+// the checks' own connection its callback takes them: the process-wide handler
+// belongs to the window's thread.
 class Quiet {
 public:
-    Quiet()
-        : previous_(setErrorHandler([this](const ErrorRecord& r) {
-              if (text_.empty()) {
-                  text_ = r.description.empty()
-                              ? r.subsystem + " error " + std::to_string(r.subcode)
-                              : r.description;
-              }
-              failed_ = true;
-          })) {}
-    ~Quiet() { setErrorHandler(std::move(previous_)); }
+    Quiet(TBrovanSrv& oServer, bool lOwn) : server_(oServer), own_(lOwn) {
+        if (own_) {
+            server_.bOnError = [this](TBrovanSrv& s, int n, bool internal,
+                                      const std::optional<std::string>&) {
+                const std::string said = internal ? std::string() : s.ErrorTxt();
+                note(said.empty() ? (internal ? "library" : "MYSQL") + std::string(" error ") +
+                                        std::to_string(n)
+                                  : said);
+            };
+        } else {
+            previous_ = setErrorHandler([this](const ErrorRecord& r) {
+                note(r.description.empty() ? r.subsystem + " error " + std::to_string(r.subcode)
+                                           : r.description);
+            });
+        }
+    }
+    ~Quiet() {
+        if (own_)
+            server_.bOnError = [](TBrovanSrv&, int, bool, const std::optional<std::string>&) {};
+        else
+            setErrorHandler(std::move(previous_));
+    }
     Quiet(const Quiet&) = delete;
     Quiet& operator=(const Quiet&) = delete;
     bool failed() const { return failed_; }
     const std::string& text() const { return text_; }
 
 private:
+    void note(std::string text) {
+        if (text_.empty()) text_ = std::move(text);
+        failed_ = true;
+    }
+    TBrovanSrv& server_;
+    bool own_;
     ErrorHandler previous_;
     std::string text_;
     bool failed_ = false;
@@ -39,15 +59,44 @@ const char* const kStampSql =
 const char* const kRowCrc =
     "CRC32(CONCAT_WS(0x1f, idx, IFNULL(dstart, 0x1e), IFNULL(start, 0x1e), IFNULL(endi, 0x1e), "
     "IFNULL(subject, 0x1e), IFNULL(texto, 0x1e)))";
+const char* const kNoServer = "no connection to the database server";
 }  // namespace
 
-LiveWatch::LiveWatch(std::shared_ptr<TBrovanSrv> oServer) : oServer_(std::move(oServer)) {}
+LiveWatch::LiveWatch(std::shared_ptr<TBrovanSrv> oServer, std::shared_ptr<TBrovanSrv> oCheckServer)
+    : oServer_(std::move(oServer)),
+      oCheckServer_(std::move(oCheckServer)),
+      worker_(std::make_unique<QObject>()),
+      signal_(std::make_unique<LiveSignal>()),
+      receiver_(std::make_unique<QObject>()) {
+    // Set before the thread starts: from now on only the thread touches it.
+    if (oCheckServer_)
+        oCheckServer_->bOnError = [](TBrovanSrv&, int, bool, const std::optional<std::string>&) {};
+    QObject::connect(
+        signal_.get(), &LiveSignal::checked, receiver_.get(),
+        [this](int nResult, const QString& cError, bool lCurrent) {
+            lChecking_ = false;
+            Done done = std::move(bPending_);
+            bPending_ = {};
+            if (lCurrent && done) done(static_cast<Result>(nResult), cError.toStdString());
+        },
+        Qt::QueuedConnection);
+    worker_->moveToThread(&thread_);
+    thread_.start();
+}
 
-std::optional<LiveWatch::Stamp> LiveWatch::readStamp(std::string& cError) {
-    Quiet quiet;
-    auto q = oServer_->Query(kStampSql);
+LiveWatch::~LiveWatch() {
+    thread_.quit();
+    thread_.wait();
+    worker_.reset();
+    if (oCheckServer_) oCheckServer_->End();
+}
+
+std::optional<LiveWatch::Stamp> LiveWatch::readStamp(TBrovanSrv& oServer, std::string& cError) {
+    Quiet quiet(oServer, &oServer == oCheckServer_.get());
+    auto q = oServer.Query(kStampSql);
     if (quiet.failed() || !q) {
-        cError = quiet.failed() ? quiet.text() : "no connection to the database server";
+        cError = quiet.failed() ? quiet.text() : kNoServer;
+        if (q) q->End();
         return std::nullopt;
     }
     Stamp s;
@@ -62,13 +111,15 @@ std::optional<LiveWatch::Stamp> LiveWatch::readStamp(std::string& cError) {
     return s;
 }
 
-std::optional<LiveWatch::Sum> LiveWatch::readSum(const std::string& cRange, std::string& cError) {
-    Quiet quiet;
+std::optional<LiveWatch::Sum> LiveWatch::readSum(TBrovanSrv& oServer, const std::string& cRange,
+                                                 std::string& cError) {
+    Quiet quiet(oServer, &oServer == oCheckServer_.get());
     auto q =
-        oServer_->Query(std::string("SELECT COUNT(*) AS n, CONCAT(BIT_XOR(") + kRowCrc +
-                        "), '/', IFNULL(SUM(" + kRowCrc + "), 0)) AS c FROM citas WHERE " + cRange);
+        oServer.Query(std::string("SELECT COUNT(*) AS n, CONCAT(BIT_XOR(") + kRowCrc +
+                      "), '/', IFNULL(SUM(" + kRowCrc + "), 0)) AS c FROM citas WHERE " + cRange);
     if (quiet.failed() || !q) {
-        cError = quiet.failed() ? quiet.text() : "no connection to the database server";
+        cError = quiet.failed() ? quiet.text() : kNoServer;
+        if (q) q->End();
         return std::nullopt;
     }
     Sum sum;
@@ -83,34 +134,98 @@ std::optional<LiveWatch::Sum> LiveWatch::readSum(const std::string& cRange, std:
 
 void LiveWatch::BeforeLoad(const std::string& cRange) {
     std::string ignored;
-    cRange_ = cRange;
-    sum_.reset();
-    stamp_ = readStamp(ignored);
+    Shown shown;
+    shown.cRange = cRange;
+    shown.stamp = readStamp(*oServer_, ignored);
     // A write in this very second may still follow under the same stamp: the
     // checksum taken now (before the rows) tells it apart. Taken before the
     // rows, it can only make the next check reload once more than needed.
-    if (!stamp_ || !stamp_->lSettled) sum_ = readSum(cRange, ignored);
+    if (!shown.stamp || !shown.stamp->lSettled) shown.sum = readSum(*oServer_, cRange, ignored);
+    std::lock_guard lock(mutex_);
+    shown.nLoad = shown_.nLoad + 1;
+    shown_ = std::move(shown);
+}
+
+LiveWatch::Result LiveWatch::runCheck(const std::string& cRange, Shown& shown,
+                                      std::string& cError) {
+    if (cRange != shown.cRange) return Result::Changed;  // another range than the one read
+    // A connection that was never made, or was ended, is not made here: that
+    // would register a server from this thread.
+    if (!oCheckServer_ || !oCheckServer_->hMysql) {
+        cError = kNoServer;
+        return Result::Failed;
+    }
+    TBrovanSrv& srv = *oCheckServer_;
+    if (shown.stamp && shown.stamp->lSettled && !shown.sum) {
+        // No write since the rows were read: their checksum now is the one shown,
+        // provided the stamp still has not moved once it is taken.
+        auto sum = readSum(srv, cRange, cError);
+        if (!sum) return Result::Failed;
+        auto stamp = readStamp(srv, cError);
+        if (!stamp) return Result::Failed;
+        if (stamp->cTime != shown.stamp->cTime) return Result::Changed;
+        shown.sum = sum;
+        return Result::Unchanged;
+    }
+    auto stamp = readStamp(srv, cError);
+    if (!stamp) return Result::Failed;
+    if (shown.stamp && shown.stamp->lSettled && stamp->cTime == shown.stamp->cTime)
+        return Result::Unchanged;
+    auto sum = readSum(srv, cRange, cError);
+    if (!sum) return Result::Failed;
+    if (!shown.sum || !(*sum == *shown.sum)) return Result::Changed;
+    shown.stamp = stamp;  // a write elsewhere in the table: the range is as shown
+    return Result::Unchanged;
+}
+
+bool LiveWatch::settle(const Shown& shown) {
+    std::lock_guard lock(mutex_);
+    if (shown.nLoad != shown_.nLoad) return false;
+    shown_ = shown;
+    return true;
+}
+
+bool LiveWatch::CheckLater(const std::string& cRange, Done bDone) {
+    if (lChecking_) return false;
+    lChecking_ = true;
+    bPending_ = std::move(bDone);
+    Shown shown;
+    {
+        std::lock_guard lock(mutex_);
+        shown = shown_;
+    }
+    QMetaObject::invokeMethod(
+        worker_.get(),
+        [this, cRange, shown]() mutable {
+            std::string why;
+            Result result = runCheck(cRange, shown, why);
+            // A node that hung or went away was left for the next one: asked again
+            // there, the user hears of it only when no node answers.
+            if (result == Result::Failed) result = runCheck(cRange, shown, why);
+            const bool current = settle(shown);
+            emit signal_->checked(static_cast<int>(result), QString::fromStdString(why), current);
+        },
+        Qt::QueuedConnection);
+    return true;
 }
 
 LiveWatch::Result LiveWatch::Check(const std::string& cRange, std::string& cError) {
-    if (cRange != cRange_) return Result::Changed;  // another range than the one read
-    if (stamp_ && stamp_->lSettled && !sum_) {
-        // No write since the rows were read: their checksum now is the one shown,
-        // provided the stamp still has not moved once it is taken.
-        auto sum = readSum(cRange, cError);
-        if (!sum) return Result::Failed;
-        auto stamp = readStamp(cError);
-        if (!stamp) return Result::Failed;
-        if (stamp->cTime != stamp_->cTime) return Result::Changed;
-        sum_ = sum;
-        return Result::Unchanged;
+    if (lChecking_) {
+        cError = "a check is still under way";
+        return Result::Failed;
     }
-    auto stamp = readStamp(cError);
-    if (!stamp) return Result::Failed;
-    if (stamp_ && stamp_->lSettled && stamp->cTime == stamp_->cTime) return Result::Unchanged;
-    auto sum = readSum(cRange, cError);
-    if (!sum) return Result::Failed;
-    if (!sum_ || !(*sum == *sum_)) return Result::Changed;
-    stamp_ = stamp;  // a write elsewhere in the table: the range is as shown
-    return Result::Unchanged;
+    Shown shown;
+    {
+        std::lock_guard lock(mutex_);
+        shown = shown_;
+    }
+    Result result = Result::Failed;
+    QMetaObject::invokeMethod(
+        worker_.get(),
+        [&] {
+            result = runCheck(cRange, shown, cError);
+            settle(shown);
+        },
+        Qt::BlockingQueuedConnection);
+    return result;
 }

@@ -49,7 +49,7 @@ void SampleMirel::Build() {
     dDateEnd = Date::today();
     lOnPreNext = false;
     connectMySql();
-    oLive = std::make_unique<LiveWatch>(oServer);
+    oLive = std::make_unique<LiveWatch>(oServer, liveConnection());
     oWnd = std::make_unique<TFrameWindow>();
     BuildPanels();
     BuildExplorer();
@@ -63,7 +63,7 @@ void SampleMirel::Show() {
     oWnd->Activate(TFrameWindow::Show::Maximized);
     if (nLiveSeconds > 0) {
         oLiveTimer = std::make_unique<QTimer>();
-        QObject::connect(oLiveTimer.get(), &QTimer::timeout, [this] { CheckLive(); });
+        QObject::connect(oLiveTimer.get(), &QTimer::timeout, [this] { RequestLiveCheck(); });
         oLiveTimer->start(nLiveSeconds * 1000);
     }
 }

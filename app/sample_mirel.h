@@ -75,6 +75,9 @@ public:
     // rows; skipped while the user drags or a dialog or menu is open. A failed
     // check is told once, until one succeeds again. True when it reloaded.
     bool CheckLive();
+    // The same check on the checking thread; the window goes on, and the result
+    // is applied when it comes (the timer's way).
+    void RequestLiveCheck();
     // Writes the shown range, or every appointment, to an .ics file the user picks.
     void ExportIcs(bool lAll);
     // Reads an .ics file the user picks, adds and updates rows, and tells what it did.
@@ -88,6 +91,8 @@ public:
 
 private:
     bool liveBusy() const;
+    std::shared_ptr<brovan::TBrovanSrv> liveConnection();  // the checks' own connection
+    bool applyLive(int nResult, const std::string& why);   // a LiveWatch::Result
     void reloadShown();
     // Names this server's table in the UIDs of exported events.
     std::string icsOrigin();

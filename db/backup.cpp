@@ -181,6 +181,7 @@ bool TBrovanSrv::Backup(const std::vector<std::string>& aTables, const std::stri
 
     // One connection that nothing else uses, reading every table from one snapshot.
     auto dump = sibling();
+    TBrovanSrv::LongStatements longReads(*dump);  // a big table may take its time
     auto dumpFailed = [&] {
         lError = true;
         if (dump->hMysql) dump->End();

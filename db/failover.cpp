@@ -26,9 +26,14 @@ constexpr std::string_view kNodeProbe =
 // certification and is retried as a deadlock.
 constexpr std::string_view kCausalReads = "SET SESSION wsrep_sync_wait = 3";
 
-constexpr int kDeadlock = 1213;
+// A node of a cluster that is not ready refuses every statement before running it.
+constexpr unsigned kNodeNotReady = 1047;
 
 }  // namespace
+
+bool TBrovanSrv::rolledBack(unsigned nError) {
+    return nError == 1213 || nError == 1205 || nError == 1180;
+}
 
 std::string TBrovanSrv::CurrentHost() const {
     return hMysql ? hostInUse_ : std::string();
@@ -47,9 +52,13 @@ ConnectionHandle TBrovanSrv::connectList(const std::string& cHosts, const std::s
     std::vector<HostEntry> entries =
         PARSEHOSTLIST(hosts, nPort).value_or(std::vector<HostEntry>{{hosts, nPort}});
     ConnectTimeouts limits{nConnectTimeout, nReadTimeout, nWriteTimeout};
+    auto shorter = [](int limit, int bound) { return limit > 0 ? std::min(limit, bound) : bound; };
     if (entries.size() > 1 && nHostConnectTimeout > 0)
-        limits.connect = limits.connect > 0 ? std::min(limits.connect, nHostConnectTimeout)
-                                            : nHostConnectTimeout;
+        limits.connect = shorter(limits.connect, nHostConnectTimeout);
+    hostCount_ = entries.size();
+    interactiveRead_ =
+        entries.size() > 1 && nHostReadTimeout > 0 ? shorter(nReadTimeout, nHostReadTimeout) : 0;
+    if (interactiveRead_ > 0 && longStatements_ == 0) limits.read = interactiveRead_;
     if (hostAt_ >= entries.size()) hostAt_ = 0;
     size_t first = lNext ? (hostAt_ + 1) % entries.size() : hostAt_;
 
@@ -108,23 +117,61 @@ TBrovanSrv::NodeState TBrovanSrv::prepareSession(const ConnectionHandle& h) {
     return MYSQLQUERY(h, kCausalReads) == 0 ? NodeState::Ready : NodeState::Failed;
 }
 
-int TBrovanSrv::sendRetrying(const std::string& cSql, bool lRetry) {
+int TBrovanSrv::sendRetrying(const std::string& cSql, bool lRetry, bool& lReported) {
+    lReported = false;
+    const bool movable = !inTransaction_;
     int rc = MYSQLQUERY(hMysql, cSql);
-    for (int attempt = 0; rc != 0 && lRetry && attempt < nDeadlockRetries && hMysql &&
-                          MYSQLGETERRNO(hMysql) == kDeadlock;
-         ++attempt) {
-        // Rolled back whole: nothing of it stayed, so sending it again runs it once.
-        deadlockPause(attempt);
+    for (int attempt = 0, moves = 0; rc != 0 && hMysql;) {
+        unsigned n = MYSQLGETERRNO(hMysql);
+        if (rolledBack(n) && lRetry && attempt < nDeadlockRetries) {
+            // Rolled back whole: nothing of it stayed, so sending it again runs it once.
+            deadlockPause(attempt++);
+        } else if (n == kNodeNotReady && movable && ++moves < static_cast<int>(hostCount_) &&
+                   lReConnect && !connecting_) {
+            // Refused before it ran: it goes to the next node that is ready.
+            failingOver_ = true;
+            ReConnect();
+            if (!connected()) {
+                lReported = true;  // no node answers: ReConnect said so
+                return rc;
+            }
+        } else {
+            break;
+        }
         Debug(cSql, "SQLQUERY", __LINE__);
         rc = MYSQLQUERY(hMysql, cSql);
     }
     return rc;
 }
 
+void TBrovanSrv::leaveRefusingNode() {
+    if (!hMysql || MYSQLGETERRNO(hMysql) != kNodeNotReady || hostCount_ < 2 || !lReConnect ||
+        connecting_)
+        return;
+    // The transaction cannot end on a node that left the cluster.
+    if (inTransaction_) transactionLost_ = true;
+    inTransaction_ = false;
+    failingOver_ = true;
+    ReConnect();
+}
+
 bool TBrovanSrv::deferredDeadlock() {
-    if (!deferDeadlock_ || !hMysql || MYSQLGETERRNO(hMysql) != kDeadlock) return false;
+    if (!deferDeadlock_ || !hMysql || !rolledBack(MYSQLGETERRNO(hMysql))) return false;
     deadlockDeferred_ = true;
     return true;
+}
+
+void TBrovanSrv::applyReadLimit() {
+    if (!hMysql || interactiveRead_ <= 0) return;
+    MYSQLSETREADTIMEOUT(hMysql, longStatements_ > 0 ? nReadTimeout : interactiveRead_);
+}
+
+TBrovanSrv::LongStatements::LongStatements(TBrovanSrv& oServer) : server_(oServer) {
+    if (server_.longStatements_++ == 0) server_.applyReadLimit();
+}
+
+TBrovanSrv::LongStatements::~LongStatements() {
+    if (--server_.longStatements_ == 0) server_.applyReadLimit();
 }
 
 void TBrovanSrv::deadlockPause(int nAttempt) {

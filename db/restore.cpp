@@ -143,6 +143,7 @@ bool TBrovanSrv::Restore(const std::string& cFile, bool lCancel, RestoreCallback
                          const std::string& cDatabase) {
     if (callback) bOnRestore = std::move(callback);
     RestoreCallback progress = bOnRestore;
+    LongStatements longRun(*this);  // a big table's rows go in one statement
     auto call = [&](int code, const std::string& table, long long n, long long no) {
         return progress ? progress(code, table, n, no) : false;
     };

@@ -1,6 +1,7 @@
 #include "db/server.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <stdexcept>
 #include <utility>
@@ -24,7 +25,8 @@ int TBrovanSrv::nDefaultWriteTimeout = 60;
 
 namespace {
 
-long long lastQueryId = 0;
+// Queries are made on several threads' connections at once.
+std::atomic<long long> lastQueryId = 0;
 
 bool blankOnly(std::string_view s) {
     return s.find_first_not_of(' ') == std::string_view::npos;
@@ -249,6 +251,9 @@ void TBrovanSrv::End() {
 }
 
 bool TBrovanSrv::SqlQuery(std::string_view cSql) {
+    // A failure of an earlier statement is not this one's.
+    lError = false;
+    matchedRows_ = -1;
     if (blankOnly(cSql)) {
         nInternalError = 9006;
         CheckError();
@@ -262,19 +267,22 @@ bool TBrovanSrv::SqlQuery(std::string_view cSql) {
         lastStatement_ = sql;
         bool inTransaction = inTransaction_;
         TxWord word = transactionWord(sql);
-        rc = sendRetrying(sql, !inTransaction && word == TxWord::None && !deferDeadlock_);
+        bool reported = false;
+        rc = sendRetrying(sql, !inTransaction && word == TxWord::None && !deferDeadlock_, reported);
         if (rc == 0) {
             noteExchange();
-        } else if (!deferredDeadlock()) {
+            matchedRows_ = countRows();  // of the run that counted, before anything else runs
+        } else if (!reported && !deferredDeadlock()) {
             // A deadlock rolled back the caller's whole transaction: what follows must not
             // run in autocommit in its place.
-            bool lostTransaction =
-                inTransaction && word == TxWord::None && hMysql && MYSQLGETERRNO(hMysql) == 1213;
+            bool lostTransaction = inTransaction && word == TxWord::None && hMysql &&
+                                   rolledBack(MYSQLGETERRNO(hMysql));
             CheckError();  // the connector also fails with -1
             if (lostTransaction) {
                 transactionLost_ = true;
                 inTransaction_ = false;
             }
+            leaveRefusingNode();
         }
     }
     if (bOnAfterQuery) bOnAfterQuery(*this, maskSecrets(sql).text);
@@ -390,6 +398,7 @@ bool TBrovanSrv::BeginTransaction() {
 }
 
 bool TBrovanSrv::CommitTransaction() {
+    lError = false;
     Debug("COMMITED", "COMMITTRANSACTION", __LINE__);
     if (!readyToSend("COMMIT")) return false;
     if (MYSQLCOMMIT(hMysql) != 0) {
@@ -401,6 +410,7 @@ bool TBrovanSrv::CommitTransaction() {
 }
 
 int TBrovanSrv::RollBack() {
+    lError = false;
     Debug("ROLLBACK", "ROLLBACK", __LINE__);
     if (!readyToSend("ROLLBACK")) return 1;
     int rc = MYSQLROLLBACK(hMysql);
@@ -437,6 +447,7 @@ long long TBrovanSrv::LastInsertID() {
 }
 
 bool TBrovanSrv::Ping() {
+    lError = false;
     if (MYSQLPING(hMysql) == 0) {
         noteExchange();
         return true;

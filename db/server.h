@@ -36,7 +36,8 @@ class TBrovanQry;
 // queries made on it are used by one thread at a time (any thread, not only the one that
 // made them). The registry of servers and the default server, the error handler, the
 // switches and the error language are process-wide and unlocked as well; a program that
-// uses the library from several threads lets one thread at a time call into it.
+// uses the library from several threads lets one thread at a time call into it, except
+// for a thread that only uses a connection of its own, made elsewhere, with bOnError set.
 class TBrovanSrv : public std::enable_shared_from_this<TBrovanSrv> {
 public:
     // (server, error number, internal number?, extra text)
@@ -295,6 +296,24 @@ public:
     // With more than one server listed, the most one connection attempt waits in seconds
     // (the smaller of this and nConnectTimeout; 0: nConnectTimeout alone).
     int nHostConnectTimeout = 2;
+    // With more than one server listed, the most one answer is waited for in seconds (the
+    // smaller of this and nReadTimeout; 0: nReadTimeout alone). A node that takes longer
+    // counts as failed: the connection is dropped, the statement is reported as one whose
+    // connection died under it, and the next statement goes to the next node. A refusal of
+    // a node that is not ready (1047) sends the statement on to the next node: it never ran.
+    int nHostReadTimeout = 3;
+    // For its lifetime the server's statements may take nReadTimeout, also with a list: for
+    // what legitimately runs long (a backup, a restore, an export).
+    class LongStatements {
+    public:
+        explicit LongStatements(TBrovanSrv& oServer);
+        ~LongStatements();
+        LongStatements(const LongStatements&) = delete;
+        LongStatements& operator=(const LongStatements&) = delete;
+
+    private:
+        TBrovanSrv& server_;
+    };
     bool lCluster = false;            // the connection is to a node of a cluster
     std::string CurrentHost() const;  // "host:port" of the server in use; empty without one
 
@@ -334,7 +353,7 @@ private:
     Clock::time_point lastExchange_{};
     bool inTransaction_ = false;    // as of the server's last answer
     bool transactionLost_ = false;  // statements are refused until it is ended
-    bool structureLost_ = false;    // the last TableStructure failed for want of a connection
+    bool structureLost_ = false;    // the last TableStructure failed and said why
     std::string lastStatement_;     // the last statement sent, to keep its secrets out of errors
     // Why the last Connect gave no handle.
     NoHandleReason noHandle_;
@@ -349,17 +368,32 @@ private:
                                  const std::string& cPassword, int nPort, unsigned long nFlags,
                                  const std::string& cDBName, bool lNext);
     NodeState prepareSession(const ConnectionHandle& h);
-    // Sends the statement; a deadlock outside a transaction is sent again (bounded).
-    int sendRetrying(const std::string& cSql, bool lRetry);
+    // Sends the statement; a deadlock outside a transaction is sent again (bounded), and one
+    // that a node not ready refused goes to the next node, once per node, unless it belongs
+    // to a transaction. lReported: the failure was reported already.
+    int sendRetrying(const std::string& cSql, bool lRetry, bool& lReported);
     // The last call met a deadlock that the running batch will retry as a whole.
     bool deferredDeadlock();
     static void deadlockPause(int nAttempt);
     // One run of a MultiQuery batch: failed, with the statement that failed in current.
     void runBatch(const std::vector<std::string>& aSql, bool lTransaction, std::string& current,
                   bool& failed);
-    size_t hostAt_ = 0;         // the list entry in use
-    std::string hostInUse_;     // its "host:port"
-    bool failingOver_ = false;  // the next Connect starts after the entry in use
+    // Rolled back as a whole before it could commit: a deadlock (on a cluster, a conflicting
+    // write committed first on another node), a lock wait given up, a commit the cluster
+    // refused (as while a node rejoins).
+    static bool rolledBack(unsigned nError);
+    // After a refusal (1047) that was reported: the next statement goes to the next node.
+    void leaveRefusingNode();
+    // The connection's wait for answers: short with a list, unless long statements run.
+    void applyReadLimit();
+    long long countRows() const;     // as the client library tells it of the last statement
+    size_t hostAt_ = 0;              // the list entry in use
+    size_t hostCount_ = 1;           // the entries of the list
+    int interactiveRead_ = 0;        // the read limit with a list (0: nReadTimeout)
+    int longStatements_ = 0;         // LongStatements alive
+    long long matchedRows_ = -1;     // rows the last statement that ran touched
+    std::string hostInUse_;          // its "host:port"
+    bool failingOver_ = false;       // the next Connect starts after the entry in use
     // The last error reported, which a failed batch names in its own report.
     struct LastReport {
         int number = 0;

@@ -9,6 +9,12 @@
 namespace brovan {
 
 long long TBrovanSrv::MatchedRows() {
+    // Taken when the statement ran: a reconnect, a retry or a re-run query since does not
+    // change it.
+    return hMysql ? matchedRows_ : -1;
+}
+
+long long TBrovanSrv::countRows() const {
     if (!hMysql || !hMysql->get()) return -1;
     MYSQL* mysql = hMysql->get();
     // The server counts an UPDATE's rows as "Rows matched: n  Changed: m  Warnings: w";

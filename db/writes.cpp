@@ -65,7 +65,7 @@ bool TBrovanSrv::Update(const std::string& cTable, const std::vector<std::string
     // With one column, a one-element list is that column's increment, not a wrapped list.
     const ValueArray aValues = aColumns.size() == 1 ? aValuesIn : CHECKARRAY(aValuesIn);
     std::vector<FieldDesc> structure = TableStructure(cTable);
-    if (structure.empty() && structureLost_) return false;  // reported; not a column fault
+    if (structure.empty() && structureLost_) return false;  // reported: not a column fault
     if (aColumns.empty() || aValues.empty()) {
         nInternalError = 9007;
         CheckError();
@@ -122,10 +122,12 @@ bool TBrovanSrv::hUpdate(const std::string& cTable, const ValueMap& hValues,
 }
 
 std::vector<FieldDesc> TBrovanSrv::TableStructure(const std::string& cTable) {
+    lError = false;
     structureLost_ = false;
     ResultHandle fields;
-    // A read: when the connection dies under it, it is asked once more on a new one.
-    for (int attempt = 0; !fields; ++attempt) {
+    // A read: when the connection dies under it, it is asked once more on a new one; a node
+    // that is not ready refuses it unread, and it goes to the next one.
+    for (int attempt = 0, moves = 0; !fields; ++attempt) {
         if (!readyToSend("SHOW COLUMNS FROM " + cTable)) {
             structureLost_ = true;
             return {};
@@ -140,15 +142,28 @@ std::vector<FieldDesc> TBrovanSrv::TableStructure(const std::string& cTable) {
             structureLost_ = true;
             return {};
         }
-        structureLost_ = lost;
+        if (n == 1047 && !inTransaction_ && ++moves < static_cast<int>(hostCount_) && lReConnect &&
+            !connecting_) {
+            failingOver_ = true;
+            ReConnect();  // reports when it fails
+            if (connected()) continue;
+            structureLost_ = true;
+            return {};
+        }
+        // Reported here: the caller adds no column fault of its own.
+        structureLost_ = true;
         CheckError();
+        leaveRefusingNode();
         return {};
     }
     noteExchange();
     std::vector<FieldDesc> structure =
         MYSQLRESULTSTRUCTURE(fields, B_SETCASESENSITIVE(), B_LOGICALVALUE());
     fields.reset();
-    if (structure.empty()) CheckError();
+    if (structure.empty()) {
+        CheckError();
+        structureLost_ = lError;
+    }
     return structure;
 }
 

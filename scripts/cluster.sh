@@ -6,6 +6,8 @@
 #                           first use); prints the three SQL ports, one per line
 #   cluster.sh stop  DIR    stop every node (the data stays)
 #   cluster.sh kill  DIR N  stop node N (1-3) hard, as a crash does
+#   cluster.sh pause DIR N  freeze node N (SIGSTOP): alive, its sockets open, silent
+#   cluster.sh resume DIR N let a frozen node N go on (SIGCONT)
 #   cluster.sh ports DIR    print the SQL ports of the cluster
 #
 # The database, the account test_brovan (password MIREL_DB_PASSWORD, default 907135, allowed
@@ -18,7 +20,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 NODES=(1 2 3)
 cmd="${1:-}"
 DIR="${2:-}"
-[ -n "$cmd" ] && [ -n "$DIR" ] || { sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 2; }
+[ -n "$cmd" ] && [ -n "$DIR" ] || { sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'; exit 2; }
 mkdir -p "$DIR"
 DIR="$(cd "$DIR" && pwd)"
 PORTS="$DIR/ports"
@@ -245,6 +247,7 @@ sql_3() { sql_on 3 "$@"; }
 stop_node() {
     local n="$1" pid
     if pid="$(pid_of "$n")"; then
+        kill -CONT "$pid" 2>/dev/null || true  # a frozen node cannot stop
         kill "$pid"
         local i
         for i in $(seq 1 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
@@ -263,11 +266,20 @@ kill_node() {
     fi
 }
 
+signal_node() {
+    local n="$1" sig="$2" pid
+    [[ " ${NODES[*]} " == *" $n "* ]] || die "no node $n: give 1, 2 or 3"
+    pid="$(pid_of "$n")" || die "node $n is not running"
+    kill "-$sig" "$pid"
+}
+
 case "$cmd" in
     start) start ;;
     # The last node to stop is marked safe to found the cluster again.
     stop) for n in 3 2 1; do stop_node "$n"; done ;;
     kill) kill_node "${3:-}" ;;
+    pause) signal_node "${3:-}" STOP ;;
+    resume) signal_node "${3:-}" CONT ;;
     ports) [ -s "$PORTS" ] && sql_ports || die "no cluster in $DIR" ;;
-    *) sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
+    *) sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
 esac

@@ -1,9 +1,12 @@
 #include "db/binding/mysql_binding.h"
 
 #include <mysql.h>
+// After mysql.h: the connection's transport and its published method table.
+#include <ma_pvio.h>
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <iterator>
@@ -105,6 +108,16 @@ bool MYSQLINTRANSACTION(const ConnectionHandle& h) {
     if (!h) return false;
     unsigned status = h->get()->server_status;
     return (status & SERVER_STATUS_IN_TRANS) || !(status & SERVER_STATUS_AUTOCOMMIT);
+}
+
+bool MYSQLSETREADTIMEOUT(const ConnectionHandle& h, int nSeconds) {
+    if (!h || h->inProcess()) return false;
+    MARIADB_PVIO* pvio = h->get()->net.pvio;
+    if (!pvio || !pvio->methods || !pvio->methods->set_timeout) return false;
+    // What a reconnect of the client library itself would use, and the transport's own.
+    unsigned value = static_cast<unsigned>(std::max(nSeconds, 0));
+    mysql_options(h->get(), MYSQL_OPT_READ_TIMEOUT, &value);
+    return pvio->methods->set_timeout(pvio, PVIO_READ_TIMEOUT, std::max(nSeconds, 0)) == 0;
 }
 
 int MYSQLQUERY(const ConnectionHandle& h, std::string_view cSql) {

@@ -68,6 +68,10 @@ LinkState MYSQLLINKSTATE(const ConnectionHandle& h);
 // Whether the session, as of the server's last answer, holds a transaction open or runs
 // without autocommit: its work would be lost with the connection.
 bool MYSQLINTRANSACTION(const ConnectionHandle& h);
+// Sets the longest wait for an answer of an open connection, in seconds (0: none), from
+// its next statement on. False when the connection cannot take it (the embedded server has
+// nothing to wait for).
+bool MYSQLSETREADTIMEOUT(const ConnectionHandle& h, int nSeconds);
 
 int MYSQLQUERY(const ConnectionHandle& h, std::string_view cSql);  // 0 on success
 ResultHandle MYSQLSTORERESULT(const ConnectionHandle& h);          // none: no result set

@@ -167,7 +167,9 @@ TEST_F(LiveIcal, ALostServerIsToldOnceAndTheNextWriteStillReports) {
     startProgram();
     const Date day = someDay();
     mirel()->SetDayView(day);
-    program->oServer->End();  // as if the server went away
+    // As if the server went away, for the program and for its checks.
+    program->oServer->End();
+    program->oLive->CheckServer()->End();
     QString told;
     {
         ModalScript script;
@@ -199,9 +201,11 @@ TEST_F(LiveIcal, ALostServerIsToldOnceAndTheNextWriteStillReports) {
 
     // Back again, then lost again: a new outage is told again, once.
     program->oServer->ReConnect();
+    program->oLive->CheckServer()->ReConnect();
     EXPECT_TRUE(program->CheckLive());  // what could not be read meanwhile is read now
     EXPECT_FALSE(program->CheckLive());
     program->oServer->End();
+    program->oLive->CheckServer()->End();
     {
         ModalScript script;
         script.info(nullptr);

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "db/binding/mysql_binding.h"
 
 // The test cluster of scripts/cluster.sh, as scripts/test.sh announces it:
 // MIREL_TEST_CLUSTER_PORTS (the nodes' SQL ports, separated by commas) and
@@ -27,6 +31,37 @@ struct TestCluster {
         if (const char* pw = std::getenv("MIREL_TEST_DB_PASSWORD")) c.password = pw;
         if (c.ports.size() < 3) return std::nullopt;
         return c;
+    }
+
+    // A status value of node n, read outside the library under test; empty when it does
+    // not answer.
+    std::string status(int n, const std::string& name) const {
+        using namespace brovan;
+        ConnectionHandle h = MYSQLCONNECT("127.0.0.1", user, password, ports.at(n - 1), 0, {}, {},
+                                          ConnectTimeouts{1, 1, 1});
+        if (!h || MYSQLGETERRNO(h) != 0 ||
+            MYSQLQUERY(h,
+                       "SELECT VARIABLE_VALUE FROM information_schema.GLOBAL_STATUS"
+                       " WHERE VARIABLE_NAME = '" +
+                           name + "'") != 0)
+            return {};
+        ResultHandle r = MYSQLSTORERESULT(h);
+        if (!r || MYSQLNUMROWS(r) == 0) return {};
+        auto row = MYSQLFETCHROW(r);
+        return row.empty() ? std::string() : row[0].toText();
+    }
+    // Node n is back in the cluster as every other node sees it (a node that was frozen
+    // says it is fine until it notices that it was left), synced and taking statements.
+    bool waitUntilJoined(int n) const {
+        const int other = n == 1 ? 2 : 1;
+        for (int i = 0; i < 300; ++i) {
+            if (status(other, "WSREP_CLUSTER_SIZE") == std::to_string(ports.size()) &&
+                status(n, "WSREP_LOCAL_STATE_COMMENT") == "Synced" &&
+                status(n, "WSREP_READY") == "ON")
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
     }
 
     // "127.0.0.1:p" of node n (from 1).

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -30,6 +31,10 @@ protected:
     }
 
     void TearDown() override {
+        if (paused_) {
+            signalNode(paused_, "resume");
+            waitUntilJoined(paused_);
+        }
         for (auto& s : servers_) s->End();
         if (restart_) {
             // A node stopped by a test comes back, for the tests after it.
@@ -77,6 +82,24 @@ protected:
         ASSERT_EQ(std::system(cmd.c_str()), 0);
     }
 
+    void signalNode(int n, const char* how) {
+        std::string cmd = std::string(MIREL_CLUSTER_SCRIPT) + " " + how + " '" + cluster.dir +
+                          "' " + std::to_string(n);
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+    }
+    // Node n hangs: alive, its sockets open, answering nothing.
+    void pauseNode(int n) {
+        paused_ = n;
+        signalNode(n, "pause");
+    }
+    void resumeNode(int n) {
+        paused_ = 0;
+        signalNode(n, "resume");
+    }
+    void waitUntilJoined(int n) {
+        EXPECT_TRUE(cluster.waitUntilJoined(n)) << "node " << n << " does not join again";
+    }
+
     std::vector<int> numbers() const {
         std::vector<int> out;
         for (const auto& r : reported) out.push_back(r.number);
@@ -90,6 +113,7 @@ protected:
 private:
     std::vector<std::shared_ptr<TBrovanSrv>> servers_;
     bool restart_ = false;
+    int paused_ = 0;
 };
 
 TEST_F(ClusterTest, NodesSeeEachOthersWritesAtOnce) {
@@ -317,6 +341,74 @@ TEST_F(ClusterTest, RestoreSendsAChunkAgainAfterAConflict) {
     }
     std::filesystem::remove(file);
     admin->Execute("DROP TABLE IF EXISTS t_bk");
+}
+
+// Node 1 hangs (SIGSTOP) under a connection that writes and one that sits idle: each waits
+// at most the short limit of a list, then goes on on another node; when node 1 goes on, its
+// connections that sat through the hang move on from it while it is not ready, and no
+// write fails.
+TEST_F(ClusterTest, AHungNodeIsLeftWithinSecondsAndItsReturnCostsNoWrite) {
+    using Clock = std::chrono::steady_clock;
+    auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
+    auto writer = open(cluster.list(1));
+    auto idle = open(cluster.list(1));
+    auto stayer = open(cluster.list(1));  // sends nothing until node 1 goes on
+    idle->nPingAfterIdle = 0;             // its ping is what meets the hang
+    for (auto* s : {&writer, &idle, &stayer}) ASSERT_EQ((*s)->CurrentHost(), cluster.node(1));
+    ASSERT_TRUE(writer->hInsert("t_c", {{"id", 2}, {"n", 0}}));
+
+    pauseNode(1);
+    const auto hung = Clock::now();
+    // Its fate is unknown (node 1 may still run it when it goes on): reported, not repeated.
+    EXPECT_FALSE(writer->hInsert("t_c", {{"id", 1000}, {"n", 0}}));
+    ASSERT_EQ(numbers(), std::vector<int>{2013});
+    EXPECT_TRUE(writer->hInsert("t_c", {{"id", 3}, {"n", 0}}));
+    const double toWrite = seconds(Clock::now() - hung);
+    EXPECT_LT(toWrite, 5.0);
+    EXPECT_NE(writer->CurrentHost(), cluster.node(1));
+
+    const auto idleFrom = Clock::now();
+    EXPECT_TRUE(idle->hInsert("t_c", {{"id", 4}, {"n", 0}}));  // sent once, after the ping
+    const double idleToWrite = seconds(Clock::now() - idleFrom);
+    EXPECT_LT(idleToWrite, 5.0);
+    EXPECT_NE(idle->CurrentHost(), cluster.node(1));
+    EXPECT_EQ(numbers(), std::vector<int>{2013});
+
+    // Node 1 goes on after about as long as it takes a cluster to drop it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    resumeNode(1);
+    const auto resumed = Clock::now();
+    reported.clear();
+    int id = 100, failed = 0, writes = 0, updates = 0;
+    while (Clock::now() - resumed < std::chrono::seconds(4)) {
+        // The connection that sat on node 1 through the hang, and a new one on the list
+        // starting with node 1.
+        auto fresh = open(cluster.list(1));
+        for (auto* s : {&stayer, &fresh, &writer}) {
+            ++writes;
+            if (!(*s)->hInsert("t_c", {{"id", id++}, {"n", 0}})) ++failed;
+        }
+        // Two rows written with the values they hold: both found, wherever it ran.
+        ++updates;
+        if (!stayer->hUpdate("t_c", {{"n", 0}}, "id IN (2, 3)"))
+            ++failed;
+        else
+            EXPECT_EQ(stayer->MatchedRows(), 2);
+        fresh->End();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    waitUntilJoined(1);  // for the tests that follow
+    EXPECT_EQ(failed, 0) << testing::PrintToString(numbers());
+    EXPECT_TRUE(reported.empty()) << testing::PrintToString(numbers());
+    std::printf(
+        "hung node: next write after %.2f s (idle connection %.2f s); after it went on "
+        "%d of %d writes failed\n",
+        toWrite, idleToWrite, failed, writes + updates);
+
+    // Every write reported done is there once, on every node.
+    auto reader = open(cluster.list(2));
+    EXPECT_EQ(scalar(*reader, "SELECT COUNT(*) FROM t_c WHERE id BETWEEN 2 AND 999").toInt(),
+              3 + writes - failed);
 }
 
 // Last in this file: it stops node 1 (started again at the end).

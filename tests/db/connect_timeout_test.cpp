@@ -76,3 +76,31 @@ TEST(ConnectTimeoutTest, AServerThatNeverAnswersIsGivenUpAfterTheTimeout) {
     EXPECT_EQ(got, std::vector<int>{2013});  // lost while waiting for the greeting
     s->End();
 }
+
+// With a host list an answer is waited for nHostReadTimeout at most: a statement that takes
+// longer is cut off as a lost connection (reported, not repeated) and the next one runs;
+// for long statements the connection's own limit holds.
+TEST(ConnectTimeoutTest, AListWaitsForAnAnswerBrieflyExceptForLongStatements) {
+    auto db = TestDb::fromEnv();
+    if (!db) GTEST_SKIP() << "no test server";
+    const std::string node = "127.0.0.1:" + std::to_string(db->port);
+    std::vector<int> got;
+    auto s = TBrovanSrv::New(
+        node + "," + node, db->user, db->password, db->port, 0, "",
+        [&](TBrovanSrv&, int n, bool, const std::optional<std::string>&) { got.push_back(n); });
+    ASSERT_FALSE(s->lError);
+    s->nHostReadTimeout = 1;
+    s->ReConnect();  // the limit goes in with the connection
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(s->Execute("DO SLEEP(3)"));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+    EXPECT_EQ(got, std::vector<int>{2013});
+    EXPECT_TRUE(s->Execute("DO 1"));
+    {
+        TBrovanSrv::LongStatements longer(*s);
+        EXPECT_TRUE(s->Execute("DO SLEEP(1.5)"));
+    }
+    EXPECT_FALSE(s->Execute("DO SLEEP(1.5)"));  // short again
+    EXPECT_EQ(got, (std::vector<int>{2013, 2013}));
+    s->End();
+}

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <mysql.h>  // the client library's flag bits, which FieldDesc::flags holds
 
+#include <functional>
+
 #include "db/switches.h"
 #include "test_server.h"
 
@@ -122,13 +124,49 @@ TEST_F(WritesTest, UpdateConvertsByTheColumnKind) {
     EXPECT_TRUE(reported.empty());
 }
 
-TEST_F(WritesTest, UpdateOfAnUnknownTableReportsTwice) {
+// The table's columns cannot be read: that is the failure, not a column of the call.
+TEST_F(WritesTest, UpdateOfAnUnknownTableReportsTheRealFailureOnly) {
     size_t before = sent.size();
     EXPECT_FALSE(srv->Update("no_such_table", {"a"}, {1}));
-    ASSERT_EQ(reported.size(), 2u);
+    ASSERT_EQ(reported.size(), 1u);
     EXPECT_EQ(reported[0].number, 1146);
-    EXPECT_EQ(reported[1].number, 9012);
     EXPECT_EQ(sent.size(), before);
+    // A column that is not in a table that is there still is one.
+    reported.clear();
+    EXPECT_FALSE(srv->Update("t_citas", {"no_such_column"}, {1}));
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0].number, 9012);
+}
+
+// lError tells of the last statement only: one that succeeds after a failure clears it.
+TEST_F(WritesTest, EveryStatementStartsWithoutAnEarlierFailure) {
+    const std::pair<const char*, std::function<bool()>> statements[] = {
+        {"Execute", [&] { return srv->Execute("DO 1"); }},
+        {"Query",
+         [&] {
+             auto q = srv->Query("SELECT 1");
+             q->End();
+             return true;
+         }},
+        {"hInsert",
+         [&] {
+             return srv->hInsert("t_citas", {{"subject", "x"}});
+         }},
+        {"hUpdate",
+         [&] {
+             return srv->hUpdate("t_citas", {{"subject", "y"}}, "1 = 0");
+         }},
+        {"TableStructure", [&] { return !srv->TableStructure("t_citas").empty(); }},
+        {"Ping", [&] { return srv->Ping(); }},
+        {"transaction", [&] { return srv->BeginTransaction() && srv->RollBack() == 0; }},
+    };
+    for (const auto& [name, statement] : statements) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(srv->Execute("INSERT INTO no_such_table VALUES (1)"));
+        ASSERT_TRUE(srv->lError);
+        EXPECT_TRUE(statement());
+        EXPECT_FALSE(srv->lError);
+    }
 }
 
 TEST_F(WritesTest, TableStructureGivesTheColumnsWithDefaults) {
