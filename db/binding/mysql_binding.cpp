@@ -1,8 +1,11 @@
 #include "db/binding/mysql_binding.h"
 
 #include <mysql.h>
-// After mysql.h: the connection's transport and its published method table.
+// After mysql.h: the connection's transport and its published method table (the embedded
+// server has no transport).
+#ifndef EMBEDDED_LIBRARY
 #include <ma_pvio.h>
+#endif
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -111,6 +114,11 @@ bool MYSQLINTRANSACTION(const ConnectionHandle& h) {
 }
 
 bool MYSQLSETREADTIMEOUT(const ConnectionHandle& h, int nSeconds) {
+#ifdef EMBEDDED_LIBRARY
+    (void)h;
+    (void)nSeconds;
+    return false;
+#else
     if (!h || h->inProcess()) return false;
     MARIADB_PVIO* pvio = h->get()->net.pvio;
     if (!pvio || !pvio->methods || !pvio->methods->set_timeout) return false;
@@ -118,6 +126,7 @@ bool MYSQLSETREADTIMEOUT(const ConnectionHandle& h, int nSeconds) {
     unsigned value = static_cast<unsigned>(std::max(nSeconds, 0));
     mysql_options(h->get(), MYSQL_OPT_READ_TIMEOUT, &value);
     return pvio->methods->set_timeout(pvio, PVIO_READ_TIMEOUT, std::max(nSeconds, 0)) == 0;
+#endif
 }
 
 int MYSQLQUERY(const ConnectionHandle& h, std::string_view cSql) {
