@@ -118,7 +118,9 @@ std::string AppointmentOrigin(TBrovanSrv& oServer) {
     if (auto q = oServer.Query("SELECT DATABASE() AS d, @@hostname AS h, @@port AS p")) {
         if (!q->Eof()) {
             TBrovanQry& r = *q;
-            origin = r["d"].toText() + "." + r["h"].toText() + "." + r["p"].toText();
+            // Character columns come padded to their width.
+            origin = trimmedRight(r["d"].toText()) + "." + trimmedRight(r["h"].toText()) + "." +
+                     trimmedRight(r["p"].toText());
         }
         q->End();
     }
