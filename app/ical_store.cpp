@@ -96,11 +96,17 @@ bool ReadAppointments(TBrovanSrv& oServer, const std::string& cCondition,
 }
 
 bool StoreAppointments(TBrovanSrv& oServer, const std::vector<Appointment>& aRows,
-                       StoreCount& oCount) {
+                       StoreCount& oCount, const std::function<bool(int, int)>& bGoOn) {
     StoreCount count;
     if (!oServer.BeginTransaction()) return false;
-    for (const Appointment& a : aRows) {
-        if (!storeOne(oServer, a, count)) {
+    const int total = static_cast<int>(aRows.size());
+    for (int i = 0; i < total; ++i) {
+        if (bGoOn && !bGoOn(i, total)) {
+            oServer.RollBack();
+            oCount.lCancelled = true;
+            return false;
+        }
+        if (!storeOne(oServer, aRows[static_cast<std::size_t>(i)], count)) {
             oServer.RollBack();
             return false;
         }
