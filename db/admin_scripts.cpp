@@ -67,31 +67,6 @@ std::shared_ptr<TBrovanQry> TBrovanSrv::ReturnCall(const Value& cProc, const Val
     return q;
 }
 
-static std::string trimmedSpace(std::string_view s) {
-    constexpr std::string_view kSpace = " \t\r\n\f\v";
-    size_t b = s.find_first_not_of(kSpace);
-    if (b == std::string_view::npos) return {};
-    return std::string(s.substr(b, s.find_last_not_of(kSpace) - b + 1));
-}
-
-std::vector<std::string> scriptStatements(std::string_view cScript) {
-    std::vector<std::string> statements;
-    size_t start = 0;
-    bool content = false;  // the piece holds more than blanks and comments
-    for (const SqlToken& t : sqlTokens(cScript)) {
-        if (t.kind == SqlTokenKind::Symbol && cScript[t.begin] == ';') {
-            statements.push_back(content ? trimmedSpace(cScript.substr(start, t.begin - start))
-                                         : std::string());
-            start = t.end;
-            content = false;
-        } else if (t.kind != SqlTokenKind::Comment) {
-            content = true;
-        }
-    }
-    statements.push_back(content ? trimmedSpace(cScript.substr(start)) : std::string());
-    return statements;
-}
-
 bool TBrovanSrv::ExecuteScript(const std::string& cFile, MultiQryCallback bOnMultiQry) {
     if (trimmed(cFile).empty()) return Execute(cFile);  // reports 9006
     std::string script = B_READFILE(cFile);
@@ -103,7 +78,9 @@ bool TBrovanSrv::ExecuteScript(const std::string& cFile, MultiQryCallback bOnMul
             return false;
         }
     }
-    return MultiQuery(scriptStatements(script), true, std::move(bOnMultiQry));
+    // Quoted texts end where this session's server ends them.
+    return MultiQuery(scriptStatements(script, !MYSQLNOBACKSLASHESCAPES(hMysql)), true,
+                      std::move(bOnMultiQry));
 }
 
 void _EXECUTESCRIPT(std::shared_ptr<TBrovanSrv> oServer, const std::string& cFile,

@@ -107,6 +107,10 @@ bool MYSQLINTRANSACTION(const ConnectionHandle& h) {
     return (status & SERVER_STATUS_IN_TRANS) || !(status & SERVER_STATUS_AUTOCOMMIT);
 }
 
+bool MYSQLNOBACKSLASHESCAPES(const ConnectionHandle& h) {
+    return h && (h->get()->server_status & SERVER_STATUS_NO_BACKSLASH_ESCAPES);
+}
+
 int MYSQLQUERY(const ConnectionHandle& h, std::string_view cSql) {
     if (noConnection(h, "MYSQLQUERY")) return 1;
     return mysql_real_query(h->get(), cSql.data(), cSql.size());

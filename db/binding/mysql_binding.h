@@ -68,6 +68,9 @@ LinkState MYSQLLINKSTATE(const ConnectionHandle& h);
 // Whether the session, as of the server's last answer, holds a transaction open or runs
 // without autocommit: its work would be lost with the connection.
 bool MYSQLINTRANSACTION(const ConnectionHandle& h);
+// Whether the session reads backslashes in quoted texts literally (NO_BACKSLASH_ESCAPES), as
+// the server last told the connection.
+bool MYSQLNOBACKSLASHESCAPES(const ConnectionHandle& h);
 
 int MYSQLQUERY(const ConnectionHandle& h, std::string_view cSql);  // 0 on success
 ResultHandle MYSQLSTORERESULT(const ConnectionHandle& h);          // none: no result set
