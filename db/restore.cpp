@@ -4,62 +4,12 @@
 #include <string_view>
 
 #include "db/query.h"
+#include "db/restore_reader.h"
 #include "db/server.h"
 
 namespace brovan {
 
 namespace {
-
-// The lines of a file cut at CR LF, read as they come; a lone line feed stays in its line.
-class LineReader {
-public:
-    explicit LineReader(const std::string& path) : in_(path, std::ios::binary) {}
-    bool good() const { return in_.is_open(); }
-    bool next(std::string& line) {
-        line.clear();
-        std::string piece;
-        bool any = false;
-        while (std::getline(in_, piece)) {
-            any = true;
-            bool ended = !in_.eof();  // a line feed was found
-            if (ended && !piece.empty() && piece.back() == '\r') {
-                piece.pop_back();
-                line += piece;
-                return true;
-            }
-            line += piece;
-            if (!ended) return true;
-            line += '\n';
-        }
-        return any;
-    }
-
-private:
-    std::ifstream in_;
-};
-
-// How many lines the reader will give.
-long long countLines(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::array<char, 1 << 16> buf;
-    long long crlf = 0;
-    char prev = 0;
-    bool trailing = false;  // text after the last CR LF
-    while (in.read(buf.data(), buf.size()) || in.gcount() > 0) {
-        std::streamsize n = in.gcount();
-        for (std::streamsize i = 0; i < n; ++i) {
-            char c = buf[static_cast<size_t>(i)];
-            if (c == '\n' && prev == '\r') {
-                ++crlf;
-                trailing = false;
-            } else {
-                trailing = true;
-            }
-            prev = c;
-        }
-    }
-    return crlf + (trailing ? 1 : 0);
-}
 
 bool startsWith(std::string_view s, std::string_view p) {
     return s.substr(0, p.size()) == p;
@@ -86,7 +36,7 @@ bool TBrovanSrv::Restore(const std::string& cFile, bool lCancel, RestoreCallback
     auto call = [&](int code, const std::string& table, long long n, long long no) {
         return progress ? progress(code, table, n, no) : false;
     };
-    LineReader reader(cFile);
+    RestoreLineReader reader(cFile);
     if (cFile.empty() || !reader.good()) {
         nInternalError = 9020;
         CheckError(std::nullopt, cFile);
@@ -129,7 +79,7 @@ bool TBrovanSrv::Restore(const std::string& cFile, bool lCancel, RestoreCallback
             deadlockPause(attempt);
         }
     };
-    const long long total = countLines(cFile);
+    const long long total = countRestoreLines(cFile);
     static constexpr std::string_view kStatements[] = {"DROP TABLE", "CREATE TABLE", "LOCK TABLES",
                                                        "INSERT INTO", "UNLOCK TABLES"};
     std::string table;
