@@ -9,7 +9,14 @@ namespace brovan {
 
 namespace {
 
-using Range = std::pair<size_t, size_t>;  // [begin, end) of a secret in the statement
+// [begin, end) of a secret in the statement; close: the quote an unclosed text lacks.
+struct Range {
+    size_t first, second;
+    char close = 0;
+    bool operator<(const Range& o) const {
+        return first < o.first || (first == o.first && second < o.second);
+    }
+};
 
 std::string upper(std::string_view s) {
     std::string u(s);
@@ -111,12 +118,12 @@ void secretsOf(std::string_view s, bool backslashEscapes, std::vector<Range>& ou
         if (!masked) continue;
         secret[i] = true;
         if (!text) {
-            out.emplace_back(t[i].begin, t[i].end);
+            out.push_back({t[i].begin, t[i].end});
             continue;
         }
         const char q = s[t[i].begin];
         const bool closed = t[i].end - t[i].begin >= 2 && s[t[i].end - 1] == q;
-        out.emplace_back(t[i].begin + 1, closed ? t[i].end - 1 : t[i].end);
+        out.push_back({t[i].begin + 1, closed ? t[i].end - 1 : t[i].end, closed ? '\0' : q});
     }
 }
 
@@ -135,15 +142,18 @@ MaskedStatement maskSecrets(std::string_view s) {
     std::vector<Range> merged;
     for (const Range& r : ranges) {
         if (r.first == r.second) continue;  // an empty text hides nothing
-        if (!merged.empty() && r.first <= merged.back().second)
+        if (!merged.empty() && r.first <= merged.back().second) {
+            if (r.second >= merged.back().second) merged.back().close = r.close;
             merged.back().second = std::max(merged.back().second, r.second);
-        else
+        } else {
             merged.push_back(r);
+        }
     }
     size_t at = 0;
     for (const Range& r : merged) {
         out.text.append(s.substr(at, r.first - at));
         out.text += "***";
+        if (r.close) out.text += r.close;  // shown closed, as a text cut short reads
         at = r.second;
     }
     out.text.append(s.substr(at));
