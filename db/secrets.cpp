@@ -58,7 +58,7 @@ bool introducer(std::string_view s, const std::vector<Token>& t, size_t i) {
         return false;
     std::string_view w = s.substr(t[i].begin, t[i].end - t[i].begin);
     if (w.front() == '_') return true;
-    return w.size() == 1 && t[i].end == t[i + 1].begin && s[t[i + 1].begin] == '\'' &&
+    return w.size() == 1 && t[i].end == t[i + 1].begin &&
            std::string_view("NnXxBb").find(w.front()) != std::string_view::npos;
 }
 
