@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <ctime>
 #include <memory>
+#include <set>
 
 #include "app/appointment_limits.h"
 
@@ -14,6 +16,18 @@ namespace {
 const char* const kUidPrefix = "citas-";
 constexpr int kRecurDays = 366;         // occurrences taken from the first one on
 constexpr int kMaxRowsPerEvent = 1000;  // one event never floods the table
+
+using Clock = std::chrono::steady_clock;
+
+// What one file may cost: a rule the library searches for long is cut, not waited for.
+struct Budget {
+    Clock::time_point fileEnd;
+    std::chrono::milliseconds perEvent;
+    bool Spent(Clock::time_point eventEnd) const {
+        const auto now = Clock::now();
+        return now >= eventEnd || now >= fileEnd;
+    }
+};
 
 struct ComponentDeleter {
     void operator()(icalcomponent* c) const { icalcomponent_free(c); }
@@ -134,12 +148,98 @@ bool sameTime(const icaltimetype& a, const icaltimetype& b) {
            (a.is_date || b.is_date || (a.hour == b.hour && a.minute == b.minute));
 }
 
+bool listed(const short* values, int size) {
+    return size > 0 && values[0] != ICAL_RECURRENCE_ARRAY_MAX;
+}
+
+template <std::size_t N>
+bool any(const short (&values)[N]) {
+    return listed(values, static_cast<int>(N));
+}
+
+template <std::size_t N>
+int countOf(const short (&values)[N]) {
+    int n = 0;
+    while (n < static_cast<int>(N) && values[n] != ICAL_RECURRENCE_ARRAY_MAX) ++n;
+    return n;
+}
+
+template <std::size_t N, typename Match>
+bool anyMatches(const short (&values)[N], Match match) {
+    if (!any(values)) return true;  // no such part: every day fits it
+    for (int i = 0; i < static_cast<int>(N) && values[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i) {
+        if (match(values[i])) return true;
+    }
+    return false;
+}
+
+bool filtersDays(const icalrecurrencetype& r) {
+    return any(r.by_month) || any(r.by_month_day) || any(r.by_year_day) || any(r.by_week_no) ||
+           any(r.by_day) || any(r.by_set_pos);
+}
+
+// Whether some day of the window passes the rule's day parts. Without one, the library
+// searches for centuries before it gives up.
+bool someDayFits(const icalrecurrencetype& r, icaltimetype day) {
+    day.is_date = 1;
+    for (int i = 0; i <= kRecurDays; ++i, icaltime_adjust(&day, 1, 0, 0, 0)) {
+        const int dim = icaltime_days_in_month(day.month, day.year);
+        const int diy = icaltime_days_in_year(day.year);
+        const int doy = icaltime_day_of_year(day);
+        const int dow = icaltime_day_of_week(day);
+        if (anyMatches(r.by_month,
+                       [&](short v) { return icalrecurrencetype_month_month(v) == day.month; }) &&
+            anyMatches(r.by_month_day,
+                       [&](short v) { return v > 0 ? v == day.day : dim + 1 + v == day.day; }) &&
+            anyMatches(r.by_year_day,
+                       [&](short v) { return v > 0 ? v == doy : diy + 1 + v == doy; }) &&
+            anyMatches(r.by_day, [&](short v) {
+                return static_cast<int>(icalrecurrencetype_day_day_of_week(v)) == dow;
+            })) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Why the table cannot take a rule's occurrences, if it cannot.
+std::optional<std::string> refusedRule(const icalrecurrencetype& r) {
+    const bool secondsOtherThanZero =
+        countOf(r.by_second) > 1 || (any(r.by_second) && r.by_second[0] != 0);
+    if (r.freq == ICAL_SECONDLY_RECURRENCE || secondsOtherThanZero) {
+        return "it repeats more often than once a minute, finer than the calendar holds";
+    }
+    if ((r.freq == ICAL_MINUTELY_RECURRENCE || r.freq == ICAL_HOURLY_RECURRENCE) &&
+        filtersDays(r)) {
+        return "it repeats by the minute or hour on chosen days, more than one import expands";
+    }
+    return std::nullopt;
+}
+
+struct Expansion {
+    std::vector<icaltimetype> starts;
+    bool cut = false;       // the first year or the row limit ended it
+    bool overTime = false;  // the time budget ended it
+    std::optional<std::string> refused;
+};
+
+// A time the file gives for an RDATE: a day and time, or the start of a period.
+icaltimetype rdateTime(icalproperty* p) {
+    const icaldatetimeperiodtype v = icalproperty_get_rdate(p);
+    return icaltime_is_null_time(v.time) ? v.period.start : v.time;
+}
+
 // The start of every occurrence: DTSTART alone, or the recurrence within the window.
-std::vector<icaltimetype> occurrences(icalcomponent* ev, icaltimetype start, bool& cut) {
-    std::vector<icaltimetype> out{start};
+Expansion occurrences(icalcomponent* ev, icaltimetype start, const Budget& budget) {
+    Expansion x;
+    std::vector<icaltimetype>& out = x.starts;
+    out.push_back(start);
     icalproperty* rule = icalcomponent_get_first_property(ev, ICAL_RRULE_PROPERTY);
     icalproperty* rdate = icalcomponent_get_first_property(ev, ICAL_RDATE_PROPERTY);
-    if (!rule && !rdate) return out;
+    if (!rule && !rdate) return x;
+    for (icalproperty* r = rule; r; r = icalcomponent_get_next_property(ev, ICAL_RRULE_PROPERTY)) {
+        if ((x.refused = refusedRule(icalproperty_get_rrule(r)))) return x;
+    }
     icaltimetype limit = start;
     limit.is_date = 0;
     icaltime_adjust(&limit, kRecurDays, 0, 0, 0);
@@ -148,14 +248,24 @@ std::vector<icaltimetype> occurrences(icalcomponent* ev, icaltimetype start, boo
         x.is_date = 0;
         return icaltime_compare(x, limit) < 0;
     };
+    const Clock::time_point eventEnd = Clock::now() + budget.perEvent;
     out.clear();
-    for (; rule; rule = icalcomponent_get_next_property(ev, ICAL_RRULE_PROPERTY)) {
-        icalrecur_iterator* it = icalrecur_iterator_new(icalproperty_get_rrule(rule), start);
+    for (rule = icalcomponent_get_first_property(ev, ICAL_RRULE_PROPERTY); rule;
+         rule = icalcomponent_get_next_property(ev, ICAL_RRULE_PROPERTY)) {
+        const icalrecurrencetype recur = icalproperty_get_rrule(rule);
+        if (!someDayFits(recur, start)) continue;
+        icalrecur_iterator* it = icalrecur_iterator_new(recur, start);
         if (!it) continue;
-        for (icaltimetype t = icalrecur_iterator_next(it); !icaltime_is_null_time(t);
-             t = icalrecur_iterator_next(it)) {
+        // One more call than rows: the last one finds the window's end.
+        for (int calls = 0; calls <= kMaxRowsPerEvent; ++calls) {
+            if (budget.Spent(eventEnd)) {
+                x.overTime = true;
+                break;
+            }
+            icaltimetype t = icalrecur_iterator_next(it);
+            if (icaltime_is_null_time(t)) break;
             if (!inWindow(t) || out.size() >= kMaxRowsPerEvent) {
-                cut = true;
+                x.cut = true;
                 break;
             }
             t.zone = start.zone;
@@ -168,11 +278,10 @@ std::vector<icaltimetype> occurrences(icalcomponent* ev, icaltimetype start, boo
         out.push_back(start);  // RDATE adds to DTSTART
     }
     for (; rdate; rdate = icalcomponent_get_next_property(ev, ICAL_RDATE_PROPERTY)) {
-        icaltimetype t = icalproperty_get_rdate(rdate).time;
-        if (icaltime_is_null_time(t)) continue;
+        icaltimetype t = rdateTime(rdate);
         t.zone = start.zone;
         if (!inWindow(t)) {
-            cut = true;
+            x.cut = true;
             continue;
         }
         if (std::none_of(out.begin(), out.end(), [&](auto& o) { return sameTime(o, t); })) {
@@ -187,7 +296,7 @@ std::vector<icaltimetype> occurrences(icalcomponent* ev, icaltimetype start, boo
     std::sort(out.begin(), out.end(), [](const icaltimetype& a, const icaltimetype& b) {
         return icaltime_compare(a, b) < 0;
     });
-    return out;
+    return x;
 }
 
 // The rows of one occurrence from start to end; true when it crosses midnight.
@@ -246,16 +355,40 @@ bool readable(const icaltimetype& t) {
     return t.is_date || (t.hour >= 0 && t.hour < 24 && t.minute >= 0 && t.minute < 60);
 }
 
-void readEvent(icalcomponent* ev, const std::string& origin, IcsRows& out) {
+// The zone a time property names, as the file writes it; empty for none.
+std::string tzidOf(icalproperty* p) {
+    icalparameter* tzid = icalproperty_get_first_parameter(p, ICAL_TZID_PARAMETER);
+    const char* name = tzid ? icalparameter_get_tzid(tzid) : nullptr;
+    return name ? name : "";
+}
+
+struct Reading {
+    std::string origin;
+    Budget budget;
+    std::set<std::string> refusedZones;  // by TZID: their rules change too often
+};
+
+void readEvent(icalcomponent* ev, const Reading& how, IcsRows& out) {
     const std::string summary = text(ev, ICAL_SUMMARY_PROPERTY);
     icalproperty* dtstart = icalcomponent_get_first_property(ev, ICAL_DTSTART_PROPERTY);
     if (!dtstart) {
         out.aSkipped.push_back("\"" + summary + "\": no start (DTSTART)");
         return;
     }
+    const std::string zoneName = tzidOf(dtstart);
     const icaltimetype start = icalcomponent_get_dtstart(ev);
     if (!readable(start))
         throw IcsError("the file is damaged: \"" + summary + "\" has no valid start");
+    for (icalproperty* r = icalcomponent_get_first_property(ev, ICAL_RDATE_PROPERTY); r;
+         r = icalcomponent_get_next_property(ev, ICAL_RDATE_PROPERTY)) {
+        if (!readable(rdateTime(r)))
+            throw IcsError("the file is damaged: \"" + summary + "\" has an invalid RDATE");
+    }
+    if (how.refusedZones.count(zoneName)) {
+        out.aSkipped.push_back(quoted(summary, toLocal(start)) + ": its time zone " + zoneName +
+                               " changes more often than once a year");
+        return;
+    }
     // Without DTEND or DURATION a day lasts the day, a moment no time at all.
     icaltimetype end = start;
     if (icalcomponent_get_first_property(ev, ICAL_DTEND_PROPERTY)) {
@@ -291,26 +424,27 @@ void readEvent(icalcomponent* ev, const std::string& origin, IcsRows& out) {
                                std::to_string(kTextMaxBytes) + " bytes");
         return;
     }
-    if (const auto uid = IdxFromUid(text(ev, ICAL_UID_PROPERTY), origin)) base.nIdx = *uid;
+    if (const auto uid = IdxFromUid(text(ev, ICAL_UID_PROPERTY), how.origin)) base.nIdx = *uid;
 
-    icalparameter* tzid = icalproperty_get_first_parameter(dtstart, ICAL_TZID_PARAMETER);
     if (start.is_date) {
         why.push_back("all day: 0:00 to 24:00");
-    } else if (tzid && !start.zone) {
-        why.push_back(std::string("time zone ") + icalparameter_get_tzid(tzid) +
-                      " unknown: times read as local");
+    } else if (!zoneName.empty() && !start.zone) {
+        why.push_back("time zone " + zoneName + " unknown: times read as local");
     } else if (start.zone) {
-        why.push_back(std::string("converted from ") +
-                      (icaltime_is_utc(start)
-                           ? "UTC"
-                           : icaltimezone_get_tzid(const_cast<icaltimezone*>(start.zone))) +
+        // Named as the file names it: the library's own name is a path of its zone files.
+        why.push_back("converted from " + (icaltime_is_utc(start) ? "UTC" : zoneName) +
                       " to local time");
     }
 
-    bool cut = false;
+    Expansion x = occurrences(ev, start, how.budget);
+    if (x.refused) {
+        out.aSkipped.push_back(quoted(summary, toLocal(start)) + ": " + *x.refused);
+        return;
+    }
+    bool cut = x.cut;
     bool split = false;
     std::vector<Appointment> rows;
-    const auto starts = occurrences(ev, start, cut);
+    const auto& starts = x.starts;
     for (const icaltimetype& s : starts) {
         icaltimetype e = icaltime_add(s, length);
         e.zone = s.zone;
@@ -328,9 +462,16 @@ void readEvent(icalcomponent* ev, const std::string& origin, IcsRows& out) {
         why.push_back("only the occurrences of its first year (at most " +
                       std::to_string(kMaxRowsPerEvent) + " rows) are imported");
     }
+    if (x.overTime) {
+        why.push_back(
+            "its rule took too long to expand: only the occurrences found by then are "
+            "imported");
+    }
     if (split && !start.is_date) why.push_back("crosses midnight: one row per day");
     if (rows.empty()) {
-        out.aSkipped.push_back(quoted(summary, toLocal(start)) + ": every occurrence is excluded");
+        out.aSkipped.push_back(quoted(summary, toLocal(start)) +
+                               (x.overTime ? ": its rule took too long to expand"
+                                           : ": no occurrence within its first year is left"));
         return;
     }
     // The row an export wrote is updated by the first piece; the rest are new.
@@ -344,15 +485,64 @@ void readEvent(icalcomponent* ev, const std::string& origin, IcsRows& out) {
     out.aRows.insert(out.aRows.end(), rows.begin(), rows.end());
 }
 
-void readCalendar(icalcomponent* cal, const std::string& origin, IcsRows& out) {
+// Whether a time zone's rule changes the offset at most once a year (per observance):
+// the library expands every change up to the year asked for.
+bool yearlyZoneRule(const icalrecurrencetype& r) {
+    if (r.freq != ICAL_YEARLY_RECURRENCE) return false;
+    if (countOf(r.by_second) > 1 || countOf(r.by_minute) > 1 || countOf(r.by_hour) > 1 ||
+        countOf(r.by_month) > 1 || countOf(r.by_month_day) > 1 || countOf(r.by_year_day) > 1 ||
+        countOf(r.by_week_no) > 1 || countOf(r.by_day) > 1) {
+        return false;
+    }
+    // A weekday without its place in the month or a day of the month is every such weekday.
+    return !any(r.by_day) || icalrecurrencetype_day_position(r.by_day[0]) != 0 ||
+           any(r.by_month_day);
+}
+
+bool yearlyZone(icalcomponent* zone) {
+    for (icalcomponent* o = icalcomponent_get_first_component(zone, ICAL_ANY_COMPONENT); o;
+         o = icalcomponent_get_next_component(zone, ICAL_ANY_COMPONENT)) {
+        for (icalproperty* r = icalcomponent_get_first_property(o, ICAL_RRULE_PROPERTY); r;
+             r = icalcomponent_get_next_property(o, ICAL_RRULE_PROPERTY)) {
+            if (!yearlyZoneRule(icalproperty_get_rrule(r))) return false;
+        }
+    }
+    return true;
+}
+
+// Takes out the zones whose rules change too often, so that no time is converted in them.
+void dropRestlessZones(icalcomponent* cal, Reading& how) {
+    std::vector<icalcomponent*> drop;
+    for (icalcomponent* z = icalcomponent_get_first_component(cal, ICAL_VTIMEZONE_COMPONENT); z;
+         z = icalcomponent_get_next_component(cal, ICAL_VTIMEZONE_COMPONENT)) {
+        if (!yearlyZone(z)) drop.push_back(z);
+    }
+    for (icalcomponent* z : drop) {
+        icalproperty* id = icalcomponent_get_first_property(z, ICAL_TZID_PROPERTY);
+        const char* name = id ? icalproperty_get_tzid(id) : nullptr;
+        how.refusedZones.insert(name ? name : "");
+        icalcomponent_remove_component(cal, z);
+        icalcomponent_free(z);
+    }
+}
+
+void readCalendar(icalcomponent* cal, Reading& how, IcsRows& out, const IcsProgress& bProgress) {
+    dropRestlessZones(cal, how);
+    const int total = icalcomponent_count_components(cal, ICAL_VEVENT_COMPONENT);
+    int done = 0;
     for (icalcomponent* c = icalcomponent_get_first_component(cal, ICAL_ANY_COMPONENT); c;
          c = icalcomponent_get_next_component(cal, ICAL_ANY_COMPONENT)) {
         const icalcomponent_kind kind = icalcomponent_isa(c);
         if (kind == ICAL_VEVENT_COMPONENT) {
-            readEvent(c, origin, out);
+            if (bProgress && !bProgress(done, total)) throw IcsCancelled();
+            readEvent(c, how, out);
+            ++done;
         } else if (kind != ICAL_VTIMEZONE_COMPONENT) {
-            out.aSkipped.push_back(std::string("a ") + icalcomponent_kind_to_string(kind) +
-                                   " (only events are imported)");
+            // The library has no name for a kind it does not know.
+            const char* name = icalcomponent_kind_to_string(kind);
+            out.aSkipped.push_back(name ? std::string("a ") + name + " (only events are imported)"
+                                        : std::string("a component of an unknown kind (only "
+                                                      "events are imported)"));
         }
     }
 }
@@ -363,15 +553,33 @@ std::string AppointmentUid(int nIdx, const std::string& cOrigin) {
     return kUidPrefix + std::to_string(nIdx) + "@" + cOrigin;
 }
 
+namespace {
+// An origin without the dashes that once padded each of its parts (the database name to
+// 64 characters): UIDs written so still name their rows.
+std::string unpadded(std::string_view origin) {
+    std::string out;
+    for (std::size_t i = 0; i < origin.size(); ++i) {
+        if (origin[i] == '-') {
+            std::size_t run = origin.find_first_not_of('-', i);
+            if (run == std::string_view::npos || origin[run] == '.') {
+                i = (run == std::string_view::npos ? origin.size() : run) - 1;
+                continue;
+            }
+        }
+        out += origin[i];
+    }
+    return out;
+}
+}  // namespace
+
 std::optional<int> IdxFromUid(std::string_view cUid, const std::string& cOrigin) {
     const std::string_view prefix = kUidPrefix;
-    const std::string suffix = "@" + cOrigin;
-    if (cUid.size() <= prefix.size() + suffix.size() || !cUid.starts_with(prefix) ||
-        !cUid.ends_with(suffix)) {
+    const std::size_t at = cUid.find('@');
+    if (!cUid.starts_with(prefix) || at == std::string_view::npos || at <= prefix.size() ||
+        unpadded(cUid.substr(at + 1)) != unpadded(cOrigin)) {
         return std::nullopt;
     }
-    const std::string_view digits =
-        cUid.substr(prefix.size(), cUid.size() - prefix.size() - suffix.size());
+    const std::string_view digits = cUid.substr(prefix.size(), at - prefix.size());
     int n = 0;
     const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
     if (ec != std::errc() || end != digits.data() + digits.size() || n <= 0) return std::nullopt;
@@ -409,7 +617,8 @@ std::string AppointmentsToIcs(const std::vector<Appointment>& aRows, long long n
     return out;
 }
 
-IcsRows IcsToAppointments(const std::string& cIcs, const std::string& cOrigin) {
+IcsRows IcsToAppointments(const std::string& cIcs, const std::string& cOrigin,
+                          const IcsProgress& bProgress, const IcsLimits& oLimits) {
     if (cIcs.find('\0') != std::string::npos || !validUtf8(cIcs)) {
         throw IcsError("the file is not iCalendar text (it is not UTF-8)");
     }
@@ -428,13 +637,14 @@ IcsRows IcsToAppointments(const std::string& cIcs, const std::string& cOrigin) {
         throw IcsError("the file is damaged: " + *error);
     }
     IcsRows out;
+    Reading how{cOrigin, {Clock::now() + oLimits.perFile, oLimits.perEvent}, {}};
     if (icalcomponent_isa(root.get()) == ICAL_VCALENDAR_COMPONENT) {
-        readCalendar(root.get(), cOrigin, out);
+        readCalendar(root.get(), how, out, bProgress);
     } else {
         for (icalcomponent* c =
                  icalcomponent_get_first_component(root.get(), ICAL_VCALENDAR_COMPONENT);
              c; c = icalcomponent_get_next_component(root.get(), ICAL_VCALENDAR_COMPONENT)) {
-            readCalendar(c, cOrigin, out);
+            readCalendar(c, how, out, bProgress);
         }
     }
     return out;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -60,5 +62,23 @@ struct IcsError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The import was called off (IcsProgress answered false).
+struct IcsCancelled : IcsError {
+    IcsCancelled() : IcsError("the import was cancelled") {}
+};
+
+// Called before each event with the events read so far and their number;
+// false calls the import off.
+using IcsProgress = std::function<bool(int nDone, int nTotal)>;
+
+// What expanding recurrences may cost. Rules finer than a minute, and rules
+// by the minute or hour on chosen days, are refused; a rule that runs out of
+// time is cut and named in the notes.
+struct IcsLimits {
+    std::chrono::milliseconds perEvent{2000};
+    std::chrono::milliseconds perFile{20000};
+};
+
 // Throws IcsError for a damaged file; nothing is half-read.
-IcsRows IcsToAppointments(const std::string& cIcs, const std::string& cOrigin);
+IcsRows IcsToAppointments(const std::string& cIcs, const std::string& cOrigin,
+                          const IcsProgress& bProgress = {}, const IcsLimits& oLimits = {});

@@ -96,11 +96,17 @@ bool ReadAppointments(TBrovanSrv& oServer, const std::string& cCondition,
 }
 
 bool StoreAppointments(TBrovanSrv& oServer, const std::vector<Appointment>& aRows,
-                       StoreCount& oCount) {
+                       StoreCount& oCount, const std::function<bool(int, int)>& bGoOn) {
     StoreCount count;
     if (!oServer.BeginTransaction()) return false;
-    for (const Appointment& a : aRows) {
-        if (!storeOne(oServer, a, count)) {
+    const int total = static_cast<int>(aRows.size());
+    for (int i = 0; i < total; ++i) {
+        if (bGoOn && !bGoOn(i, total)) {
+            oServer.RollBack();
+            oCount.lCancelled = true;
+            return false;
+        }
+        if (!storeOne(oServer, aRows[static_cast<std::size_t>(i)], count)) {
             oServer.RollBack();
             return false;
         }
@@ -118,7 +124,9 @@ std::string AppointmentOrigin(TBrovanSrv& oServer) {
     if (auto q = oServer.Query("SELECT DATABASE() AS d, @@hostname AS h, @@port AS p")) {
         if (!q->Eof()) {
             TBrovanQry& r = *q;
-            origin = r["d"].toText() + "." + r["h"].toText() + "." + r["p"].toText();
+            // Character columns come padded to their width.
+            origin = trimmedRight(r["d"].toText()) + "." + trimmedRight(r["h"].toText()) + "." +
+                     trimmedRight(r["p"].toText());
         }
         q->End();
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,13 +23,16 @@ struct StoreCount {
     int nAdded = 0;
     int nUpdated = 0;
     int nSame = 0;  // already held exactly so
+    bool lCancelled = false;
 };
 
 // Writes the rows in one transaction: a row with a key that exists updates it
 // (when it differs), any other row is added unless an identical one is there.
-// False, with nothing changed, when a statement failed.
+// False, with nothing changed, when a statement failed, or when bGoOn (asked before each
+// row with the rows done and their number) answers false: then oCount.lCancelled is set.
 bool StoreAppointments(brovan::TBrovanSrv& oServer, const std::vector<Appointment>& aRows,
-                       StoreCount& oCount);
+                       StoreCount& oCount,
+                       const std::function<bool(int nDone, int nTotal)>& bGoOn = {});
 
 // The server and database behind the connection, for UIDs: "db.host.port.mirel-calendar".
 std::string AppointmentOrigin(brovan::TBrovanSrv& oServer);

@@ -9,6 +9,7 @@
 #include "app/error_capture.h"
 #include "app/ical_mapping.h"
 #include "app/ical_store.h"
+#include "app/progress_job.h"
 #include "app/resources.h"
 #include "app/sample_mirel.h"
 #include "calendar/mirel.h"
@@ -94,19 +95,54 @@ void SampleMirel::ImportIcs() {
         tellFailure("The file could not be read", in.errorString().toStdString());
         return;
     }
-    const QByteArray bytes = in.readAll();
+    const std::string ics = in.readAll().toStdString();
     const std::string origin = icsOrigin();
+    // Reading and storing run off the window's thread: a long file keeps the window
+    // painting and can be cancelled; a cancelled import changes nothing (one transaction).
     IcsRows got;
-    try {
-        got = IcsToAppointments(bytes.toStdString(), origin);
-    } catch (const IcsError& e) {
-        MsgInfo(QString::fromStdString(shortName + " could not be imported: " + e.what() +
+    StoreCount count;
+    std::optional<std::string> failure;
+    std::string refused;
+    bool cancelled = false;
+    ProgressJob::Run(oWnd.get(), "Import", QString::fromStdString("Importing " + shortName + "..."),
+                     [&](ProgressJob& job) {
+                         try {
+                             got = IcsToAppointments(ics, origin, [&](int done, int total) {
+                                 // Reading is the first half of the bar, storing the second.
+                                 return job.Step(done, 2 * total);
+                             });
+                         } catch (const IcsCancelled&) {
+                             cancelled = true;
+                             return;
+                         } catch (const IcsError& e) {
+                             refused = e.what();
+                             return;
+                         }
+                         const int n = static_cast<int>(got.aRows.size());
+                         failure = runWrite([&] {
+                             return StoreAppointments(*oServer, got.aRows, count,
+                                                      [&](int done, int total) {
+                                                          return job.Step(n + done, 2 * total);
+                                                      });
+                         });
+                         if (count.lCancelled) {
+                             cancelled = true;
+                             failure.reset();
+                         }
+                     });
+    if (!refused.empty()) {
+        MsgInfo(QString::fromStdString(shortName + " could not be imported: " + refused +
                                        ". Nothing was changed."),
                 oWnd.get());
         return;
     }
-    StoreCount count;
-    const auto failure = runWrite([&] { return StoreAppointments(*oServer, got.aRows, count); });
+    if (cancelled) {
+        reloadShown();
+        MsgInfo(QString::fromStdString("The import of " + shortName +
+                                       " was cancelled. Nothing was changed."),
+                oWnd.get());
+        return;
+    }
     reloadShown();
     if (failure) {
         tellFailure(shortName + " could not be imported (nothing was changed)", *failure);

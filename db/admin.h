@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "db/server.h"
+#include "db/sql_tokens.h"
 
 namespace brovan {
 
@@ -13,9 +14,6 @@ namespace brovan {
 void _EXECUTESCRIPT(std::shared_ptr<TBrovanSrv> oServer, const std::string& cFile,
                     TBrovanSrv::MultiQryCallback bOnMultiQry = {});
 
-// A script cut into its statements at each ";" outside quoted texts, backquoted names and
-// comments. A piece holding nothing but blanks and comments is an empty entry (which
-// MultiQuery skips), so the entries keep their places: "a;b;" gives a, b and "".
-std::vector<std::string> scriptStatements(std::string_view cScript);
+// scriptStatements: db/sql_tokens.h.
 
 }  // namespace brovan

@@ -70,31 +70,6 @@ std::shared_ptr<TBrovanQry> TBrovanSrv::ReturnCall(const Value& cProc, const Val
     return q;
 }
 
-static std::string trimmedSpace(std::string_view s) {
-    constexpr std::string_view kSpace = " \t\r\n\f\v";
-    size_t b = s.find_first_not_of(kSpace);
-    if (b == std::string_view::npos) return {};
-    return std::string(s.substr(b, s.find_last_not_of(kSpace) - b + 1));
-}
-
-std::vector<std::string> scriptStatements(std::string_view cScript) {
-    std::vector<std::string> statements;
-    size_t start = 0;
-    bool content = false;  // the piece holds more than blanks and comments
-    for (const SqlToken& t : sqlTokens(cScript)) {
-        if (t.kind == SqlTokenKind::Symbol && cScript[t.begin] == ';') {
-            statements.push_back(content ? trimmedSpace(cScript.substr(start, t.begin - start))
-                                         : std::string());
-            start = t.end;
-            content = false;
-        } else if (t.kind != SqlTokenKind::Comment) {
-            content = true;
-        }
-    }
-    statements.push_back(content ? trimmedSpace(cScript.substr(start)) : std::string());
-    return statements;
-}
-
 bool TBrovanSrv::ExecuteScript(const std::string& cFile, MultiQryCallback bOnMultiQry) {
     nScriptKept = 0;
     if (trimmed(cFile).empty()) return Execute(cFile);  // reports 9006
@@ -107,10 +82,11 @@ bool TBrovanSrv::ExecuteScript(const std::string& cFile, MultiQryCallback bOnMul
             return false;
         }
     }
-    // A statement that commits by itself cannot be undone with the others: it runs alone,
-    // and the statements between two such run all or nothing. A failure stops the script;
-    // nScriptKept tells how many of its statements stayed.
-    const std::vector<std::string> statements = scriptStatements(script);
+    // Quoted texts end where this session's server ends them. A statement that commits by itself
+    // cannot be undone with the others: it runs alone, and the statements between two such run all
+    // or nothing. A failure stops the script; nScriptKept tells how many of its statements stayed.
+    const std::vector<std::string> statements =
+        scriptStatements(script, !MYSQLNOBACKSLASHESCAPES(hMysql));
     const int total = static_cast<int>(statements.size()) - 1;
     if (bOnMultiQry) this->bOnMultiQry = std::move(bOnMultiQry);
     const MultiQryCallback progress = this->bOnMultiQry;

@@ -31,11 +31,11 @@ std::string trimmed(std::string_view s) {
 
 }  // namespace
 
-size_t quotedEnd(std::string_view s, size_t at) {
+size_t quotedEnd(std::string_view s, size_t at, bool backslashEscapes) {
     char q = s[at];
     size_t i = at + 1;
     while (i < s.size()) {
-        if (s[i] == '\\' && q != '`') {
+        if (s[i] == '\\' && q != '`' && backslashEscapes) {
             i += 2;
         } else if (s[i] == q) {
             if (i + 1 < s.size() && s[i + 1] == q) {
@@ -50,7 +50,32 @@ size_t quotedEnd(std::string_view s, size_t at) {
     return s.size();
 }
 
-std::vector<SqlToken> sqlTokens(std::string_view s) {
+bool lineCommentAt(std::string_view s, size_t i) {
+    if (s[i] == '#') return true;
+    if (s[i] != '-' || i + 1 >= s.size() || s[i + 1] != '-') return false;
+    if (i + 2 == s.size()) return true;
+    // The server takes any control character after the two dashes as a blank.
+    const auto c = static_cast<unsigned char>(s[i + 2]);
+    return blankByte(c) || c < 0x20 || c == 0x7f;
+}
+
+size_t blockCommentEnd(std::string_view s, size_t at, bool backslashEscapes) {
+    const bool runs = (at + 2 < s.size() && s[at + 2] == '!') ||
+                      (at + 3 < s.size() && s[at + 2] == 'M' && s[at + 3] == '!');
+    size_t i = at + 2;
+    while (i < s.size()) {
+        const char c = s[i];
+        if (c == '*' && i + 1 < s.size() && s[i + 1] == '/') return i + 2;
+        if (runs && (c == '\'' || c == '"' || c == '`')) {
+            i = quotedEnd(s, i, backslashEscapes);
+        } else {
+            ++i;
+        }
+    }
+    return s.size();
+}
+
+std::vector<SqlToken> sqlTokens(std::string_view s, bool backslashEscapes) {
     std::vector<SqlToken> out;
     size_t i = 0;
     while (i < s.size()) {
@@ -63,13 +88,11 @@ std::vector<SqlToken> sqlTokens(std::string_view s) {
         SqlTokenKind kind = SqlTokenKind::Symbol;
         if (c == '\'' || c == '"') {
             kind = SqlTokenKind::Text;
-            i = quotedEnd(s, i);
+            i = quotedEnd(s, i, backslashEscapes);
         } else if (c == '`') {
             kind = SqlTokenKind::Name;
-            i = quotedEnd(s, i);
-        } else if (c == '#' ||
-                   (c == '-' && i + 1 < s.size() && s[i + 1] == '-' &&
-                    (i + 2 == s.size() || blankByte(static_cast<unsigned char>(s[i + 2]))))) {
+            i = quotedEnd(s, i, backslashEscapes);
+        } else if (lineCommentAt(s, i)) {
             kind = SqlTokenKind::Comment;
             size_t nl = s.find('\n', i);
             i = nl == std::string_view::npos ? s.size() : nl;
@@ -77,8 +100,7 @@ std::vector<SqlToken> sqlTokens(std::string_view s) {
             bool runs = (i + 2 < s.size() && s[i + 2] == '!') ||
                         (i + 3 < s.size() && s[i + 2] == 'M' && s[i + 3] == '!');
             kind = runs ? SqlTokenKind::Executable : SqlTokenKind::Comment;
-            size_t close = s.find("*/", i + 2);
-            i = close == std::string_view::npos ? s.size() : close + 2;
+            i = blockCommentEnd(s, i, backslashEscapes);
         } else if (wordByte(c)) {
             kind = SqlTokenKind::Word;
             while (i < s.size() && wordByte(static_cast<unsigned char>(s[i]))) ++i;
@@ -215,11 +237,17 @@ private:
     // Tokens b..e as written, comments removed (those the server runs stay).
     std::string join(size_t b, size_t e) const {
         std::string out;
+        // Two minus signs that a comment kept apart from a blank stay glued to what
+        // follows: "1--/**/1" is 1 - -1, and "1-- 1" would be a comment.
+        auto blank = [&](std::string_view gap) {
+            if (out.size() >= 2 && out.ends_with("--")) return;
+            out.append(gap);
+        };
         for (size_t i = b; i < e; ++i) {
             if (i > b)
-                out.append(sql_.substr(tokens_[i - 1].end, tokens_[i].begin - tokens_[i - 1].end));
+                blank(sql_.substr(tokens_[i - 1].end, tokens_[i].begin - tokens_[i - 1].end));
             if (tokens_[i].kind == SqlTokenKind::Comment)
-                out += ' ';
+                blank(" ");
             else
                 out.append(text(i));
         }
@@ -335,6 +363,33 @@ std::optional<std::string> plainOrderColumn(std::string_view order) {
     for (char& c : name)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return name;
+}
+
+namespace {
+std::string trimmedSpace(std::string_view s) {
+    constexpr std::string_view kSpace = " \t\r\n\f\v";
+    size_t b = s.find_first_not_of(kSpace);
+    if (b == std::string_view::npos) return {};
+    return std::string(s.substr(b, s.find_last_not_of(kSpace) - b + 1));
+}
+}  // namespace
+
+std::vector<std::string> scriptStatements(std::string_view cScript, bool backslashEscapes) {
+    std::vector<std::string> statements;
+    size_t start = 0;
+    bool content = false;  // the piece holds more than blanks and comments
+    for (const SqlToken& t : sqlTokens(cScript, backslashEscapes)) {
+        if (t.kind == SqlTokenKind::Symbol && cScript[t.begin] == ';') {
+            statements.push_back(content ? trimmedSpace(cScript.substr(start, t.begin - start))
+                                         : std::string());
+            start = t.end;
+            content = false;
+        } else if (t.kind != SqlTokenKind::Comment) {
+            content = true;
+        }
+    }
+    statements.push_back(content ? trimmedSpace(cScript.substr(start)) : std::string());
+    return statements;
 }
 
 std::string quotedName(std::string_view name) {

@@ -25,12 +25,22 @@ struct SqlToken {
     size_t end;
 };
 
-std::vector<SqlToken> sqlTokens(std::string_view sql);
+// backslashEscapes: whether a backslash escapes the next character in a quoted text, as
+// it does unless the session's sql_mode holds NO_BACKSLASH_ESCAPES.
+std::vector<SqlToken> sqlTokens(std::string_view sql, bool backslashEscapes = true);
 
 // The end of the quoted text (', ", `) that starts at `at`: one past its closing quote.
-// Backslash escapes (not in backquotes) and a doubled quote stay inside; an unclosed one
-// runs to the end.
-size_t quotedEnd(std::string_view s, size_t at);
+// Backslash escapes (not in backquotes, and only with backslashEscapes) and a doubled
+// quote stay inside; an unclosed one runs to the end.
+size_t quotedEnd(std::string_view s, size_t at, bool backslashEscapes = true);
+
+// Where a line comment starts at i: "#", or "--" followed by a blank, a control character
+// or the end of the text.
+bool lineCommentAt(std::string_view s, size_t i);
+
+// The end of the comment "/*...*/" that starts at `at` (one past "*/"). An executable one
+// ("/*!", "/*M!") is read as statement text, so a quoted "*/" inside it does not end it.
+size_t blockCommentEnd(std::string_view s, size_t at, bool backslashEscapes = true);
 
 // The clauses of one SELECT, each as written (without its keywords and outer blanks,
 // comments removed). complete is false when the text holds anything the clauses cannot
@@ -61,6 +71,12 @@ std::optional<std::string> singleTableOf(std::string_view entry);
 // The one column an ORDER BY text sorts on, when it is a plain name with an optional ASC;
 // lower case, without backquotes.
 std::optional<std::string> plainOrderColumn(std::string_view order);
+
+// A script cut into its statements at each ";" outside quoted texts, backquoted names and
+// comments. A piece holding nothing but blanks and comments is an empty entry (which
+// MultiQuery skips), so the entries keep their places: "a;b;" gives a, b and "".
+// backslashEscapes false reads quoted texts as a session with NO_BACKSLASH_ESCAPES does.
+std::vector<std::string> scriptStatements(std::string_view cScript, bool backslashEscapes = true);
 
 // A name between backquotes: reserved words and any other name work in every SQL mode.
 std::string quotedName(std::string_view name);

@@ -46,9 +46,23 @@ double parseDouble(std::string_view num) {
     bool negative = !num.empty() && num.front() == '-';
     size_t e = num.find_first_of("eE");
     std::string_view mantissa = num.substr(0, e);
-    bool big = mantissa.find_first_of("123456789") < mantissa.find('.') &&
-               (e == std::string_view::npos || num.substr(e + 1).front() != '-');
-    double r = big ? std::numeric_limits<double>::infinity() : 0.0;
+    // Too large or too small: the power of ten of the first significant digit says which
+    // ("0.5e400" is large, "123e-400" small).
+    long long power = 0;
+    size_t first = mantissa.find_first_of("123456789");
+    if (first == std::string_view::npos) return negative ? -0.0 : 0.0;
+    size_t dot = std::min(mantissa.find('.'), mantissa.size());
+    power = first < dot ? static_cast<long long>(dot - first) - 1
+                        : -static_cast<long long>(first - dot);
+    if (e != std::string_view::npos) {
+        std::string_view ex = num.substr(e + 1);
+        bool minus = !ex.empty() && ex.front() == '-';
+        if (!ex.empty() && (ex.front() == '-' || ex.front() == '+')) ex.remove_prefix(1);
+        long long x = 0;
+        for (char c : ex) x = std::min(x * 10 + (c - '0'), 1000000000LL);  // saturates
+        power += minus ? -x : x;
+    }
+    double r = power > 0 ? std::numeric_limits<double>::infinity() : 0.0;
     return negative ? -r : r;
 }
 

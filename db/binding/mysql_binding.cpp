@@ -129,6 +129,10 @@ bool MYSQLSETREADTIMEOUT(const ConnectionHandle& h, int nSeconds) {
 #endif
 }
 
+bool MYSQLNOBACKSLASHESCAPES(const ConnectionHandle& h) {
+    return h && (h->get()->server_status & SERVER_STATUS_NO_BACKSLASH_ESCAPES);
+}
+
 int MYSQLQUERY(const ConnectionHandle& h, std::string_view cSql) {
     if (noConnection(h, "MYSQLQUERY")) return 1;
     return mysql_real_query(h->get(), cSql.data(), cSql.size());

@@ -72,6 +72,9 @@ bool MYSQLINTRANSACTION(const ConnectionHandle& h);
 // its next statement on. False when the connection cannot take it (the embedded server has
 // nothing to wait for).
 bool MYSQLSETREADTIMEOUT(const ConnectionHandle& h, int nSeconds);
+// Whether the session reads backslashes in quoted texts literally (NO_BACKSLASH_ESCAPES), as
+// the server last told the connection.
+bool MYSQLNOBACKSLASHESCAPES(const ConnectionHandle& h);
 
 int MYSQLQUERY(const ConnectionHandle& h, std::string_view cSql);  // 0 on success
 ResultHandle MYSQLSTORERESULT(const ConnectionHandle& h);          // none: no result set

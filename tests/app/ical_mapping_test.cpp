@@ -78,6 +78,10 @@ TEST_F(IcsMapping, ExportedRowsComeBackAsTheyWereWithTheirKeys) {
 
 TEST_F(IcsMapping, UidsOfOtherProgramsNameNoRow) {
     EXPECT_EQ(IdxFromUid(AppointmentUid(42, kOrigin), kOrigin), 42);
+    // Written before, with the database name padded by dashes: still this table's row.
+    EXPECT_EQ(IdxFromUid("citas-42@brovan_man" + std::string(54, '-') + ".db1.3306.mirel-calendar",
+                         kOrigin),
+              42);
     // The same key exported from another server or database is another appointment.
     EXPECT_EQ(IdxFromUid(AppointmentUid(42, "brovan_man.db2.3306.mirel-calendar"), kOrigin),
               std::nullopt);
@@ -142,7 +146,8 @@ TEST_F(IcsMapping, EventsTheTableCannotHoldAreMappedAndNamed) {
         {"daily for ever: the first year",
          "SUMMARY:Pill\r\nDTSTART:20300309T080000\r\nDURATION:PT5M\r\nRRULE:FREQ=DAILY\r\n",
          {},
-         "first year", 366},
+         "first year",
+         366},
         {"ten years long",
          "SUMMARY:Decade\r\nDTSTART;VALUE=DATE:20300309\r\nDTEND;VALUE=DATE:20400309\r\n",
          {},
@@ -192,6 +197,93 @@ TEST_F(IcsMapping, WhatCannotBeImportedIsNamedNotDropped) {
     EXPECT_NE(got.aSkipped[2].find("VTODO"), std::string::npos);
 }
 
+// Files that crashed or froze the import: each ends at once with its events named.
+TEST_F(IcsMapping, HostileRulesAndComponentsAreRefusedOrCutAndNamed) {
+    const std::string kept = event("SUMMARY:Kept\r\nDTSTART:20300309T090000\r\n");
+    const std::string restlessZone =
+        "BEGIN:VTIMEZONE\r\nTZID:Every/Minute\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\n"
+        "RRULE:FREQ=MINUTELY\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\nEND:STANDARD\r\n"
+        "END:VTIMEZONE\r\n";
+    struct Case {
+        const char* name;
+        std::string body;  // before the kept event
+        const char* skipped;
+    };
+    const std::vector<Case> cases{
+        {"unknown component", "BEGIN:VFOO\r\nX-A:1\r\nEND:VFOO\r\n", "unknown kind"},
+        {"misspelt event", "BEGIN:VE0ENT\r\nSUMMARY:x\r\nEND:VE0ENT\r\n", "unknown kind"},
+        {"every second on a day that does not exist",
+         event("SUMMARY:S\r\nDTSTART:20300115T100000\r\nRRULE:FREQ=SECONDLY;BYMONTH=2;"
+               "BYMONTHDAY=30\r\n"),
+         "more often than once a minute"},
+        {"every second of December from January",
+         event("SUMMARY:S\r\nDTSTART:20300115T100000\r\nRRULE:FREQ=SECONDLY;BYMONTH=12\r\n"),
+         "more often than once a minute"},
+        {"second 60",
+         event("SUMMARY:S\r\nDTSTART:20300115T100000\r\nRRULE:FREQ=SECONDLY;COUNT=25563;"
+               "BYSECOND=60\r\n"),
+         "more often than once a minute"},
+        {"every minute on a day that does not exist",
+         event("SUMMARY:M\r\nDTSTART:20300115T100000\r\nRRULE:FREQ=MINUTELY;BYMONTH=2;"
+               "BYMONTHDAY=30\r\n"),
+         "on chosen days"},
+        {"daily on a day that does not exist",
+         event("SUMMARY:D\r\nDTSTART:20300115T100000\r\nRRULE:FREQ=DAILY;BYMONTH=2;"
+               "BYMONTHDAY=30\r\n"),
+         "no occurrence within its first year"},
+        {"monthly on a day that does not exist",
+         event("SUMMARY:D\r\nDTSTART:20300115T100000\r\nRRULE:FREQ=MONTHLY;BYMONTH=4;"
+               "BYMONTHDAY=31\r\n"),
+         "no occurrence within its first year"},
+        {"a zone that changes every minute",
+         restlessZone + event("SUMMARY:Z\r\nDTSTART;TZID=Every/Minute:20300115T100000\r\n"),
+         "Every/Minute changes more often than once a year"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const IcsRows got = IcsToAppointments(calendar(c.body + kept), kOrigin);
+        ASSERT_EQ(got.aRows.size(), 1u);
+        EXPECT_EQ(got.aRows[0].cSubject, "Kept");
+        ASSERT_EQ(got.aSkipped.size(), 1u);
+        EXPECT_NE(got.aSkipped[0].find(c.skipped), std::string::npos) << got.aSkipped[0];
+    }
+
+    // A rule the day parts allow is still expanded: Feb 29 of 2032, daily.
+    const IcsRows leap = IcsToAppointments(
+        calendar(event("SUMMARY:L\r\nDTSTART:20310315T100000\r\nRRULE:FREQ=DAILY;BYMONTH=2;"
+                       "BYMONTHDAY=29\r\n")),
+        kOrigin);
+    ASSERT_EQ(leap.aRows.size(), 1u);
+    EXPECT_EQ(leap.aRows[0].dDay, Date::fromYmd(2032, 2, 29));
+
+    // Out of time before the first occurrence: named, not imported.
+    const IcsRows hurried = IcsToAppointments(
+        calendar(event("SUMMARY:P\r\nDTSTART:20300309T080000\r\nRRULE:FREQ=DAILY\r\n")), kOrigin,
+        {}, {std::chrono::milliseconds(0), std::chrono::milliseconds(0)});
+    EXPECT_TRUE(hurried.aRows.empty());
+    ASSERT_EQ(hurried.aSkipped.size(), 1u);
+    EXPECT_NE(hurried.aSkipped[0].find("took too long"), std::string::npos) << hurried.aSkipped[0];
+
+    // Called off between events: nothing comes back.
+    int asked = 0;
+    EXPECT_THROW(IcsToAppointments(calendar(kept + kept), kOrigin,
+                                   [&](int, int total) {
+                                       EXPECT_EQ(total, 2);
+                                       return ++asked < 2;
+                                   }),
+                 IcsCancelled);
+}
+
+TEST_F(IcsMapping, ZonesAreNamedAsTheFileNamesThem) {
+    const IcsRows got = IcsToAppointments(
+        calendar(event("SUMMARY:NY\r\nDTSTART;TZID=America/New_York:20300309T090000\r\n")),
+        kOrigin);
+    ASSERT_EQ(got.aNotes.size(), 1u);
+    EXPECT_NE(got.aNotes[0].find("converted from America/New_York to local time"),
+              std::string::npos)
+        << got.aNotes[0];
+}
+
 TEST_F(IcsMapping, DamagedFilesAreRefusedWithTheReason) {
     const std::string good = event("SUMMARY:Fine\r\nDTSTART:20300309T090000\r\n");
     struct Case {
@@ -210,6 +302,13 @@ TEST_F(IcsMapping, DamagedFilesAreRefusedWithTheReason) {
          calendar(event("SUMMARY:x\r\nDTSTART:20300309T090000\r\nDTEND:20301309T100000\r\n")),
          "no valid end"},
         {"a line without a colon", calendar(good + "THIS IS NOT A LINE\r\n"), "damaged"},
+        {"a day that does not exist in RDATE",
+         calendar(event("SUMMARY:x\r\nDTSTART;VALUE=DATE:20270901\r\n"
+                        "RDATE;VALUE=DATE:20270931\r\n")),
+         "invalid RDATE"},
+        {"February 30 in RDATE",
+         calendar(event("SUMMARY:x\r\nDTSTART:20270201T100000\r\nRDATE:20270230T100000\r\n")),
+         "invalid RDATE"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -6,7 +6,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <cstdlib>
 #include <ctime>
 #include <tuple>
@@ -349,6 +351,48 @@ TEST_F(LiveIcal, AFileOfAnotherProgramGivesTheMappedRowsOnce) {
     EXPECT_TRUE(importFrom(fixture).startsWith(
         "Imported other_program.ics: 0 added, 0 updated, 10 already there."));
     EXPECT_EQ(rows().size(), expected.size());
+    EXPECT_TRUE(errors.empty());
+}
+
+// The import runs off the window's thread; Cancel in its progress box leaves the table as it was.
+TEST_F(LiveIcal, ACancelledImportChangesNothing) {
+    const int kept = insertRow(Date::today(), 900, 1000, "kept");
+    startProgram();
+    std::string events;
+    for (int i = 0; i < 3000; ++i) {
+        events += "BEGIN:VEVENT\r\nUID:many-" + std::to_string(i) +
+                  "@elsewhere\r\nDTSTAMP:20300101T000000Z\r\nSUMMARY:n" + std::to_string(i) +
+                  "\r\nDTSTART:20300309T" + (i % 2 ? "09" : "10") + "0000\r\nEND:VEVENT\r\n";
+    }
+    const QString path = dir.filePath("many.ics");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray::fromStdString("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//T//T//EN\r\n" +
+                                      events + "END:VCALENDAR\r\n"));
+    f.close();
+
+    bool clicked = false;
+    QTimer press;
+    QObject::connect(&press, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->objectName() != "progressJob" || !w->isVisible() || clicked) continue;
+            for (QPushButton* b : w->findChildren<QPushButton*>()) {
+                if (b->text() == "Cancel") {
+                    b->click();
+                    clicked = true;
+                }
+            }
+        }
+    });
+    press.start(5);
+    const QString told = importFrom(path);
+    press.stop();
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(told, "The import of many.ics was cancelled. Nothing was changed.")
+        << told.toStdString();
+    const auto stored = rows();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].idx, kept);
     EXPECT_TRUE(errors.empty());
 }
 

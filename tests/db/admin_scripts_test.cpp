@@ -31,8 +31,18 @@ TEST(ScriptStatements, CutsOnlyAtSemicolonsOutsideQuotesNamesAndComments) {
         {"/* a; b */ SELECT 2 /* c; */;", {"/* a; b */ SELECT 2 /* c; */", ""}},
         {"SELECT 1;;  ;\n;SELECT 2", {"SELECT 1", "", "", "", "SELECT 2"}},
         {"", {""}},
+        // The server reads what an executable comment holds: a quoted "*/" does not end it.
+        {"SELECT 1 /*! , '*/' */; SELECT 2", {"SELECT 1 /*! , '*/' */", "SELECT 2"}},
+        // Two dashes and a control character start a comment.
+        {"SELECT 1 --\x01; x\n;SELECT 2", {"SELECT 1 --\x01; x", "SELECT 2"}},
+        {"SELECT 1--1; SELECT 2", {"SELECT 1--1", "SELECT 2"}},
     };
     for (const Case& c : cases) EXPECT_EQ(scriptStatements(c.script), c.statements) << c.script;
+    // Under NO_BACKSLASH_ESCAPES a backslash is a character of its own.
+    EXPECT_EQ(scriptStatements("SELECT 'a\\';SELECT 2", false),
+              (std::vector<std::string>{"SELECT 'a\\'", "SELECT 2"}));
+    EXPECT_EQ(scriptStatements("SELECT 'a\\';SELECT 2", true),
+              (std::vector<std::string>{"SELECT 'a\\';SELECT 2"}));
 }
 
 class AdminScripts : public DbTest {
@@ -138,6 +148,20 @@ TEST_F(AdminScripts, AScriptSaysExactlyWhatItKept) {
         EXPECT_EQ(srv->TableExist("adm_k2"), c.made);
     }
     srv->Execute("DROP TABLE IF EXISTS adm_k2");
+}
+
+TEST_F(AdminScripts, ASessionWithoutBackslashEscapesCutsWhereTheServerDoes) {
+    makeTable("adm_b", "id INT PRIMARY KEY, t VARCHAR(40)");
+    ASSERT_TRUE(
+        srv->Execute("SET SESSION sql_mode = CONCAT(@@SESSION.sql_mode, ',NO_BACKSLASH_ESCAPES')"));
+    const std::string file =
+        script("INSERT INTO adm_b VALUES (1, 'C:\\');INSERT INTO adm_b VALUES (2, ';');");
+    const bool ran = srv->ExecuteScript(file);
+    srv->Execute("SET SESSION sql_mode = DEFAULT");
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(scalar("SELECT t FROM adm_b WHERE id = 1").toText(), "C:\\");
+    EXPECT_EQ(scalar("SELECT t FROM adm_b WHERE id = 2").toText(), ";");
+    EXPECT_TRUE(reported.empty());
 }
 
 TEST_F(AdminScripts, AFileThatCannotBeReadIsReported) {

@@ -73,6 +73,16 @@ TEST(SelectParser, RecoversClausesAsWritten) {
          ""},
         {"SELECT 1 AS one", {"1 AS one"}, {}, "", "", "", "", ""},
         {"SELECT a FROM t LIMIT 10 OFFSET 20;", {"a"}, {"t"}, "", "", "", "", "10 OFFSET 20"},
+        // A comment between two minus signs: no blank that would make them a comment.
+        {"SELECT a FROM t WHERE x = 1--/**/1 ORDER BY a LIMIT 2",
+         {"a"},
+         {"t"},
+         "x = 1--1",
+         "",
+         "",
+         "a",
+         "2"},
+        {"SELECT a FROM t WHERE x = 1--/**/ 1", {"a"}, {"t"}, "x = 1--1", "", "", "", ""},
     };
     for (const ParseCase& c : cases) {
         SCOPED_TRACE(c.sql);
@@ -121,6 +131,20 @@ TEST(SelectParser, TokensKeepQuotesAndCommentsWhole) {
         EXPECT_EQ(tokens[i].kind, want[i].first) << i;
         EXPECT_EQ(sql.substr(tokens[i].begin, tokens[i].end - tokens[i].begin), want[i].second);
     }
+    // As the server reads them: a quoted "*/" inside an executable comment, two dashes
+    // before a control character, a backslash under NO_BACKSLASH_ESCAPES.
+    const std::string more = "/*! , '*/' */ --\x01x\n'a\\' b";
+    const auto kinds = [](const std::vector<SqlToken>& ts) {
+        std::vector<SqlTokenKind> k;
+        for (const SqlToken& t : ts) k.push_back(t.kind);
+        return k;
+    };
+    EXPECT_EQ(kinds(sqlTokens(more, false)),
+              (std::vector<SqlTokenKind>{SqlTokenKind::Executable, SqlTokenKind::Comment,
+                                         SqlTokenKind::Text, SqlTokenKind::Word}));
+    EXPECT_EQ(kinds(sqlTokens(more, true)),
+              (std::vector<SqlTokenKind>{SqlTokenKind::Executable, SqlTokenKind::Comment,
+                                         SqlTokenKind::Text}));
 }
 
 TEST(SelectParser, SingleTableOfAFromEntry) {

@@ -65,6 +65,10 @@ TEST(NumberTest, KeepsTheDigitsItWasReadWith) {
         {"12345678901234567890123456789012345.123456789012345678901234567890",
          "12345678901234567890123456789012345.123456789012345678901234567890", false, LLONG_MAX},
         {"1e400", "1e400", false, LLONG_MAX},
+        // Beyond the range of a double, by the place of the first digit that counts.
+        {"0.5e400", "0.5e400", false, LLONG_MAX},
+        {"-0.001e310", "-0.001e310", false, LLONG_MIN},
+        {"123e-400", "123e-400", false, 0},
     };
     for (const Case& c : cases) {
         Number n = Number::fromText(c.text);
@@ -73,6 +77,9 @@ TEST(NumberTest, KeepsTheDigitsItWasReadWith) {
         EXPECT_EQ(n.toInt(), c.asInt) << c.text;
         EXPECT_EQ(CLIPVALUE2SQL(Value(n)), c.literal) << c.text;
     }
+    EXPECT_EQ(Number::fromText("0.5e400").toDouble(), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(Number::fromText("-0.5e400").toDouble(), -std::numeric_limits<double>::infinity());
+    EXPECT_EQ(Number::fromText("0.5e-400").toDouble(), 0.0);
     EXPECT_EQ(Value(18446744073709551615ull).number().toText(), "18446744073709551615");
     EXPECT_EQ(Value(18446744073709551615ull).toInt(), LLONG_MAX);
     EXPECT_EQ(Number::fromText("12.50"), Number::fromText("12.5"));

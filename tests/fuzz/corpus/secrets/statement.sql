@@ -1,0 +1,2 @@
+-- don't log this
+SET PASSWORD FOR u = _utf8mb4'S3cret'

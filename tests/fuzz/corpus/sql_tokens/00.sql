@@ -1,0 +1,1 @@
+SELECT * FROM citas WHERE a = 1

@@ -1,0 +1,1 @@
+SELECT a, b FROM t WHERE s = 'x ORDER BY y' OR s = "a \" LIMIT 1" LIMIT 0,10

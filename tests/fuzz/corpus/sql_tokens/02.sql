@@ -1,0 +1,3 @@
+SELECT a /* from x */, b -- where y
+FROM t # limit 1
+WHERE a > 0

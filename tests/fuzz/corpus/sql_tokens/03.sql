@@ -1,0 +1,2 @@
+INSERT INTO t VALUES ('x;y');SELECT 1;-- one; two
+/* a; b */ SELECT 2

@@ -1,0 +1,1 @@
+SELECT `from`, t.order FROM `select` WHERE `where` = 'it''s from' GROUP BY 1 HAVING count(*) > 1

@@ -1,0 +1,1 @@
+SELECT a FROM t WHERE x = 1--/**/ 1 ORDER BY a LIMIT 2

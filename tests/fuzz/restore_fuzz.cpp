@@ -1,0 +1,29 @@
+// The restore reader on any text: it never reads outside the text, and what it accepts
+// holds only statements inside the blocks of tables its header names.
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "check.h"
+#include "db/restore_reader.h"
+
+using namespace brovan;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    const BackupScript script = ReadBackup(text);
+    if (!script.error.empty()) return 0;
+    FUZZ_CHECK(!script.tables.empty());
+    FUZZ_CHECK(!script.statements.empty());
+    const char* begin = text.data();
+    const char* end = text.data() + text.size();
+    for (const BackupStatement& s : script.statements) {
+        FUZZ_CHECK(s.sql.data() >= begin && s.sql.data() + s.sql.size() <= end);
+        FUZZ_CHECK(s.line >= 1 && s.line <= script.lines);
+        if (s.kind == BackupStatement::Kind::CreateDatabase) continue;
+        FUZZ_CHECK(std::find(script.tables.begin(), script.tables.end(), s.table) !=
+                   script.tables.end());
+    }
+    return 0;
+}
