@@ -130,15 +130,21 @@ void SampleMirel::AddDates(std::optional<Date> dFrom, std::optional<Date> dTo, i
     }
     if (!failure.empty()) {
         // Half a range would pass for the whole of it: the items stay as last
-        // read, marked as not current, until a load succeeds (RetryLoad).
+        // read (a view switch has emptied the store), marked as not current,
+        // until a load succeeds (RetryLoad).
+        read = lastRead_;
         oMirel->cNotice = kNotCurrent;
-        oMirel->Refresh();
         const bool told = lLoadFailed || lLiveFailed;
         lLoadFailed = true;
         lLiveFailed = true;  // the live check says nothing more about it
         if (!told && !lQuietLoad_)
             tellFailure("The appointments could not be loaded", failure + ". " + kKeptNote);
-        return;
+    } else {
+        lastRead_ = read;
+        if (lLoadFailed) {
+            lLoadFailed = false;
+            oMirel->cNotice.clear();
+        }
     }
     // The selection is kept by its row: a reload makes new items.
     const int selectedRow = oMirel->oCalInfoSelected ? oMirel->oCalInfoSelected->nIdx : 0;
@@ -155,11 +161,7 @@ void SampleMirel::AddDates(std::optional<Date> dFrom, std::optional<Date> dTo, i
             oMirel->SelectCalInfo();
         }
     }
-    if (lLoadFailed) {
-        lLoadFailed = false;
-        oMirel->cNotice.clear();
-        oMirel->Refresh();
-    }
+    oMirel->Refresh();
 }
 
 bool SampleMirel::RetryLoad() {

@@ -5,7 +5,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "app/appointment_row.h"
 #include "app/settings.h"
 #include "calendar/cal_info.h"
 #include "core/program_date.h"
@@ -23,7 +25,6 @@ class TMirel;
 class TCalInfo;
 class LiveWatch;
 class QTimer;
-struct AppointmentRow;
 
 // The program: the main window with the explorer panel on the left and the
 // calendar on the right; it answers the calendar's callbacks with statements
@@ -131,6 +132,7 @@ private:
     // A write that failed, told in one message with what the reload after it found.
     void tellWriteFailure(TMirel* oView, const std::string& what, const std::string& why);
     bool lQuietLoad_ = false;
+    std::vector<AppointmentRow> lastRead_;  // what the last load that succeeded read
     // After an UPDATE by key that found no row: the row was deleted meanwhile.
     void tellGone(TMirel* oView);
 

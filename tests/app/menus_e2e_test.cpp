@@ -121,13 +121,13 @@ TEST_F(Menus, SlotLengthChangeKeepsTheTimeAtTheTop) {
     startProgram();
     mirel()->SetDayView(someDay());
     TMirel* v = mirel()->oView;
-    program->oSelex->SetOption(5);                                    // 30 minutes
-    v->VScrollSetPos(8 * 2 * v->nRowHeight - 2 * 2 * v->nRowHeight);  // 8:00 at the top
-    const int atTop = v->GetTimeFromRow(v->RowAtY(v->nTopMargin + 1));
-    ASSERT_EQ(atTop, 800);
-    for (int option : {1, 3, 6, 5}) {
+    program->oSelex->SetOption(5);            // 30 minutes
+    v->VScrollSetPos(2 * 2 * v->nRowHeight);  // 4:00 at the top
+    ASSERT_EQ(v->GetTimeFromRow(v->RowAtY(v->nTopMargin + 1)), 400);
+    for (int option : {1, 3, 4, 2, 5}) {  // 5, 15, 20, 10, 30 minutes: each scrolls
         program->oSelex->SetOption(option);
-        EXPECT_EQ(v->GetTimeFromRow(v->RowAtY(v->nTopMargin + 1)), 800) << option;
+        EXPECT_EQ(v->GetTimeFromRow(v->RowAtY(v->nTopMargin + 1)), 400)
+            << option << " top " << v->nVirtualTop << " slot " << v->nInterval;
     }
 }
 

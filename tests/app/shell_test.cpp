@@ -378,8 +378,7 @@ TEST_F(ShellE2E, DayViewShowsAndReachesRowsOutsideItsHours) {
     }
     // The late one in the last row, opened by a double click, as the user finds it.
     v->SetInterval(20);
-    v->VScrollSetPos(int(v->GridHeight()));
-    v->BuildDates();
+    v->VScrollSetPos(std::max(0, v->nVirtualHeight - v->nHeight()));  // the grid's end
     window()->repaint();
     const TPoint lastRow = v->GetCoorFromTime(1940, day);
     {

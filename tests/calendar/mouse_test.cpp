@@ -462,16 +462,18 @@ TEST_F(MonthMouse, ADoubleClickOnAnArrowStepsTwice) {
     EXPECT_EQ(cal.month()->dDate.month(), 9u);
 }
 
-TEST_F(MonthMouse, ArrowsAndTheWheelStepMonthsAndARightClickBesideBoxesDoesNothing) {
+TEST_F(MonthMouse, ArrowsAndTheWheelStepMonthsAndARightClickBesideBoxesOffersTheDay) {
     cal.Click(50, 25);
     EXPECT_EQ(calls.log.back(), "next 10/01/2012");
     EXPECT_EQ(cal.month()->dStart, Date::fromYmd(2012, 10, 1));
     cal.Click(25, 25);
     EXPECT_EQ(calls.log.back(), "prev 09/01/2012");
     calls.log.clear();
-    cal.Click(300, 300, Qt::RightButton);
+    cal.Click(300, 300, Qt::RightButton);  // beside the boxes: a new one on that day
     EXPECT_TRUE(calls.log.empty());
-    EXPECT_TRUE(calls.requested.empty());
+    ASSERT_EQ(calls.requested.size(), 1u);
+    EXPECT_EQ(calls.requested[0].start, 800);
+    EXPECT_EQ(calls.requested[0].end, 900);
     cal.Wheel(-120);
     EXPECT_EQ(calls.log, std::vector<std::string>{"next 10/01/2012"});
     EXPECT_EQ(cal.m->oView, cal.month());
