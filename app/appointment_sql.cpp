@@ -1,30 +1,16 @@
 #include "app/appointment_sql.h"
 
-namespace {
-// Day and clock time as one number, YYYYMMDDhhmm, in the server's terms.
-const char* const kMoment = "(dstart + 0) * 10000 + start";
-
-long long moment(Date d, int nHour) {
-    const long long day = d.year() * 10000LL + d.month() * 100LL + d.day();
-    return day * 10000LL + nHour * 100LL;
-}
-}  // namespace
-
 std::string SelectRangeSql(Date dFrom, Date dTo, int nFromHour, int nToHour) {
-    return "SELECT * FROM citas WHERE " + RangeConditionSql(dFrom, dTo, nFromHour, nToHour);
+    return "SELECT * FROM citas WHERE " + RangeConditionSql(dFrom, dTo, nFromHour, nToHour) +
+           " ORDER BY dstart, start, idx";
 }
 
-std::string RangeConditionSql(Date dFrom, Date dTo, int nFromHour, int nToHour) {
-    std::string sql;
+std::string RangeConditionSql(Date dFrom, Date dTo, int, int) {
     if (dTo.isEmpty()) return "1 = 0";
-    // The day range first, so the server can use its index on dstart.
-    if (!dFrom.isEmpty()) {
-        sql += "dstart >= '" + dFrom.toSql() + "' AND ";
-        sql += std::string(kMoment) + " >= " + std::to_string(moment(dFrom, nFromHour)) + " AND ";
-    }
-    sql += "dstart <= '" + dTo.toSql() + "' AND ";
-    sql += std::string(kMoment) + " <= " + std::to_string(moment(dTo, nToHour));
-    return sql;
+    // Whole days, on the index of dstart.
+    std::string sql;
+    if (!dFrom.isEmpty()) sql += "dstart >= '" + dFrom.toSql() + "' AND ";
+    return sql + "dstart <= '" + dTo.toSql() + "'";
 }
 
 std::string DeleteSql(int nIdx) {

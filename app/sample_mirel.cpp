@@ -1,5 +1,6 @@
 #include "app/sample_mirel.h"
 
+#include "app/appointment_row.h"
 #include "app/appointment_sql.h"
 #include "app/error_capture.h"
 #include "app/live_watch.h"
@@ -9,29 +10,40 @@
 #include "calendar/views/day_view.h"
 #include "calendar/views/month_view.h"
 #include "calendar/views/week_view.h"
+#include "db/literals.h"
 #include "db/query.h"
 #include "db/server.h"
 #include "toolkit/brush.h"
 #include "toolkit/message_box.h"
 
+#include <QKeySequence>
+#include <QShortcut>
 #include <QTimer>
+#include <algorithm>
 
 using namespace brovan;
 
 namespace {
 constexpr int kExplorerRight = 280;
 constexpr int kMirelLeft = 281;
+constexpr int kMinWidth = 640;
+constexpr int kMinHeight = 480;
 constexpr unsigned long kClientMultiResults = 131072;
 const char* const kUser = "test_brovan";
 const char* const kDatabase = "brovan_man";
 const char* const kTitleBitmap = "bitmaps/32x32/people.bmp";
 const char* const kLinkBitmap = "bitmaps/16x16/additem.bmp";
+const char* const kNotCurrent = "Not current: the database server does not answer";
+const char* const kKeptNote =
+    "The calendar shows the appointments as last read, marked as not current, and reloads "
+    "them once the server answers";
 }  // namespace
 
 SampleMirel::SampleMirel(Settings settings) : settings_(std::move(settings)) {}
 
 SampleMirel::~SampleMirel() {
     oLiveTimer.reset();
+    oRetryTimer.reset();
     // The control goes before the windows that hold it.
     oMirel.reset();
     oWnd.reset();
@@ -51,7 +63,11 @@ void SampleMirel::Build() {
     connectMySql();
     oLive = std::make_unique<LiveWatch>(oServer, liveConnection());
     oWnd = std::make_unique<TFrameWindow>();
+    // Small enough for any screen, large enough for the panel and a readable calendar.
+    oWnd->setMinimumSize(kMinWidth, kMinHeight);
     BuildPanels();
+    auto* toggle = new QShortcut(QKeySequence(Qt::Key_F9), oWnd.get());
+    QObject::connect(toggle, &QShortcut::activated, [this] { ToggleExplorer(); });
     BuildExplorer();
     BuildMirel();
 }
@@ -65,6 +81,9 @@ void SampleMirel::Show() {
         oLiveTimer = std::make_unique<QTimer>();
         QObject::connect(oLiveTimer.get(), &QTimer::timeout, [this] { RequestLiveCheck(); });
         oLiveTimer->start(nLiveSeconds * 1000);
+        oRetryTimer = std::make_unique<QTimer>();
+        QObject::connect(oRetryTimer.get(), &QTimer::timeout, [this] { RetryLoad(); });
+        oRetryTimer->start(nLiveSeconds * 1000);
     }
 }
 
@@ -91,71 +110,189 @@ void SampleMirel::connectMySql() {
 void SampleMirel::AddDates(std::optional<Date> dFrom, std::optional<Date> dTo, int nFromHour,
                            int nToHour) {
     std::string failure;
+    std::vector<AppointmentRow> read;
     {
         ErrorCapture capture;
         const std::string range =
             RangeConditionSql(dFrom.value_or(Date()), dTo.value_or(Date()), nFromHour, nToHour);
         if (oLive) oLive->BeforeLoad(range);
-        auto qry = oServer->Query("SELECT * FROM citas WHERE " + range);
-        oMirel->Reset();
+        auto qry = oServer->Query(
+            SelectRangeSql(dFrom.value_or(Date()), dTo.value_or(Date()), nFromHour, nToHour));
         if (qry) {
             while (!qry->Eof()) {
-                TBrovanQry& row = *qry;
-                const Date day = row["dstart"].toDate();
-                oMirel->LoadDates(static_cast<int>(row["start"].toInt()),
-                                  static_cast<int>(row["endi"].toInt()), day, day,
-                                  row["texto"].toText(), row["subject"].toText(),
-                                  static_cast<int>(row["idx"].toInt()));
+                read.push_back(ReadAppointment(*qry));
                 qry->Skip();
             }
             qry->End();
         }
-        if (capture.failed() || !qry) {
-            // Half a range would pass for the whole of it: show none.
-            oMirel->Reset();
+        if (capture.failed() || !qry)
             failure = capture.failed() ? capture.text() : "no database server";
+    }
+    if (!failure.empty()) {
+        // Half a range would pass for the whole of it: the items stay as last
+        // read (a view switch has emptied the store), marked as not current,
+        // until a load succeeds (RetryLoad).
+        read = lastRead_;
+        oMirel->cNotice = kNotCurrent;
+        const bool told = lLoadFailed || lLiveFailed;
+        lLoadFailed = true;
+        lLiveFailed = true;  // the live check says nothing more about it
+        if (!told && !lQuietLoad_)
+            tellFailure("The appointments could not be loaded", failure + ". " + kKeptNote);
+    } else {
+        lastRead_ = read;
+        if (lLoadFailed) {
+            lLoadFailed = false;
+            oMirel->cNotice.clear();
         }
     }
-    if (!failure.empty()) tellFailure("The appointments could not be loaded", failure);
+    // The selection is kept by its row: a reload makes new items.
+    const int selectedRow = oMirel->oCalInfoSelected ? oMirel->oCalInfoSelected->nIdx : 0;
+    oMirel->UnSelectCalInfo();
+    oMirel->Reset();
+    for (AppointmentRow& row : read) {
+        const TCalInfoRef item = oMirel->LoadDates(
+            static_cast<int>(row.start.value_or(0)), static_cast<int>(row.endi.value_or(0)),
+            row.day, row.day, row.text.value_or(""), row.subject.value_or(""), row.idx);
+        // Kept to check, at the next write, that nobody changed the row meanwhile.
+        item->Cargo = std::move(row);
+        if (selectedRow != 0 && item->nIdx == selectedRow) {
+            oMirel->oCalInfo = item;
+            oMirel->SelectCalInfo();
+        }
+    }
+    oMirel->Refresh();
+}
+
+bool SampleMirel::RetryLoad() {
+    if (!lLoadFailed || liveBusy()) return false;
+    lQuietLoad_ = true;
+    reloadShown();
+    lQuietLoad_ = false;
+    return !lLoadFailed;
 }
 
 void SampleMirel::DeleteInfo(TMirel* oView, int nIdx) {
     const auto failure = runWrite([&] { return oServer->Execute(DeleteSql(nIdx)); });
     if (!failure) return;
     // The row is still there, and the item stays: the view shows the table.
-    TMirel* v = oView ? oView : oMirel->oView;
-    loadRange(v);
-    v->BuildDates();
-    oMirel->Refresh();
-    tellFailure("The appointment could not be deleted", *failure);
+    tellWriteFailure(oView ? oView : oMirel->oView, "The appointment could not be deleted",
+                     *failure);
 }
 
 bool SampleMirel::MoveInfo(TMirel* oView, const TCalInfoRef& oItem, Date dDay, int nStart,
                            int nEnd) {
     const ValueMap values{{"dstart", dDay}, {"start", nStart}, {"endi", nEnd}};
-    long long found = -1;
-    const auto failure = runWrite([&] {
-        const bool done = oServer->hUpdate("citas", values, KeyCondition(oItem->nIdx));
-        if (done) found = oServer->MatchedRows();
-        return done;
-    });
-    if (!failure && found != 0) return true;
-    if (!failure) {
-        tellGone(oView);
-        return false;
+    std::optional<std::string> failure;
+    std::optional<AppointmentRow> base = rowOf(oItem);
+    for (;;) {
+        std::optional<AppointmentRow> theirs;
+        const Checked result =
+            base ? updateChecked(*base, values, theirs, failure) : Checked::Failed;
+        if (result == Checked::Done) {
+            // The item stays where it was dropped; its row is what the next write checks.
+            base->day = dDay;
+            base->start = nStart;
+            base->endi = nEnd;
+            oItem->Cargo = *base;
+            return true;
+        }
+        if (result == Checked::Gone) {
+            tellGone(oView);
+            return false;
+        }
+        if (result == Checked::Changed && askConflict(*base, *theirs) == Resolve::KeepMine) {
+            base = theirs;
+            continue;
+        }
+        break;
     }
     // The item goes back; the reload shows whether the statement took effect.
-    loadRange(oView);
-    oView->BuildDates();
-    oMirel->Refresh();
-    tellFailure("The appointment could not be moved", *failure);
+    if (failure)
+        tellWriteFailure(oView, "The appointment could not be moved", *failure);
+    else
+        reload(oView);
     return false;
 }
 
-void SampleMirel::tellGone(TMirel* oView) {
+std::optional<AppointmentRow> SampleMirel::rowOf(const TCalInfoRef& oItem) {
+    if (const auto* row = std::any_cast<AppointmentRow>(&oItem->Cargo)) return *row;
+    std::optional<std::string> failure;
+    auto row = readRow(oItem->nIdx, failure);
+    if (failure) tellFailure("The appointment could not be read", *failure);
+    return row;
+}
+
+std::optional<AppointmentRow> SampleMirel::readRow(int nIdx, std::optional<std::string>& failure) {
+    ErrorCapture capture;
+    std::optional<AppointmentRow> row;
+    auto qry = oServer->Query("SELECT * FROM citas WHERE " + KeyCondition(nIdx));
+    if (qry) {
+        if (!qry->Eof()) row = ReadAppointment(*qry);
+        qry->End();
+    }
+    if (capture.failed())
+        failure = capture.text();
+    else if (!qry)
+        failure = "no database server";
+    return failure ? std::nullopt : row;
+}
+
+SampleMirel::Checked SampleMirel::updateChecked(const AppointmentRow& base, const ValueMap& values,
+                                                std::optional<AppointmentRow>& theirs,
+                                                std::optional<std::string>& failure) {
+    const auto quote = [this](const std::string& text) {
+        return CLIPVALUE2SQL(Value::memo(text), 'M', true, false, oServer->hMysql);
+    };
+    long long found = -1;
+    failure = runWrite([&] {
+        const bool done = oServer->hUpdate("citas", values, UnchangedCondition(base, quote));
+        if (done) found = oServer->MatchedRows();
+        return done;
+    });
+    if (failure) return Checked::Failed;
+    if (found != 0) return Checked::Done;
+    // Not as read: deleted, or changed by someone else.
+    theirs = readRow(base.idx, failure);
+    if (failure) return Checked::Failed;
+    return theirs ? Checked::Changed : Checked::Gone;
+}
+
+SampleMirel::Resolve SampleMirel::askConflict(const AppointmentRow& base,
+                                              const AppointmentRow& theirs) {
+    const std::string changes = DescribeChanges(base, theirs);
+    const QString text = QString::fromStdString(
+        "Someone else changed this appointment while you were working on it:\n\n" +
+        (changes.empty() ? std::string("(the same values written again)") : changes) +
+        "\n\nKeep mine: your change is written over theirs.\nTake theirs: your change is "
+        "dropped and the calendar shows theirs.\nCancel: nothing is written.");
+    switch (MsgChoice(text, {"Keep mine", "Take theirs", "Cancel"}, oWnd.get())) {
+        case 0:
+            return Resolve::KeepMine;
+        case 1:
+            return Resolve::TakeTheirs;
+        default:
+            return Resolve::Cancel;
+    }
+}
+
+bool SampleMirel::reload(TMirel* oView, bool lQuiet) {
+    lQuietLoad_ = lQuiet;
     loadRange(oView);
+    lQuietLoad_ = false;
     oView->BuildDates();
     oMirel->Refresh();
+    return !lLoadFailed;
+}
+
+void SampleMirel::tellWriteFailure(TMirel* oView, const std::string& what, const std::string& why) {
+    // One message: the reload that shows whether the write took effect may fail too.
+    const bool current = reload(oView, true);
+    tellFailure(what, current ? why : why + ". " + kKeptNote);
+}
+
+void SampleMirel::tellGone(TMirel* oView) {
+    reload(oView);
     MsgInfo(
         "The appointment no longer exists: it was deleted meanwhile. The calendar now shows "
         "the appointments as they are.",
@@ -192,7 +329,15 @@ void SampleMirel::BuildPanels() {
 void SampleMirel::SetSize(int, std::optional<int> nWidth, std::optional<int> nHeight) {
     if (!nWidth) return;
     oPanelExplorer->Move({}, {}, {}, nHeight);
-    oPanelMirel->Move({}, {}, *nWidth - oPanelExplorer->nRight(), nHeight);
+    if (oPanelExplorer->isHidden())
+        oPanelMirel->Move({}, 0, *nWidth, nHeight);
+    else
+        oPanelMirel->Move({}, kMirelLeft, *nWidth - oPanelExplorer->nRight(), nHeight);
+}
+
+void SampleMirel::ToggleExplorer() {
+    oPanelExplorer->setHidden(!oPanelExplorer->isHidden());
+    SetSize(0, oWnd->nWidth(), oWnd->nHeight());
 }
 
 void SampleMirel::BuildMirel() {
@@ -266,6 +411,9 @@ void SampleMirel::BuildMirel() {
     week->bConfirmDelete = confirmDelete;
     week->bOnMove = moveInfo;
     week->bSelectView = selectPickAndSlot;
+    week->bSelected = [this](int, int, TMirel*, Date d, Date, int, int) {
+        if (oDtPick) oDtPick->SetDate(d);
+    };
     week->bOnNext = pickAndLoad;
     week->bOnPrev = pickAndLoad;
     week->bRSelected = buildPop;
@@ -305,7 +453,13 @@ void SampleMirel::BuildExplorer() {
     oSelex->nClrTextSelected = 32768;
     oSelex->bChange = [this](int nOption, int) {
         if (!oMirel) return;
-        oMirel->oView->SetInterval(oSelex->OptionText(nOption).toInt());
+        // The time at the top of the grid stays there; the rows change height in time.
+        TMirel* v = oMirel->oView;
+        const double minutesAtTop = double(v->nVirtualTop) * v->nInterval / v->nRowHeight;
+        v->SetInterval(oSelex->OptionText(nOption).toInt());
+        const int top = int(minutesAtTop * v->nRowHeight / v->nInterval + 0.5);
+        v->VScrollSetPos(
+            v->lSBVisible ? std::clamp(top, 0, std::max(0, v->nVirtualHeight - v->nHeight())) : 0);
         oMirel->Refresh();
     };
 

@@ -5,9 +5,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "app/appointment_row.h"
 #include "app/settings.h"
+#include "calendar/cal_info.h"
 #include "core/program_date.h"
+#include "db/value.h"
 #include "toolkit/date_picker.h"
 #include "toolkit/explorer_bar.h"
 #include "toolkit/frame_window.h"
@@ -57,6 +61,9 @@ public:
     bool MoveInfo(TMirel* oView, const std::shared_ptr<TCalInfo>& oItem, Date dDay, int nStart,
                   int nEnd);
     void SetSize(int nSizeType, std::optional<int> nWidth, std::optional<int> nHeight);
+    // Hides the explorer panel (the calendar takes the whole window), or shows it
+    // again: F9, or the entry of the calendar's menu.
+    void ToggleExplorer();
 
     Date dDateStart;
     Date dDateEnd;
@@ -83,6 +90,12 @@ public:
     // Reads an .ics file the user picks, adds and updates rows, and tells what it did.
     void ImportIcs();
     void BuildIcsPanel();
+    // After a failed load: loads the shown range again; true once it succeeds.
+    // The calendar keeps the items last read, marked as not current, meanwhile;
+    // the failure is told once. Run every nLiveSeconds.
+    bool RetryLoad();
+    bool lLoadFailed = false;
+    std::unique_ptr<QTimer> oRetryTimer;
     std::unique_ptr<LiveWatch> oLive;
     std::unique_ptr<QTimer> oLiveTimer;
     bool lLiveFailed = false;
@@ -104,6 +117,27 @@ private:
     bool appointmentDialog(TMirel* oView, Date dFrom, int nTimeFrom, int nTimeTo,
                            std::string& subject, std::optional<std::string>& text);
     void tellFailure(const std::string& what, const std::string& why);
+    // The row as the item was read, or read now when the item has none.
+    std::optional<AppointmentRow> rowOf(const TCalInfoRef& oItem);
+    // The row with key nIdx as the table holds it now; nothing when it is gone
+    // or could not be read (then failure says why).
+    std::optional<AppointmentRow> readRow(int nIdx, std::optional<std::string>& failure);
+    enum class Checked { Done, Gone, Changed, Failed };
+    // One UPDATE of values that takes effect only while the row is still as
+    // base; on Changed, theirs holds the row as it is now.
+    Checked updateChecked(const AppointmentRow& base, const brovan::ValueMap& values,
+                          std::optional<AppointmentRow>& theirs,
+                          std::optional<std::string>& failure);
+    enum class Resolve { KeepMine, TakeTheirs, Cancel };
+    // Tells what another person changed and asks what to do.
+    Resolve askConflict(const AppointmentRow& base, const AppointmentRow& theirs);
+    // Reloads the view's range and lays it out again; false when the load
+    // failed (told unless lQuiet), the items then kept as last read.
+    bool reload(TMirel* oView, bool lQuiet = false);
+    // A write that failed, told in one message with what the reload after it found.
+    void tellWriteFailure(TMirel* oView, const std::string& what, const std::string& why);
+    bool lQuietLoad_ = false;
+    std::vector<AppointmentRow> lastRead_;  // what the last load that succeeded read
     // After an UPDATE by key that found no row: the row was deleted meanwhile.
     void tellGone(TMirel* oView);
 

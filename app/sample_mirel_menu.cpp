@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "app/appointment_limits.h"
+#include "app/appointment_row.h"
 #include "app/appointment_sql.h"
 #include "app/sample_mirel.h"
 #include "calendar/cal_info.h"
@@ -50,6 +51,8 @@ void SampleMirel::BuildPop(int nRow, int nCol, TMirel* oView, Date dFrom, Date d
             oMirel->SetDayView();
         }
     });
+    menu.Add(oPanelExplorer->isHidden() ? "Show explorer panel" : "Hide explorer panel",
+             [this] { ToggleExplorer(); });
     menu.Activate(nRow, nCol, oMirel->oWindow());
 }
 
@@ -57,9 +60,13 @@ void SampleMirel::BuildDialog(TMirel* oView, Date dFrom, Date, int nTimeFrom, in
     std::string subject(kSubjectLength, ' ');
     std::optional<std::string> text;  // untouched: saved as no value at all
     const TCalInfoRef item = oMirel->oCalInfoSelected;
+    // The row as read: what a save checks is still there, and what tells a change.
+    std::optional<AppointmentRow> base;
     if (item) {
-        subject = item->cSubject;
-        text = item->cText;
+        base = rowOf(item);
+        if (!base) return;  // told already: gone or unreadable
+        subject = base->subject.value_or("");
+        text = base->text;
     }
 
     // A refused or failed save opens the dialog again with what the user typed,
@@ -69,30 +76,64 @@ void SampleMirel::BuildDialog(TMirel* oView, Date dFrom, Date, int nTimeFrom, in
             MsgInfo(QString::fromStdString(*tooLong), oWnd.get());
             continue;
         }
-        const ValueMap values{{"start", nTimeFrom},
-                              {"endi", nTimeTo},
-                              {"dstart", dFrom},
-                              {"subject", subject},
-                              // An untouched text box is stored as '' (no value is NULL).
-                              {"texto", text ? Value(*text) : Value::memo("")}};
-        long long found = -1;
-        const auto failure = runWrite([&] {
-            if (!item) return oServer->hInsert("citas", values);
-            const bool done = oServer->hUpdate("citas", values, KeyCondition(item->nIdx));
-            if (done) found = oServer->MatchedRows();
-            return done;
-        });
-        // Deleted meanwhile: there is no row left to modify.
-        if (!failure && found == 0) {
-            tellGone(oView);
+        if (!item) {
+            const ValueMap values{{"start", nTimeFrom},
+                                  {"endi", nTimeTo},
+                                  {"dstart", dFrom},
+                                  {"subject", subject},
+                                  // An untouched text box is stored as '' (no value is NULL).
+                                  {"texto", text ? Value(*text) : Value::memo("")}};
+            const auto failure = runWrite([&] { return oServer->hInsert("citas", values); });
+            // After a failure too: the view shows what the table holds.
+            if (!failure) {
+                reload(oView);
+                return;
+            }
+            tellWriteFailure(oView, "The appointment could not be saved", *failure);
+            continue;
+        }
+        // Only what the user changed is written, and only over the row as read.
+        ValueMap values;
+        if (!SameSubject(subject, base->subject)) values["subject"] = subject;
+        if (text != base->text) values["texto"] = text ? Value(*text) : Value();
+        if (values.empty()) {
+            // Nothing changed: nothing to write. A row deleted or changed meanwhile
+            // is still shown as it is.
+            std::optional<std::string> failure;
+            const auto now = readRow(base->idx, failure);
+            if (!failure && !now) {
+                tellGone(oView);
+            } else if (!failure && *now != *base) {
+                reload(oView);
+            }
             return;
         }
-        // After a failure too: the view shows what the table holds.
-        loadRange(oView);
-        oView->BuildDates();
-        oMirel->Refresh();
-        if (!failure) return;
-        tellFailure("The appointment could not be saved", *failure);
+        std::optional<std::string> failure;
+        bool retry = false;
+        for (;;) {
+            std::optional<AppointmentRow> theirs;
+            const Checked result = updateChecked(*base, values, theirs, failure);
+            if (result == Checked::Gone) {
+                tellGone(oView);
+                return;
+            }
+            if (result != Checked::Changed) break;
+            const Resolve choice = askConflict(*base, *theirs);
+            if (choice == Resolve::KeepMine) {
+                base = theirs;
+                continue;
+            }
+            if (choice == Resolve::TakeTheirs) break;
+            // Cancel: back to the dialog with what was typed; the next OK checks again.
+            retry = true;
+            break;
+        }
+        if (retry) continue;
+        if (!failure) {
+            reload(oView);
+            return;
+        }
+        tellWriteFailure(oView, "The appointment could not be saved", *failure);
     }
 }
 

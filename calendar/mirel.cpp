@@ -324,8 +324,8 @@ void TMirel::Reset() {
     oMirel->hCalInfo = {};
 }
 
-void TMirel::LoadDates(int nStart, int nEnd, Date dStart_, Date dEnd_, std::string cText,
-                       std::string cSubject, int nIdx) {
+TCalInfoRef TMirel::LoadDates(int nStart, int nEnd, Date dStart_, Date dEnd_, std::string cText,
+                              std::string cSubject, int nIdx) {
     TMirel* c = oMirel;
     auto item = std::make_shared<TCalInfo>();
     item->nStart = nStart;
@@ -341,7 +341,8 @@ void TMirel::LoadDates(int nStart, int nEnd, Date dStart_, Date dEnd_, std::stri
     // out and loading stays cheap however many items the store holds.
     auto& store = c->hCalInfo;
     if (store.count(item->nID)) item->nID = store.rbegin()->first + 1;
-    store[item->nID] = std::move(item);
+    store[item->nID] = item;
+    return item;
 }
 
 void TMirel::DelCalInfo(bool lAll) {

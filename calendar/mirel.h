@@ -124,8 +124,9 @@ public:
 
     // ---- item store (control)
     void Reset();
-    void LoadDates(int nStart, int nEnd, Date dStart, Date dEnd, std::string cText,
-                   std::string cSubject, int nIdx);
+    // Adds one item to the store; the item, for the owner to attach its Cargo.
+    TCalInfoRef LoadDates(int nStart, int nEnd, Date dStart, Date dEnd, std::string cText,
+                          std::string cSubject, int nIdx);
     void DelCalInfo(bool lAll = false);
     void SelectCalInfo();
     void UnSelectCalInfo();
@@ -200,6 +201,12 @@ public:
     bool RangeUnder(const THit& hit) const;
     // Day and week views: spreads overlapping items over their day column.
     void SpreadCalInfo();
+    // Day and week views: the loaded appointments of day d that start before
+    // the grid's first hour and at or after its end. They are drawn in its
+    // first or last row; the day's name tells how many there are.
+    std::pair<int, int> OutsideHours(Date d) const;
+    // "+2 earlier, +1 later" (only the parts that apply); empty when none.
+    std::string OutsideText(Date d) const;
 
     // ---- moving and resizing appointments with the mouse (day and week views)
     // Whether the left button holds an appointment being moved or resized, or
@@ -282,6 +289,9 @@ public:
     TDayView* oDayView = nullptr;
     TMirel* oMirel = nullptr;        // the control (itself on the control)
     std::optional<TItemDrag> oDrag;  // on the control: the appointment being dragged
+    // On the control: a notice every view shows in its title band, such as
+    // that the items are not current; empty for none.
+    std::string cNotice;
 
     // ---- owned by the control and shared with the views
     TFontRef oFont;        // regular

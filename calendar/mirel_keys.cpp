@@ -14,6 +14,22 @@ std::string Trimmed(std::string s) {
     s.erase(0, s.find_first_not_of(" \t\r\n"));
     return s;
 }
+// A tooltip's lines and their length, in characters.
+constexpr size_t kTipLines = 12;
+constexpr size_t kTipWidth = 80;
+
+// One line of a tooltip: at most kTipWidth characters (UTF-8 is not cut inside one).
+std::string Capped(std::string s) {
+    size_t chars = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) continue;
+        if (++chars > kTipWidth) {
+            s.resize(i);
+            return s + "...";
+        }
+    }
+    return s;
+}
 }  // namespace
 
 void TMirel::KeyDown(int nKey, int nFlags) {
@@ -34,7 +50,7 @@ void TMirel::KeyDown(int nKey, int nFlags) {
         case VK_PRIOR:
         case VK_NEXT:
             if (v == oMonthView)
-                oMonthView->StepMonth(nKey == VK_PRIOR ? -1 : 1);
+                oMonthView->StepMonth(nKey == VK_PRIOR ? -1 : 1, true);
             else if (nKey == VK_PRIOR)
                 v->GoPrev();
             else
@@ -157,9 +173,12 @@ void TMirel::MoveSelection(int nKey) {
             SetDate(d);
             if (d < dStart || d > dEnd) c->SetWeekView();
         }
-        c->oView->aSelectedRow = {
-            {row, c->oView == c->oDayView ? 1 : (d - c->oView->GetFirstDateWeek()) + 1}};
-        c->oView->ShowRow(row);
+        TMirel* v = c->oView;
+        v->aSelectedRow = {{row, v == c->oDayView ? 1 : (d - v->GetFirstDateWeek()) + 1}};
+        v->ShowRow(row);
+        // The owner follows the selected day (a date picker), as after a click.
+        if (v != c->oDayView && v->bSelected)
+            v->bSelected(0, 0, v, d, d, v->GetTimeFromRow(row), v->GetTimeFromRow(row + 1));
         return;
     }
     aSelectedRow = {{row, col}};
@@ -184,11 +203,22 @@ std::string TMirel::ToolTip(int nRow, int nCol) {
 }
 
 std::string TMirel::ToolTipText(const TCalInfo& oItem, bool lAmPm) {
-    std::string text = Trimmed(oItem.cSubject);
+    // Subject and times come first and always show; the text is cut so that the
+    // tip stays on the screen, with "..." where something was left out.
+    std::string text = Capped(Trimmed(oItem.cSubject));
     if (!text.empty()) text += "\n";
     text += oItem.dStart.toText() + "  " + Trimmed(ConvertTime(oItem.nStart, lAmPm)) + " - " +
             Trimmed(ConvertTime(oItem.nEnd, lAmPm));
     const std::string body = Trimmed(oItem.cText);
-    if (!body.empty()) text += "\n" + body;
+    size_t lines = 0;
+    for (size_t at = 0; !body.empty() && at <= body.size();) {
+        const size_t end = std::min(body.find('\n', at), body.size());
+        if (++lines > kTipLines) {
+            text += "\n...";
+            break;
+        }
+        text += "\n" + Capped(body.substr(at, end - at));
+        at = end + 1;
+    }
     return text;
 }

@@ -18,13 +18,14 @@ void TMirel::BuildDates() {
             hDays[DayKey(item->dStart)][GetSlotKey(item->nStart)].push_back(item);
         }
     }
-    // One sort per slot once it is full; stable, so equal starts keep the
-    // order of their identifiers.
+    // One sort per slot once it is full. Equal starts go by their row, so that
+    // a reload, which hands out new identifiers, keeps their order.
     for (auto& [day, daySlots] : hDays)
         for (auto& [slot, items] : daySlots)
             std::stable_sort(
-                items.begin(), items.end(),
-                [](const TCalInfoRef& a, const TCalInfoRef& b) { return a->nStart < b->nStart; });
+                items.begin(), items.end(), [](const TCalInfoRef& a, const TCalInfoRef& b) {
+                    return std::pair(a->nStart, a->nIdx) < std::pair(b->nStart, b->nIdx);
+                });
 
     for (auto& [day, daySlots] : hDays) {
         TCalInfoRef prev;
@@ -56,6 +57,27 @@ std::pair<double, double> TMirel::ItemSpan(const TCalInfo& oItem) const {
     top = std::max(top, gridTop);
     bottom = std::min(bottom, gridBottom);
     return {top, std::max(double(nRowHeight), bottom - top) + 1};
+}
+
+std::pair<int, int> TMirel::OutsideHours(Date d) const {
+    const int first = nStartHour * 100;
+    // The grid ends after its end hour, and never past midnight (SetInterval).
+    const int end = std::min(nEndHour + 1, 24) * 100;
+    std::pair<int, int> n{0, 0};
+    for (const auto& [id, item] : oMirel->hCalInfo) {
+        if (item->dStart != d) continue;
+        if (item->nStart < first) ++n.first;
+        if (item->nStart >= end) ++n.second;
+    }
+    return n;
+}
+
+std::string TMirel::OutsideText(Date d) const {
+    const auto [before, after] = OutsideHours(d);
+    std::string text;
+    if (before > 0) text = "+" + std::to_string(before) + " earlier";
+    if (after > 0) text += (text.empty() ? "+" : ", +") + std::to_string(after) + " later";
+    return text;
 }
 
 void TMirel::VerifyPos() {

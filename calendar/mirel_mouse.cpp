@@ -74,6 +74,12 @@ void TMirel::RButtonUp(int nRow, int nCol, int nKeyFlags) {
     const THit hit = v->HitTest(nRow, nCol);
     Date dFrom, dTo;
     int tStart = 0, tEnd = 0;
+    // An appointment under the pointer that is not selected becomes the
+    // selection, so that the menu is about it.
+    if (hit.nKind == 3 && oCalInfo && oCalInfo != oCalInfoSelected) {
+        SelectCalInfo();
+        v->ClearRange();
+    }
     if (oCalInfoSelected) {
         // An item that has left the store (deleted, reloaded) is never offered.
         auto it = hCalInfo.find(oCalInfoSelected->nID);

@@ -5,6 +5,13 @@
 #include "toolkit/dc.h"
 #include "toolkit/pen.h"
 
+#include <algorithm>
+
+namespace {
+constexpr int kNoticeFill = RGB(255, 236, 200);
+constexpr int kNoticeText = RGB(160, 0, 0);
+}  // namespace
+
 void TMirel::Paint(TDC& hDC) {
     // On the control: the current view draws everything.
     if (oView && oView != this) oView->Paint(hDC);
@@ -53,10 +60,23 @@ void TMirel::PaintArrows(TDC& hDC) {
 void TMirel::PaintTitle(TDC& hDC, const std::string& cTitle) {
     const TFontRef oldFont = hDC.SelectFont(oFontTop);
     const int oldColor = hDC.SetTextColor(nClrText);
-    hDC.DrawTextTransparent(cTitle, TRect{1, 72, 15 + hDC.GetTextHeight(), nWidth()},
+    const int bottom = 15 + hDC.GetTextHeight();
+    hDC.DrawTextTransparent(cTitle, TRect{1, 72, bottom, nWidth()},
                             DT_SINGLELINE | DT_VCENTER | DT_LEFT);
-    hDC.SetTextColor(oldColor);
     hDC.SelectFont(oldFont);
+    if (const std::string& notice = oMirel->cNotice; !notice.empty()) {
+        // Over the right of the title, where it is seen whatever the view.
+        const int right = nWidth() - 4;
+        const int left = std::max(72, right - hDC.GetTextWidth(notice, oFont) - 12);
+        hDC.FillRect(TRect{2, left, bottom - 2, right}, kNoticeFill);
+        hDC.FrameBox(2, left, bottom - 2, right, kNoticeText);
+        hDC.SetTextColor(kNoticeText);
+        const TFontRef plain = hDC.SelectFont(oFont);
+        hDC.DrawTextTransparent(notice, TRect{2, left + 6, bottom - 2, right - 6},
+                                DT_SINGLELINE | DT_VCENTER | DT_LEFT);
+        hDC.SelectFont(plain);
+    }
+    hDC.SetTextColor(oldColor);
 }
 
 void TMirel::FillClient(TDC& hDC) {

@@ -76,6 +76,7 @@ void TDayView::PaintHeader(TDC& hDC) {
     std::snprintf(number, sizeof number, "%2u", d.day());
     hDC.DrawTextTransparent(
         number, TRect{top, left, bottom, left + hDC.GetTextWidth(number, oFontHeader)}, flags);
-    hDC.SetTextColor(oldColor);
     hDC.SelectFont(oldFont);
+    PaintOutsideCount(hDC, *this, d, TRect{top, left, bottom, right});
+    hDC.SetTextColor(oldColor);
 }

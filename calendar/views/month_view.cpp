@@ -13,7 +13,10 @@
 
 namespace {
 constexpr int WHEEL_DELTA_MONTH = WHEEL_DELTA;
-}
+// The times a new appointment from a day's menu starts with.
+constexpr int kNewFrom = 800;
+constexpr int kNewTo = 900;
+}  // namespace
 
 TMonthView::TMonthView(TMirel* oMirel) : TMirel(oMirel) {
     nInfoHeight = 20;
@@ -231,8 +234,19 @@ void TMonthView::FollowToday() {
                     : TCell{0, 0};
 }
 
-void TMonthView::StepMonth(int nDirection) {
-    const Date d = nDirection < 0 ? GoPrevMonth() : GoNextMonth();
+void TMonthView::StepMonth(int nDirection, bool lKeepDay) {
+    Date d = nDirection < 0 ? GoPrevMonth() : GoNextMonth();
+    if (lKeepDay && d) {
+        // The selected day of the month stays, cut to the month's length (31 -> 30).
+        const Date first = Date::fromYmd(d.year(), d.month(), 1);
+        for (unsigned day = dDateSelected ? dDateSelected.day() : 1; day >= 1; --day) {
+            const Date r = Date::fromYmd(first.year(), first.month(), day);
+            if (r) {
+                d = r;
+                break;
+            }
+        }
+    }
     dDateSelected = d;
     SetDate(d);
     if (nDirection < 0 && bOnPrev) bOnPrev(this, d);
@@ -257,7 +271,18 @@ void TMonthView::MouseWheel(int, int nDelta, int, int) {
 
 void TMonthView::RButtonUp(int nRow, int nCol, int) {
     const TCalInfoRef item = ItemAt(nRow, nCol);
-    if (!item || !bRSelected) return;
+    if (!bRSelected) return;
+    if (!item) {
+        // Beside the boxes of a day: a new appointment on that day, from 8:00.
+        const TCell cell = GetPosition(nRow, nCol);
+        if (cell[0] <= 0 || cell[1] <= 0) return;
+        const Date d = GetDateFromPos(cell[0], cell[1]);
+        oMirel->UnSelectCalInfo();
+        Refresh();
+        bRSelected(nRow, nCol, this, d, d, kNewFrom, kNewTo);
+        Refresh();
+        return;
+    }
     oMirel->oCalInfo = item;
     oMirel->SelectCalInfo();
     Refresh();

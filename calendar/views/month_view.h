@@ -35,8 +35,9 @@ public:
     void CheckScroll() override;
     // Moves today's frame to today's cell (after midnight).
     void FollowToday();
-    // One month back (-1) or on (+1), as the arrows do.
-    void StepMonth(int nDirection);
+    // One month back (-1) or on (+1), as the arrows do; with lKeepDay (Page Up,
+    // Page Down) the selected day of the month stays, cut to the month's length.
+    void StepMonth(int nDirection, bool lKeepDay = false);
     // Boxes of the day that do not fit its cell, and where its "+N" is drawn
     // ({top, left, bottom, right}, at the right of the day's strip).
     int HiddenCount(Date dDay) const;
@@ -45,7 +46,8 @@ public:
     // A notch of the wheel is a month: away from the user the month before.
     void MouseWheel(int nKeys, int nDelta, int nXPos, int nYPos) override;
     // On an appointment's box: bRSelected with its day and times, after
-    // selecting it; elsewhere nothing.
+    // selecting it; elsewhere in a day's cell: bRSelected with that day and
+    // 8:00 - 9:00, nothing selected (a new appointment); outside the cells nothing.
     void RButtonUp(int nRow, int nCol, int nKeyFlags) override;
 
     // Switched off in the month view.

@@ -113,8 +113,9 @@ void TWeekView::PaintHeader(TDC& hDC) {
         std::snprintf(number, sizeof number, "%2u", d.day());
         hDC.DrawTextTransparent(
             number, TRect{top, left, bottom, left + hDC.GetTextWidth(number, oFontHeader)}, flags);
+        hDC.SelectFont(oldFont);
+        PaintOutsideCount(hDC, *this, d, TRect{top, left, bottom, right});
         if (d == dDateSelected) hDC.FrameBox(top, left - 1, bottom, right, nColorGridToday);
         hDC.SetTextColor(oldColor);
-        hDC.SelectFont(oldFont);
     }
 }

@@ -17,13 +17,6 @@ protected:
         QTest::mouseMove(window(), to);
         QTest::mouseRelease(window(), Qt::LeftButton, {}, to);
     }
-    void doubleClick(QPoint at) {
-        QTest::mouseClick(window(), Qt::LeftButton, {}, at);
-        QMouseEvent dbl(QEvent::MouseButtonDblClick, at, window()->mapToGlobal(at), Qt::LeftButton,
-                        Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(window(), &dbl);
-        QTest::mouseRelease(window(), Qt::LeftButton, {}, at);
-    }
     TCalInfoRef loadedItem() {
         EXPECT_EQ(mirel()->hCalInfo.size(), 1u);
         return mirel()->hCalInfo.empty() ? nullptr : mirel()->hCalInfo.begin()->second;
@@ -180,7 +173,8 @@ TEST_F(Interaction, MonthBoxesOpenOnDoubleClickAndOfferModifyAndDelete) {
         script.menu("Delete appointment", &offered).answer(true);
         QTest::mouseClick(window(), Qt::RightButton, {}, on);
     }
-    EXPECT_EQ(offered, (QStringList{"Modify appointment", "Delete appointment", "Today"}));
+    EXPECT_EQ(offered, (QStringList{"Modify appointment", "Delete appointment", "Today",
+                                    "Hide explorer panel"}));
     EXPECT_TRUE(rows().empty());
     EXPECT_TRUE(loadedKeys().empty());
     EXPECT_NE(idx, 0);

@@ -185,21 +185,19 @@ TEST_F(LiveIcal, ALostServerIsToldOnceAndTheNextWriteStillReports) {
     EXPECT_TRUE(errors.empty()) << "a check reached the handler that ends the program";
     EXPECT_TRUE(errorLog().contains("live update check")) << errorLog().toStdString();
 
-    // The next write reports as it always did: the reload that follows it, then the save.
-    QString loadFailure, saveFailure;
+    // The next write reports in one message, which says the calendar is not current.
+    QString saveFailure;
     {
         ModalScript script;
         script.menu("New appointment")
             .dialog("typed", "kept", "OK")
-            .info(&loadFailure)
             .info(&saveFailure)
             .dialogShows("typed", "kept", "CANCEL");
         dragAndRightClick(day, 900, 900);
     }
     EXPECT_TRUE(saveFailure.startsWith("The appointment could not be saved: "))
         << saveFailure.toStdString();
-    EXPECT_TRUE(loadFailure.startsWith("The appointments could not be loaded: "))
-        << loadFailure.toStdString();
+    EXPECT_TRUE(saveFailure.contains("not current")) << saveFailure.toStdString();
 
     // Back again, then lost again: a new outage is told again, once.
     program->oServer->ReConnect();

@@ -126,6 +126,24 @@ public:
         });
     }
 
+    // Takes note of a choice box's text and buttons, then presses `button`.
+    ModalScript& choose(const QString& button, QString* shown = nullptr,
+                        QStringList* buttons = nullptr) {
+        return then([=](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            ASSERT_NE(box, nullptr) << "expected a choice box";
+            EXPECT_EQ(box->windowTitle(), "Select an option");
+            if (shown) *shown = box->text();
+            QAbstractButton* pressed = nullptr;
+            for (QAbstractButton* b : box->buttons()) {
+                if (buttons) *buttons << b->text();
+                if (b->text() == button) pressed = b;
+            }
+            ASSERT_NE(pressed, nullptr) << "no button " << button.toStdString();
+            pressed->click();
+        });
+    }
+
     bool done() const { return steps_.empty(); }
 
 private:

@@ -42,6 +42,14 @@ protected:
         window()->repaint();
         QTest::mouseClick(window(), Qt::RightButton, {}, b);
     }
+    // A double click as the window gets it: a click, then the double click's press.
+    void doubleClick(QPoint at) {
+        QTest::mouseClick(window(), Qt::LeftButton, {}, at);
+        QMouseEvent dbl(QEvent::MouseButtonDblClick, at, window()->mapToGlobal(at), Qt::LeftButton,
+                        Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window(), &dbl);
+        QTest::mouseRelease(window(), Qt::LeftButton, {}, at);
+    }
     // Selects the item at `time` on `day` and releases the right button over it.
     void rightClickItem(Date day, int time) {
         const QPoint at = cellAt(mirel()->oView, day, time);

@@ -53,7 +53,7 @@ TEST_F(ShellE2E, NewAppointmentFromADraggedRangeShowsInEveryView) {
         script.menu("New appointment", &offered).dialog("Team meeting", "Room 2", "OK", &labels);
         dragAndRightClick(day, 900, 930);
     }
-    EXPECT_EQ(offered, (QStringList{"New appointment", "Today"}));
+    EXPECT_EQ(offered, (QStringList{"New appointment", "Today", "Hide explorer panel"}));
     EXPECT_TRUE(labels.contains(QString::fromStdString("Date: " + day.toText())));
     EXPECT_TRUE(labels.contains("Time Start: [ 9:00 am] -- Time End: [10:00 am]"));
     const auto stored = rows();
@@ -107,7 +107,8 @@ TEST_F(ShellE2E, ModifyWritesSubjectAndTextAndKeepsDayAndTimes) {
             .dialog("new subject", "new\ntext", "OK", &labels);
         rightClickItem(day, 1030);
     }
-    EXPECT_EQ(offered, (QStringList{"Modify appointment", "Delete appointment", "Today"}));
+    EXPECT_EQ(offered, (QStringList{"Modify appointment", "Delete appointment", "Today",
+                                    "Hide explorer panel"}));
     EXPECT_TRUE(labels.contains("Time Start: [10:00 am] -- Time End: [11:30 am]"));
     const auto stored = rows();
     ASSERT_EQ(stored.size(), 1u);
@@ -229,7 +230,7 @@ TEST_F(ShellE2E, MidnightEndsTheDayAndAStepLeavesNoRangeToOffer) {
             .dialog(std::nullopt, std::nullopt, "CANCEL", &labels);
         dragAndRightClick(day, 2330, 2330);
     }
-    EXPECT_EQ(offered, (QStringList{"New appointment", "Today"}));
+    EXPECT_EQ(offered, (QStringList{"New appointment", "Today", "Hide explorer panel"}));
     EXPECT_TRUE(labels.contains("Time Start: [11:30 pm] -- Time End: [12:00 am]"))
         << labels.join("|").toStdString();
     mirel()->oWeekView->GoNext();
@@ -239,7 +240,7 @@ TEST_F(ShellE2E, MidnightEndsTheDayAndAStepLeavesNoRangeToOffer) {
         script.menu("", &after);
         QTest::mouseClick(window(), Qt::RightButton, {}, cellAt(mirel()->oView, day + 7, 2330));
     }
-    EXPECT_EQ(after, QStringList{"Today"});
+    EXPECT_EQ(after, (QStringList{"Today", "Hide explorer panel"}));
     EXPECT_TRUE(rows().empty());
     EXPECT_TRUE(errors.empty());
 }
@@ -323,7 +324,8 @@ TEST_F(ShellE2E, TextsAreStoredAndReadBackByteForByte) {
     EXPECT_TRUE(errors.empty()) << errorRecordText(errors.front());
 }
 
-TEST_F(ShellE2E, LoadedRangeFollowsClockOrderOnItsFirstAndLastDay) {
+// Every appointment of the shown days is loaded, whatever the view's hours.
+TEST_F(ShellE2E, LoadedRangeTakesWholeDays) {
     const Date first = Date::fromYmd(2012, 9, 6);
     const Date mid = first + 1;
     const Date last = first + 2;
@@ -333,9 +335,9 @@ TEST_F(ShellE2E, LoadedRangeFollowsClockOrderOnItsFirstAndLastDay) {
         bool loaded;
     };
     const std::vector<Case> cases{
-        {first - 1, 1000, false}, {first, 159, false}, {first, 200, true},  {first, 900, true},
-        {first, 1900, true},      {mid, 0, true},      {mid, 2359, true},   {last, 0, true},
-        {last, 900, true},        {last, 1900, true},  {last, 1901, false}, {last + 1, 0, false},
+        {first - 1, 2330, false}, {first, 0, true},   {first, 159, true}, {first, 200, true},
+        {first, 2300, true},      {mid, 0, true},     {mid, 2359, true},  {last, 0, true},
+        {last, 1900, true},       {last, 1901, true}, {last, 2359, true}, {last + 1, 0, false},
     };
     std::vector<int> expected;
     for (const Case& c : cases) {
@@ -346,19 +348,63 @@ TEST_F(ShellE2E, LoadedRangeFollowsClockOrderOnItsFirstAndLastDay) {
     program->AddDates(first, last, 2, 19);
     EXPECT_EQ(loadedKeys(), expected);
 
-    // One day, as the day view asks: 9:00 lies between 2:00 and 19:00.
+    // One day, as the day view asks: 0:00 and 23:00 lie outside 2 to 19 and are loaded too.
     program->AddDates(first, first, 2, 19);
-    EXPECT_EQ(loadedKeys(), (std::vector<int>{expected[0], expected[1], expected[2]}));
-    // The week view's hours 0 and 25 take the whole day; an empty end takes nothing.
-    program->AddDates(last, last, 0, 25);
-    EXPECT_EQ(loadedKeys().size(), 4u);
+    EXPECT_EQ(loadedKeys(), (std::vector<int>{expected[0], expected[1], expected[2], expected[3]}));
     program->AddDates(first, std::nullopt, 0, 24);
     EXPECT_TRUE(loadedKeys().empty());
     EXPECT_TRUE(errors.empty());
 }
 
-// A failed load says so and leaves the view empty; the program goes on.
-TEST_F(ShellE2E, FailedLoadIsToldAndTheProgramGoesOn) {
+// The day view of 2 to 19 shows rows at 0:00 and 23:00 in its edge rows, counted by the
+// day's name; one made in its last row (19:20 with 20-minute slots) shows once saved.
+TEST_F(ShellE2E, DayViewShowsAndReachesRowsOutsideItsHours) {
+    const Date day = someDay();
+    const int early = insertRow(day, 30, 100, "early");
+    const int late = insertRow(day, 2300, 2330, "late");
+    startProgram();
+    ASSERT_NE(early, late);
+    mirel()->SetDayView(day);
+    TMirel* v = mirel()->oView;
+    ASSERT_TRUE(v->IsKindOf("TDAYVIEW"));
+    EXPECT_EQ(v->OutsideHours(day), std::make_pair(1, 1));
+    EXPECT_EQ(v->OutsideText(day), "+1 earlier, +1 later");
+    for (const auto& [id, item] : mirel()->hCalInfo) {
+        EXPECT_TRUE(item->nIdx == early || item->nIdx == late);
+        // Inside the grid, where a click reaches it.
+        const double gridTop = v->nTopMargin - v->nVirtualTop;
+        EXPECT_GE(item->nTop(), gridTop);
+        EXPECT_LE(item->nBottom(), gridTop + v->GridHeight() + 1);
+    }
+    // The late one in the last row, opened by a double click, as the user finds it.
+    v->SetInterval(20);
+    v->VScrollSetPos(std::max(0, v->nVirtualHeight - v->nHeight()));  // the grid's end
+    window()->repaint();
+    const TPoint lastRow = v->GetCoorFromTime(1940, day);
+    {
+        ModalScript script;
+        script.dialogShows("late", "", "CANCEL");
+        doubleClick(
+            QPoint(int(lastRow[1] + v->ColumnWidth() - 20), int(lastRow[0] + v->nRowHeight / 2)));
+    }
+    // A new one at 19:20: the double click on the slot, OK; the view shows it.
+    mirel()->UnSelectCalInfo();
+    {
+        ModalScript script;
+        script.dialog("evening", std::nullopt, "OK");
+        const TPoint p = v->GetCoorFromTime(1920, day);
+        doubleClick(QPoint(int(p[1] + 20), int(p[0] + v->nRowHeight / 2)));
+    }
+    const auto stored = rows("start = 1920");
+    ASSERT_EQ(stored.size(), 1u);
+    const std::vector<int> keys = loadedKeys();
+    EXPECT_EQ(std::count(keys.begin(), keys.end(), stored[0].idx), 1);
+    EXPECT_TRUE(errors.empty());
+}
+
+// A failed load says so once and keeps the items last read, marked as not current;
+// the program goes on and shows the table again once a load succeeds.
+TEST_F(ShellE2E, FailedLoadIsToldOnceAndKeepsTheItemsLastRead) {
     const int idx = insertRow(Date::today(), 900, 1000, "kept");
     startProgram();
     ASSERT_TRUE(admin->Execute("RENAME TABLE citas TO citas_away"));
@@ -367,16 +413,23 @@ TEST_F(ShellE2E, FailedLoadIsToldAndTheProgramGoesOn) {
         ModalScript script;
         script.info(&shown);
         program->AddDates(Date::today(), Date::today(), 0, 24);
+        program->AddDates(Date::today(), Date::today(), 0, 24);  // not told again
+        EXPECT_FALSE(program->RetryLoad());
     }
-    ASSERT_TRUE(admin->Execute("RENAME TABLE citas_away TO citas"));
     EXPECT_TRUE(shown.startsWith("The appointments could not be loaded: ")) << shown.toStdString();
     EXPECT_TRUE(shown.contains("citas")) << shown.toStdString();
-    EXPECT_TRUE(loadedKeys().empty());
+    EXPECT_TRUE(shown.contains("not current")) << shown.toStdString();
+    EXPECT_EQ(loadedKeys(), std::vector<int>{idx});
+    EXPECT_FALSE(mirel()->cNotice.empty());
     EXPECT_TRUE(errors.empty()) << "reached the handler that ends the program";
     EXPECT_TRUE(errorLog().contains("Error MYSQL/1146  ")) << errorLog().toStdString();
 
-    program->AddDates(Date::today(), Date::today(), 0, 24);
-    EXPECT_EQ(loadedKeys(), std::vector<int>{idx});
+    ASSERT_TRUE(admin->Execute("RENAME TABLE citas_away TO citas"));
+    const int added = insertRow(Date::today(), 1100, 1200, "added meanwhile");
+    EXPECT_TRUE(program->RetryLoad());
+    EXPECT_EQ(loadedKeys(), (std::vector<int>{idx, added}));
+    EXPECT_TRUE(mirel()->cNotice.empty());
+    EXPECT_FALSE(program->RetryLoad());  // nothing left to retry
 }
 
 TEST_F(ShellE2E, FailedConnectionAtStartReachesTheErrorHandler) {
@@ -393,8 +446,9 @@ TEST_F(ShellE2E, FailedConnectionAtStartReachesTheErrorHandler) {
     EXPECT_EQ(errors.front().subsystem, "MYSQL");
     EXPECT_EQ(errors.front().subcode, 1045);  // access denied
     EXPECT_EQ(errorRecordText(errors.front()).find("not-the-password"), std::string::npos);
-    EXPECT_EQ(shown.toStdString(),
-              "The appointments could not be loaded: no connection to the database server");
+    EXPECT_TRUE(shown.startsWith(
+        "The appointments could not be loaded: no connection to the database server. "))
+        << shown.toStdString();
 }
 
 // The limits of the settings are those of the program's connection, also after a reconnect.

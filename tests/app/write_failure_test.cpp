@@ -176,6 +176,49 @@ TEST_F(WriteFailure, RefusedMoveIsToldAndTheAppointmentStaysWhereItWas) {
     expectStillRunning();
 }
 
+// The server gone (the connection dropped, no new one taken): a drag is told in one
+// message, the week keeps the appointments last read, marked as not current in every
+// view, and they are read again once the server answers.
+TEST_F(WriteFailure, ServerGoneKeepsTheLastAppointmentsUntilItAnswers) {
+    const Date day = someDay();
+    const int idx = insertRow(day, 1000, 1100, "kept");
+    startProgram();
+    mirel()->SetWeekView(day);
+    ASSERT_EQ(loadedKeys(), std::vector<int>{idx});
+    const unsigned port = static_cast<unsigned>(program->oServer->nPort);
+    killProgramsConnection();
+    program->oServer->nPort = 1;  // nothing listens there: every reconnect is refused
+    QString shown;
+    {
+        ModalScript script;
+        script.info(&shown);  // one message, not one per statement
+        TMirel* v = mirel()->oView;
+        QTest::mousePress(window(), Qt::LeftButton, {}, cellAt(v, day, 1000));
+        QTest::mouseMove(window(), cellAt(v, day, 1500));
+        QTest::mouseRelease(window(), Qt::LeftButton, {}, cellAt(v, day, 1500));
+        mirel()->GoNext();  // another week: nothing more told
+        mirel()->GoPrev();
+        EXPECT_FALSE(program->RetryLoad());
+    }
+    EXPECT_TRUE(shown.startsWith("The appointment could not be moved: ")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("not current")) << shown.toStdString();
+    EXPECT_EQ(loadedKeys(), std::vector<int>{idx});
+    EXPECT_EQ(mirel()->hCalInfo.begin()->second->nStart, 1000);  // back where it was
+    // The notice over the title, in its colours.
+    const QImage img = mirel()->oWindow()->Snapshot();
+    int marked = 0;
+    for (int x = img.width() - 60; x < img.width() - 8; ++x)
+        marked += img.pixel(x, 8) == qRgb(255, 236, 200);
+    EXPECT_GT(marked, 30);
+
+    program->oServer->nPort = static_cast<int>(port);
+    EXPECT_TRUE(program->RetryLoad());
+    EXPECT_TRUE(mirel()->cNotice.empty());
+    EXPECT_EQ(loadedKeys(), std::vector<int>{idx});
+    EXPECT_EQ(rows()[0].start, 1000);
+    expectStillRunning();
+}
+
 // The server dropped the connection before the write (a restart, a KILL, a long idle
 // time): nothing of the write had reached it, so it goes out on a new connection and
 // takes effect, with no message and the dialog not shown again.

@@ -291,12 +291,14 @@ TEST(Keys, DriveTheViewsAndTheDates) {
         {"week: M", 'W', {Qt::Key_M}, 'M', kWed, aug27},
         {"month: right and down", 'M', {Qt::Key_Right, Qt::Key_Down}, 'M', kWed + 8, aug27},
         {"month: up into August", 'M', {Qt::Key_Up}, 'M', kWed - 7, Date::fromYmd(2012, 7, 30)},
+        // Page keys keep the day of the month.
         {"month: page down",
          'M',
          {Qt::Key_PageDown},
          'M',
-         Date::fromYmd(2012, 10, 1),
+         Date::fromYmd(2012, 10, 5),
          Date::fromYmd(2012, 10, 1)},
+        {"month: page up and down", 'M', {Qt::Key_PageUp, Qt::Key_PageDown}, 'M', kWed, aug27},
         {"month: home", 'M', {Qt::Key_Home}, 'M', today, aug27},
         {"month: W", 'M', {Qt::Key_W}, 'W', kWed, kMon},
         {"day: right", 'D', {Qt::Key_Right}, 'D', kWed + 1, kWed + 1},
@@ -420,7 +422,7 @@ TEST(MonthWheelAndMenu, WheelStepsMonthsByWholeNotches) {
               (std::vector<std::string>{"next 10/01/2012", "prev 09/01/2012", "prev 08/01/2012"}));
 }
 
-TEST(MonthWheelAndMenu, RightClickOnABoxOffersThatAppointmentOnly) {
+TEST(MonthWheelAndMenu, RightClickOffersTheBoxOrANewAppointmentOnThatDay) {
     Cal cal;
     TMonthView* v = cal.month();
     std::vector<Opened> requested;
@@ -432,11 +434,16 @@ TEST(MonthWheelAndMenu, RightClickOnABoxOffersThatAppointmentOnly) {
     v->BuildDates();
     const TCalInfoRef item = cal.m->hCalInfo.begin()->second;
     const TBox cell = v->GetCoorFromPos(2, 2);
+    // Beside the boxes: a new appointment on that day, from 8:00, nothing selected.
+    const TCell at = v->GetPosition(int(cell[0] + cell[3]) - 10, int(cell[1]) + 20);
+    const Date beside = v->GetDateFromPos(at[0], at[1]);
     cal.Click(int(cell[1]) + 20, int(cell[0] + cell[3]) - 10, Qt::RightButton);
-    EXPECT_TRUE(requested.empty());
-    cal.Click(int(item->nLeft()) + 5, int(item->nTop()) + 5, Qt::RightButton);
     ASSERT_EQ(requested.size(), 1u);
-    EXPECT_EQ(requested[0], (Opened{v, kWed, kWed, 1300, 1345}));
+    EXPECT_EQ(requested[0], (Opened{v, beside, beside, 800, 900}));
+    EXPECT_EQ(cal.m->oCalInfoSelected, nullptr);
+    cal.Click(int(item->nLeft()) + 5, int(item->nTop()) + 5, Qt::RightButton);
+    ASSERT_EQ(requested.size(), 2u);
+    EXPECT_EQ(requested[1], (Opened{v, kWed, kWed, 1300, 1345}));
     EXPECT_EQ(cal.m->oCalInfoSelected, item);
 }
 
@@ -468,6 +475,32 @@ TEST(ToolTips, GiveTheWholeSubjectTimesAndText) {
     const TCalInfoRef box = cal.m->hCalInfo.begin()->second;
     EXPECT_EQ(cal.win()->ToolTip(int(box->nTop()) + 5, int(box->nLeft()) + 5),
               "Dentist\n09/05/2012  10:00 am - 11:30 am");
+}
+
+// A long text is cut to lines and width the screen holds; subject and times stay.
+TEST(ToolTips, LongTextsAreCutInLinesAndWidth) {
+    std::string body;
+    for (int i = 1; i <= 40; ++i) body += "line " + std::to_string(i) + "\n";
+    body += std::string(500, 'x');
+    TCalInfo item(1000, 1130, kWed, kWed, body, std::string(300, 's') + " \xc3\xa9");
+    const std::string tip = TMirel::ToolTipText(item, false);
+    std::vector<std::string> lines;
+    for (size_t at = 0; at <= tip.size();) {
+        const size_t end = std::min(tip.find('\n', at), tip.size());
+        lines.push_back(tip.substr(at, end - at));
+        at = end + 1;
+    }
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], std::string(80, 's') + "...");
+    EXPECT_EQ(lines[1], "09/05/2012  10:00 am - 11:30 am");
+    EXPECT_EQ(lines[2], "line 1");
+    EXPECT_EQ(lines.back(), "...");
+    EXPECT_EQ(lines.size(), 2u + 12u + 1u);
+    for (const std::string& l : lines) EXPECT_LE(l.size(), 83u);
+    // A short text is whole.
+    TCalInfo small(900, 930, kWed, kWed, "a\n" + std::string(80, 'y'), "s");
+    EXPECT_EQ(TMirel::ToolTipText(small, false),
+              "s\n09/05/2012  9:00 am - 9:30 am\na\n" + std::string(80, 'y'));
 }
 
 }  // namespace

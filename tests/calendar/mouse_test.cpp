@@ -260,12 +260,17 @@ TEST_F(DayMouse, RightClickOnTheSelectedItemRequestsTheItem) {
     ASSERT_EQ(calls.requested.size(), 1u);
     EXPECT_EQ(calls.requested[0], (Range{400, 300, cal.day(), kWed, kWed, 900, 1000}));
     EXPECT_TRUE(cal.m->oCalInfoSelected->lSelected);
-    // Over another, unselected item, or empty space: nothing about an appointment.
-    for (int y : {RowY(25), RowY(3)}) {
-        cal.Move(300, y);
-        cal.Release(300, y, Qt::RightButton);
-        EXPECT_EQ(Bare(calls.requested.back()), kNothing) << y;
-    }
+    // Over another, unselected item: it becomes the selection and is requested.
+    cal.Move(300, RowY(25));
+    cal.Release(300, RowY(25), Qt::RightButton);
+    ASSERT_EQ(calls.requested.size(), 2u);
+    EXPECT_EQ(calls.requested[1].start, 1400);
+    ASSERT_TRUE(cal.m->oCalInfoSelected);
+    EXPECT_EQ(cal.m->oCalInfoSelected->nIdx, 8);
+    // Over empty space: nothing about an appointment.
+    cal.Move(300, RowY(3));
+    cal.Release(300, RowY(3), Qt::RightButton);
+    EXPECT_EQ(Bare(calls.requested.back()), kNothing);
     // A press on an empty cell drops the selection; the range request is back.
     cal.Click(300, RowY(30));
     EXPECT_EQ(cal.m->oCalInfoSelected, nullptr);
@@ -275,7 +280,7 @@ TEST_F(DayMouse, RightClickOnTheSelectedItemRequestsTheItem) {
 }
 
 // A click on the day's header selects the day instead of the item: the item
-// is no longer marked, and a right click over it offers the day, not the item.
+// is no longer marked, until a right click over it selects it again.
 TEST_F(DayMouse, AHeaderClickUnselectsTheItem) {
     cal.Load(900, 1000, kWed, "a", 7);
     cal.day()->BuildDates();
@@ -288,7 +293,8 @@ TEST_F(DayMouse, AHeaderClickUnselectsTheItem) {
     cal.Move(300, 400);
     cal.Release(300, 400, Qt::RightButton);
     ASSERT_EQ(calls.requested.size(), 1u);
-    EXPECT_EQ(Bare(calls.requested[0]), (Range{0, 0, nullptr, kWed, kWed, 200, 2000}));
+    EXPECT_EQ(Bare(calls.requested[0]), (Range{0, 0, nullptr, kWed, kWed, 900, 1000}));
+    EXPECT_EQ(cal.m->oCalInfoSelected, item);
     // A click in the label column keeps the item selected and marked.
     cal.Click(300, 400);
     cal.Click(20, 400);
@@ -456,16 +462,18 @@ TEST_F(MonthMouse, ADoubleClickOnAnArrowStepsTwice) {
     EXPECT_EQ(cal.month()->dDate.month(), 9u);
 }
 
-TEST_F(MonthMouse, ArrowsAndTheWheelStepMonthsAndARightClickBesideBoxesDoesNothing) {
+TEST_F(MonthMouse, ArrowsAndTheWheelStepMonthsAndARightClickBesideBoxesOffersTheDay) {
     cal.Click(50, 25);
     EXPECT_EQ(calls.log.back(), "next 10/01/2012");
     EXPECT_EQ(cal.month()->dStart, Date::fromYmd(2012, 10, 1));
     cal.Click(25, 25);
     EXPECT_EQ(calls.log.back(), "prev 09/01/2012");
     calls.log.clear();
-    cal.Click(300, 300, Qt::RightButton);
+    cal.Click(300, 300, Qt::RightButton);  // beside the boxes: a new one on that day
     EXPECT_TRUE(calls.log.empty());
-    EXPECT_TRUE(calls.requested.empty());
+    ASSERT_EQ(calls.requested.size(), 1u);
+    EXPECT_EQ(calls.requested[0].start, 800);
+    EXPECT_EQ(calls.requested[0].end, 900);
     cal.Wheel(-120);
     EXPECT_EQ(calls.log, std::vector<std::string>{"next 10/01/2012"});
     EXPECT_EQ(cal.m->oView, cal.month());

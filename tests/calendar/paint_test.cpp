@@ -106,6 +106,29 @@ TEST_F(DayPaint, ItemsScrolledAboveTheGridAreCoveredByTheTitleBand) {
     EXPECT_NE(Pixel(img, 650, 70), kWhite);  // the rest of the item still shows
 }
 
+// Rows before 2:00 and after the grid's end sit in its first and last row, and
+// the day's name cell counts them in an orange frame at its right.
+TEST_F(DayPaint, AppointmentsOutsideTheHoursAreCountedAndInTheEdgeRows) {
+    EXPECT_EQ(Pixel(cal.Shot(), 690, 40), kHeader);  // nothing outside: no count
+    cal.Load(30, 100, kWed, "early", 1);
+    cal.Load(2300, 2330, kWed, "late", 2);
+    cal.Load(2000, 2030, kWed + 1, "next day", 3);  // another day: not counted
+    cal.day()->BuildDates();
+    EXPECT_EQ(cal.day()->OutsideHours(kWed), std::make_pair(1, 1));
+    for (const auto& [id, item] : cal.m->hCalInfo) {
+        const double top = item->nIdx == 1 ? 60 : item->nIdx == 2 ? 60 + 35 * 24 : item->nTop();
+        EXPECT_EQ(item->nTop(), top) << item->nIdx;  // first row, last row
+    }
+    const QImage img = cal.Shot();
+    int orange = 0;
+    for (int x = 450; x < 700; ++x) orange += Pixel(img, x, 38) == kOrange;
+    EXPECT_GT(orange, 40);                             // the frame's top edge
+    EXPECT_GT(DarkPixels(img, 450, 39, 696, 56), 20);  // "+1 earlier, +1 later"
+    // Reached by the pointer where they are drawn.
+    EXPECT_EQ(cal.day()->ItemAt(70, 300)->nIdx, 1);
+    EXPECT_EQ(cal.day()->ItemAt(60 + 35 * 24 + 10, 300)->nIdx, 2);
+}
+
 TEST_F(DayPaint, ArrowsAndTheirHoverImages) {
     QImage img = cal.Shot();
     EXPECT_EQ(Pixel(img, 15 + 6, 15 + 5), kBlack);  // tip row of "previous"
@@ -189,6 +212,19 @@ struct WeekPaint : ::testing::Test {
     Cal cal{707 + 54, 900};
     void SetUp() override { cal.ShowWeek(kWed, 8, 18); }
 };
+
+TEST_F(WeekPaint, NarrowDayCellsCountOutsideAppointmentsByNumber) {
+    cal.Load(700, 730, kWed, "before eight", 1);
+    cal.week()->BuildDates();
+    EXPECT_EQ(cal.week()->OutsideText(kWed), "+1 earlier");
+    const QImage img = cal.Shot();
+    const int cw = 707 / 7;
+    const int right = 50 + 3 * cw;  // Wednesday's cell ends here
+    int orange = 0;
+    for (int x = right - cw / 2; x < right; ++x) orange += Pixel(img, x, 38) == kOrange;
+    EXPECT_GT(orange, 8);
+    EXPECT_EQ(Pixel(cal.Shot(), right + cw - 8, 38), kHeader);  // Thursday: none
+}
 
 TEST_F(WeekPaint, SeparatorsHeaderAndTheSelectedDaysFrame) {
     const QImage img = cal.Shot();
