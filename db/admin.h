@@ -6,14 +6,12 @@
 #include <vector>
 
 #include "db/server.h"
-#include "db/sql_tokens.h"
+#include "db/script_statements.h"
 
 namespace brovan {
 
 // oServer:ExecuteScript(cFile, bOnMultiQry) on the given server, or on the default one.
 void _EXECUTESCRIPT(std::shared_ptr<TBrovanSrv> oServer, const std::string& cFile,
                     TBrovanSrv::MultiQryCallback bOnMultiQry = {});
-
-// scriptStatements: db/sql_tokens.h.
 
 }  // namespace brovan

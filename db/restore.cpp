@@ -167,9 +167,13 @@ bool TBrovanSrv::Restore(const std::string& cFile, bool lCancel, RestoreCallback
         std::string keyChecks;
         ~SessionBack() {
             if (!srv.hMysql) return;
+            // Putting the session back runs statements, which clear lError: a failed
+            // restore must still read as failed.
+            const bool failed = srv.lError;
             if (!keyChecks.empty()) srv.SqlQuery("SET SESSION foreign_key_checks = " + keyChecks);
             if (!mode.empty()) srv.SqlQuery("SET SESSION sql_mode = '" + mode + "'");
             if (!database.empty() && srv.cDBName != database) srv.SelectDB(database);
+            if (failed) srv.lError = true;
         }
     } back{*this, cDBName, {}, {}};
     {

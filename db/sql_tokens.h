@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "db/script_statements.h"
+
 namespace brovan {
 
 // The words, literals and symbols of an SQL text, as the server reads them: quoted texts,
@@ -72,11 +74,6 @@ std::optional<std::string> singleTableOf(std::string_view entry);
 // lower case, without backquotes.
 std::optional<std::string> plainOrderColumn(std::string_view order);
 
-// A script cut into its statements at each ";" outside quoted texts, backquoted names and
-// comments. A piece holding nothing but blanks and comments is an empty entry (which
-// MultiQuery skips), so the entries keep their places: "a;b;" gives a, b and "".
-// backslashEscapes false reads quoted texts as a session with NO_BACKSLASH_ESCAPES does.
-std::vector<std::string> scriptStatements(std::string_view cScript, bool backslashEscapes = true);
 
 // A name between backquotes: reserved words and any other name work in every SQL mode.
 std::string quotedName(std::string_view name);

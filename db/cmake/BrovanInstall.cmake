@@ -35,9 +35,10 @@ install(FILES
     ${PROJECT_SOURCE_DIR}/db/binding/handles.h
     ${PROJECT_SOURCE_DIR}/db/binding/mysql_binding.h
     ${PROJECT_SOURCE_DIR}/db/binding/searches.h
+    ${PROJECT_SOURCE_DIR}/db/binding/collation.h
     DESTINATION ${BROVAN_HEADER_DIR}/db/binding COMPONENT Brovan_Development)
 # Administration: scripts and DBF tables.
-install(FILES ${PROJECT_SOURCE_DIR}/db/admin.h
+install(FILES ${PROJECT_SOURCE_DIR}/db/admin.h ${PROJECT_SOURCE_DIR}/db/script_statements.h
     DESTINATION ${BROVAN_HEADER_DIR}/db COMPONENT Brovan_Development)
 install(FILES
     ${PROJECT_SOURCE_DIR}/db/dbf/dbf_aliases.h
