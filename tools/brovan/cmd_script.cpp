@@ -37,8 +37,10 @@ int runScript(const ConnectionOptions& c, const std::string& file) {
 
 const bool registered =
     addCommand({"script",
-                "Run the statements of a SQL file, all or nothing; it replays a mariadb-dump file "
-                "as well (without DELIMITER blocks)",
+                "Run the statements of a SQL file, all or nothing between statements that commit by "
+                "themselves (CREATE, DROP, ...), which run alone; a failure stops it and says how "
+                "many statements were kept. It replays a mariadb-dump file as well (without "
+                "DELIMITER blocks)",
                 [](CLI::App& sub, const ConnectionOptions& c) -> std::function<int()> {
                     auto file = std::make_shared<std::string>();
                     sub.add_option("file", *file,
