@@ -35,19 +35,21 @@ int runScript(const ConnectionOptions& c, const std::string& file) {
     return 0;
 }
 
-const bool registered =
-    addCommand({"script",
-                "Run the statements of a SQL file, all or nothing; it replays a mariadb-dump file "
-                "as well (without DELIMITER blocks)",
-                [](CLI::App& sub, const ConnectionOptions& c) -> std::function<int()> {
-                    auto file = std::make_shared<std::string>();
-                    sub.add_option("file", *file,
-                                   "SQL file (statements separated by \";\"; - reads standard "
-                                   "input)")
-                        ->required()
-                        ->check(CLI::ExistingFile | CLI::IsMember({"-"}));
-                    return [&c, file] { return runScript(c, *file); };
-                }});
+const bool registered = addCommand(
+    {"script",
+     "Run the statements of a SQL file, all or nothing between statements that commit by "
+     "themselves (CREATE, DROP, ...), which run alone; a failure stops it and says how "
+     "many statements were kept. It replays a mariadb-dump file as well (without "
+     "DELIMITER blocks)",
+     [](CLI::App& sub, const ConnectionOptions& c) -> std::function<int()> {
+         auto file = std::make_shared<std::string>();
+         sub.add_option("file", *file,
+                        "SQL file (statements separated by \";\"; - reads standard "
+                        "input)")
+             ->required()
+             ->check(CLI::ExistingFile | CLI::IsMember({"-"}));
+         return [&c, file] { return runScript(c, *file); };
+     }});
 
 }  // namespace
 
