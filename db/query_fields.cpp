@@ -22,7 +22,8 @@ size_t utf8Length(std::string_view s) {
 std::string padded(std::string_view text, size_t width) {
     size_t len = width ? utf8Length(text) : 0;
     std::string out(text.size() + (len < width ? width - len : 0), ' ');
-    std::memcpy(out.data(), text.data(), text.size());
+    // An empty view may have no data at all.
+    if (!text.empty()) std::memcpy(out.data(), text.data(), text.size());
     return out;
 }
 
