@@ -107,24 +107,6 @@ std::string hexLiteral(std::string_view bytes) {
     return out + "'";
 }
 
-bool numericType(int type) {
-    switch (type) {
-        case 0:
-        case 1:
-        case 2:
-        case 3:
-        case 4:
-        case 5:
-        case 8:
-        case 9:
-        case 13:
-        case 246:
-            return true;
-        default:
-            return false;
-    }
-}
-
 // Digits, sign, point and exponent only: safe to paste bare.
 bool plainNumber(std::string_view raw) {
     if (raw.empty()) return false;

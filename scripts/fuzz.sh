@@ -15,15 +15,7 @@ all=(sql_tokens secrets values host_list dbf ical restore)
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=("${all[@]}")
 
-missing=()
-for p in clang libclang-rt-14-dev; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    log "installing: ${missing[*]}"
-    as_root env DEBIAN_FRONTEND=noninteractive apt-get update -qq
-    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+install_packages clang libclang-rt-14-dev
 
 dir="${MIREL_FUZZ_BUILD_DIR:-$ROOT/build-fuzz}"
 if [ ! -f "$dir/build.ninja" ]; then

@@ -2,6 +2,24 @@
 
 namespace brovan {
 
+bool numericType(int type) {
+    switch (type) {
+        case 0:
+        case 1:
+        case 2:
+        case 3:
+        case 4:
+        case 5:
+        case 8:
+        case 9:
+        case 13:
+        case 246:
+            return true;
+        default:
+            return false;
+    }
+}
+
 char fieldKind(int type, bool logical, unsigned long length) {
     if (type == kBitType && length > 1) return 'N';
     switch (type) {

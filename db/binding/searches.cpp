@@ -172,18 +172,8 @@ std::optional<Instant> timeOfDay(std::string_view s) {
 enum class Sort { Number, Bit, DateTime, Time, Text };
 
 Sort sortOf(int type) {
+    if (numericType(type)) return Sort::Number;
     switch (type) {
-        case 0:
-        case 1:
-        case 2:
-        case 3:
-        case 4:
-        case 5:
-        case 8:
-        case 9:
-        case 13:
-        case 246:
-            return Sort::Number;
         case kBitType:
             return Sort::Bit;
         case 7:

@@ -54,11 +54,7 @@ protected:
         return static_cast<int>(other->LastInsertID());
     }
 
-    void signalNode(int n, const char* how) {
-        std::string cmd = std::string(MIREL_CLUSTER_SCRIPT) + " " + how + " '" + cluster.dir +
-                          "' " + std::to_string(n);
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
-    }
+    void signalNode(int n, const char* how) { ASSERT_EQ(cluster.signal(n, how), 0); }
     void pauseNode(int n) {
         paused_ = n;
         signalNode(n, "pause");

@@ -64,8 +64,19 @@ struct TestCluster {
         return false;
     }
 
+#ifdef MIREL_CLUSTER_SCRIPT
+    // scripts/cluster.sh HOW on node n (kill, pause, resume): its exit status.
+    int signal(int n, const char* how) const {
+        const std::string cmd =
+            std::string(MIREL_CLUSTER_SCRIPT) + " " + how + " '" + dir + "' " + std::to_string(n);
+        return std::system(cmd.c_str());
+    }
+#endif
+
     // "127.0.0.1:p" of node n (from 1).
-    std::string node(int n) const { return "127.0.0.1:" + std::to_string(ports.at(n - 1)); }
+    std::string node(int n) const {
+        return "127.0.0.1:" + std::to_string(ports.at(n - 1));
+    }
     // The nodes as a host list, beginning with node `first`.
     std::string list(int first = 1) const {
         std::string out;

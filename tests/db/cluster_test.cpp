@@ -77,16 +77,10 @@ protected:
 
     void killNode(int n) {
         restart_ = true;
-        std::string cmd =
-            std::string(MIREL_CLUSTER_SCRIPT) + " kill '" + cluster.dir + "' " + std::to_string(n);
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        signalNode(n, "kill");
     }
 
-    void signalNode(int n, const char* how) {
-        std::string cmd = std::string(MIREL_CLUSTER_SCRIPT) + " " + how + " '" + cluster.dir +
-                          "' " + std::to_string(n);
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
-    }
+    void signalNode(int n, const char* how) { ASSERT_EQ(cluster.signal(n, how), 0); }
     // Node n hangs: alive, its sockets open, answering nothing.
     void pauseNode(int n) {
         paused_ = n;
