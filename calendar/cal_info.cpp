@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "calendar/draw.h"
+#include "calendar/fit.h"
 #include "calendar/mirel.h"
 #include "toolkit/dc.h"
 #include "toolkit/gradient.h"
@@ -44,7 +45,8 @@ void TCalInfo::Move(std::optional<double> nTop, std::optional<double> nLeft,
     aCoords = {nTop.value_or(aCoords[0]), nLeft.value_or(aCoords[1]), nBottom.value_or(aCoords[2]),
                nRight.value_or(aCoords[3])};
     const TMirel* c = Mirel();
-    const int topMargin = c ? c->nTopMargin : 60;
+    // The current view's: a day or week view with a whole-day band has its grid lower.
+    const int topMargin = c ? (c->oView ? c->oView->nTopMargin : c->nTopMargin) : 60;
     const int height = c ? c->nHeight() : 0;
     lVisible = aCoords[2] > topMargin && aCoords[0] < height;
 }
@@ -55,7 +57,7 @@ void TCalInfo::Paint(TDC& hDC) {
 
 int TCalInfo::PaintOnMonth(TDC& hDC) {
     const TMirel* c = Mirel();
-    if (!lVisible || !c) return 0;
+    if (!lVisible || lFolded || !c) return 0;
     const int top = int(aCoords[0]), left = int(aCoords[1]);
     const int bottom = int(aCoords[2]), right = int(aCoords[3]);
     const TDrawBox box{double(top), double(left), double(bottom), double(right)};
@@ -74,8 +76,15 @@ int TCalInfo::PaintOnMonth(TDC& hDC) {
 
     const TFontRef oldFont = hDC.SelectFont(c->oFont);
     const int oldColor = hDC.SetTextColor(nClrText);
-    hDC.DrawTextTransparent(TMirel::ConvertTime(nStart, c->lAmPm) + "  " + cSubject,
-                            TRect{top, left + 3, bottom, right - 3}, DT_SINGLELINE | DT_VCENTER);
+    // A narrow box of the month view shows its subject alone (the time is in
+    // its tooltip); text that does not fit ends in "...".
+    const bool subjectOnly = month && right - left < 110 && !cSubject.empty();
+    const std::string text =
+        subjectOnly ? cSubject : TMirel::ConvertTime(nStart, c->lAmPm) + "  " + cSubject;
+    hDC.DrawTextTransparent(
+        ElideText(text, right - left - 6,
+                  [&](const std::string& s) { return hDC.GetTextWidth(s, c->oFont); }),
+        TRect{top, left + 3, bottom, right - 3}, DT_SINGLELINE | DT_VCENTER);
     hDC.SetTextColor(oldColor);
     hDC.SelectFont(oldFont);
     hDC.SelectBrush(oldBrush);

@@ -73,6 +73,8 @@ public:
     int nClrText = 0;
     TMirelLink oMirel;
     int nFlags = 0;  // 0 group leader, 8 side by side, 4 stacked
+    // No room in its crowded group: drawn and hit only through a "+N" mark.
+    bool lFolded = false;
 };
 
 using TCalInfoRef = std::shared_ptr<TCalInfo>;

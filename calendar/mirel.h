@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "calendar/band_layout.h"
 #include "calendar/cal_info.h"
 #include "calendar/clock.h"
 #include "core/program_date.h"
@@ -49,6 +50,14 @@ struct THit {
     int nKind = 0;
     int nValue = 0;
     std::optional<TBox> aRect;
+};
+
+// A "+N" mark of the day and week views: the appointments of a crowded
+// overlap group, or of a day's whole-day band, that have no room of their own.
+struct TMoreMark {
+    TBox aBox;  // {top, left, bottom, right}
+    std::vector<TCalInfoRef> aItems;
+    bool lBand = false;  // in the whole-day band, which does not scroll
 };
 
 // Layout index of the day and week views: day key YYYYMMDD -> slot key HHMM ->
@@ -208,6 +217,21 @@ public:
     // "+2 earlier, +1 later" (only the parts that apply); empty when none.
     std::string OutsideText(Date d) const;
 
+    // ---- the whole-day band and the "+N" marks (day and week views)
+    // Top of the band, between the day-name strip and the grid.
+    int BandTop() const { return nTopMargin - nBandHeight; }
+    // Gives the bars of aBand their boxes for the current size.
+    void PlaceBand();
+    void PaintBand(TDC& hDC);
+    // The whole-day row drawn under (y, x) in the band, or none.
+    TCalInfoRef BandItemAt(int nRow, int nCol) const;
+    // The "+N" mark under (y, x), or none.
+    const TMoreMark* MoreAt(int nRow, int nCol) const;
+    void PaintMoreMark(TDC& hDC, const TMoreMark& oMark);
+    // Lists a mark's appointments in a menu at (y, x); the one chosen is
+    // selected and opened (bOnOpen), as a double click on it would.
+    void ListMore(const TMoreMark& oMark, int nRow, int nCol);
+
     // ---- moving and resizing appointments with the mouse (day and week views)
     // Whether the left button holds an appointment being moved or resized, or
     // a range being selected: the owner should not reload the items meanwhile.
@@ -354,6 +378,9 @@ public:
     int nLastRow = 0;
     std::vector<TCell> aSelectedRow;
     std::vector<TCell> aRangeBeforePress;  // the range a press replaced (double click)
+    std::vector<TBandBar> aBand;           // bars of the whole-day band
+    int nBandHeight = 0;                   // the band's height; 0 without bars
+    std::vector<TMoreMark> aMore;          // "+N" marks of the band and the grid
 
 protected:
     // A view of oControl: takes the control's settings (SetDatas).
@@ -364,6 +391,9 @@ protected:
     void SetScrollBar(int nMin, int nMax, int nPage, int nPos);
     int ScrollPageStep() const;
 
+    // A drag (of an appointment or a range) has ended: the owner may reload.
+    void DragEnded();
+
 private:
     void Build(QWidget* oWnd);
     // Top and height of an item's box, kept inside the grid so that every
@@ -372,7 +402,6 @@ private:
 
     struct Shared;
     std::unique_ptr<Shared> shared_;  // on the control only
-    void DragEnded();
     // Keys of the views: the selected day or slot, the period, the view.
     void MoveSelection(int nKey);
     void SwitchByKey(char cView);

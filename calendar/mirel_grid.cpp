@@ -49,7 +49,14 @@ THit TMirel::HitTest(int nRow, int nCol) {
     const int j = std::clamp(int(std::trunc((nCol - nLeftLabelWidth - nLeftMargin) / w)) + 1, 1,
                              std::max(1, nDays));
     const int r = int(std::trunc(double(nRow + nVirtualTop - nTopMargin) / nRowHeight)) + 1;
-    if (nTopMargin - nDNameHeight < nRow && nRow < nTopMargin) return {1, j, {}};
+    if (BandTop() - nDNameHeight < nRow && nRow < BandTop()) return {1, j, {}};
+    // The whole-day band: its bars are items too.
+    if (nBandHeight > 0 && BandTop() <= nRow && nRow <= nTopMargin &&
+        nCol > nLeftLabelWidth + nLeftMargin) {
+        nAtCol = j;
+        oMirel->oCalInfo = BandItemAt(nRow, nCol);
+        return {4, j, {}};
+    }
     // The grid as it lies on the screen, scrolled: below its last row there
     // are no rows to hit.
     if (nRow > nTopMargin && nCol > nLeftLabelWidth + nLeftMargin &&
@@ -68,6 +75,7 @@ THit TMirel::HitTest(int nRow, int nCol) {
 }
 
 TCalInfoRef TMirel::ItemAt(int nRow, int nCol) const {
+    if (const TCalInfoRef item = BandItemAt(nRow, nCol)) return item;
     if (!(nRow > nTopMargin && nCol > nLeftLabelWidth + nLeftMargin &&
           nRow < GridHeight() + nTopMargin - nVirtualTop))
         return nullptr;
@@ -93,8 +101,8 @@ TCalInfoRef TMirel::GetInfoFromCoors(double nRow, double nCol, Date d) const {
     TCalInfoRef found;
     for (const auto& [slot, items] : day->second) {
         for (const auto& item : items) {
-            if (item->dStart == d && item->nTop() < nRow && nRow < item->nBottom() &&
-                item->nLeft() < nCol && nCol < item->nRight()) {
+            if (item->dStart == d && !item->lFolded && item->nTop() < nRow &&
+                nRow < item->nBottom() && item->nLeft() < nCol && nCol < item->nRight()) {
                 found = item;
                 break;
             }
@@ -157,6 +165,11 @@ void TMirel::MoveCalInfo(double nDelta) {
         for (auto& [slot, items] : daySlots)
             for (auto& item : items)
                 item->Move(item->nTop() - nDelta, {}, {}, item->nBottom() - nDelta);
+    for (TMoreMark& m : aMore) {
+        if (m.lBand) continue;
+        m.aBox[0] -= nDelta;
+        m.aBox[2] -= nDelta;
+    }
 }
 
 void TMirel::SetScrollBar(int nMin, int nMax, int nPage, int nPos) {

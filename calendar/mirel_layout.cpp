@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "calendar/fit.h"
 #include "calendar/mirel.h"
 
 void TMirel::BuildDates() {
@@ -12,11 +13,25 @@ void TMirel::BuildDates() {
     const Date dLast = GetLastDateWeek();
 
     hDays = {};
+    std::vector<TCalInfoRef> wholeDays;
     for (const auto& [id, item] : oMirel->hCalInfo) {
         if (dStart <= item->dStart && item->dStart <= dEnd) {
             item->lCreated = false;
-            hDays[DayKey(item->dStart)][GetSlotKey(item->nStart)].push_back(item);
+            item->lFolded = false;
+            // Whole days go to the band above the grid, out of the overlap groups.
+            if (IsAllDay(*item))
+                wholeDays.push_back(item);
+            else
+                hDays[DayKey(item->dStart)][GetSlotKey(item->nStart)].push_back(item);
         }
+    }
+    // The band takes its room above the grid before the items are placed.
+    aBand = LayoutBand(wholeDays, GetFirstDateWeek(), nDays);
+    const int band = BandHeightFor(BandLanes(aBand));
+    if (band != nBandHeight) {
+        nTopMargin += band - nBandHeight;
+        nBandHeight = band;
+        CheckScroll();
     }
     // One sort per slot once it is full. Equal starts go by their row, so that
     // a reload, which hands out new identifiers, keeps their order.
@@ -65,7 +80,7 @@ std::pair<int, int> TMirel::OutsideHours(Date d) const {
     const int end = std::min(nEndHour + 1, 24) * 100;
     std::pair<int, int> n{0, 0};
     for (const auto& [id, item] : oMirel->hCalInfo) {
-        if (item->dStart != d) continue;
+        if (item->dStart != d || IsAllDay(*item)) continue;
         if (item->nStart < first) ++n.first;
         if (item->nStart >= end) ++n.second;
     }
@@ -137,15 +152,22 @@ int TMirel::CheckChildren(const TCalInfoRef& oItem) {
 
 void TMirel::SpreadCalInfo() {
     const double cw = ColumnWidth();
+    std::erase_if(aMore, [](const TMoreMark& m) { return !m.lBand; });
     for (auto& [day, daySlots] : hDays) {
         for (auto& [slot, items] : daySlots) {
             for (const auto& leader : items) {
                 if (leader->nFlags != 0) continue;
-                const double w = cw / CheckChildren(leader);
+                // A crowded group shows the boxes that are still readable and
+                // a "+N" mark for the rest.
+                const TColumnFit fit = FitColumns(CheckChildren(leader), cw);
+                const double w = fit.nWidth;
                 const double x = GetCoorFromTime(leader->nStart, leader->dStart)[1];
                 leader->Move({}, x - 1, x - 1 + w);
+                leader->lFolded = false;
                 double prevLeft = leader->nLeft();
                 double prevRight = leader->nRight();
+                int prevColumn = 0;
+                std::vector<TCalInfoRef> folded;
                 // The walk could go on to midnight, but the items after the
                 // next leader are placed again, and last, by that leader's
                 // own walk; stopping there gives the same boxes.
@@ -161,12 +183,15 @@ void TMirel::SpreadCalInfo() {
                             }
                             if (e->nFlags & 8) {
                                 e->Move({}, prevRight, prevRight + w);
+                                ++prevColumn;
                             } else if (e->nFlags & 4) {
                                 e->Move({}, prevLeft, prevLeft + w);
                             } else {
                                 nextLeader = true;
                                 break;
                             }
+                            e->lFolded = prevColumn >= fit.nShown;
+                            if (e->lFolded) folded.push_back(e);
                             prevLeft = e->nLeft();
                             prevRight = e->nRight();
                         }
@@ -175,6 +200,14 @@ void TMirel::SpreadCalInfo() {
                     if (nextLeader) break;
                     t = NextInterval(t);
                     if (t <= 0) break;
+                }
+                if (!folded.empty()) {
+                    const double top = leader->nTop();
+                    aMore.push_back(
+                        {{top, x - 1 + fit.nShown * w,
+                          top + std::min(double(nRowHeight), leader->nBottom() - top), x - 2 + cw},
+                         std::move(folded),
+                         false});
                 }
             }
         }

@@ -76,15 +76,25 @@ void TMirel::RButtonUp(int nRow, int nCol, int nKeyFlags) {
     int tStart = 0, tEnd = 0;
     // An appointment under the pointer that is not selected becomes the
     // selection, so that the menu is about it.
-    if (hit.nKind == 3 && oCalInfo && oCalInfo != oCalInfoSelected) {
+    const bool onItem = hit.nKind == 3 || hit.nKind == 4;
+    if (onItem && oCalInfo && oCalInfo != oCalInfoSelected) {
         SelectCalInfo();
         v->ClearRange();
+    }
+    // Beside the bars of the band: a new whole-day appointment on that day.
+    if (hit.nKind == 4 && !oCalInfo) {
+        UnSelectCalInfo();
+        v->ClearRange();
+        const Date d = v->GetFirstDateWeek() + hit.nValue - 1;
+        v->bRSelected(nRow, nCol, v, d, d, 0, 2400);
+        Refresh();
+        return;
     }
     if (oCalInfoSelected) {
         // An item that has left the store (deleted, reloaded) is never offered.
         auto it = hCalInfo.find(oCalInfoSelected->nID);
         const bool stored = it != hCalInfo.end() && it->second == oCalInfoSelected;
-        if (stored && hit.nKind == 3 && oCalInfo == oCalInfoSelected) {
+        if (stored && onItem && oCalInfo == oCalInfoSelected) {
             dFrom = oCalInfoSelected->dStart;
             dTo = oCalInfoSelected->dEnd;
             tStart = oCalInfoSelected->nStart;
@@ -106,6 +116,12 @@ void TMirel::LButtonDownView(int nRow, int nCol, int) {
     nBtnPushed = lOverPrev ? 1 : lOverNext ? 2 : 0;
     aRangeBeforePress = std::exchange(aSelectedRow, {});
     if (nBtnPushed != 0) return;
+    if (const TMoreMark* more = MoreAt(nRow, nCol)) {
+        // A copy: what is chosen may reload the items, and the marks with them.
+        const TMoreMark mark = *more;
+        ListMore(mark, nRow, nCol);
+        return;
+    }
     const THit hit = HitTest(nRow, nCol);
     if (hit.nKind == 3) {
         if (auto* w = oWindow()) w->SetCapture();
@@ -138,6 +154,13 @@ void TMirel::LButtonDownView(int nRow, int nCol, int) {
     } else if (hit.nKind == 1) {
         nColDown = hit.nValue;
         oMirel->UnSelectCalInfo();  // the day is about to be selected instead
+    } else if (hit.nKind == 4) {
+        // The band: a whole-day appointment is selected, a press beside the
+        // bars selects none. Whole days are not dragged.
+        if (oMirel->oCalInfo)
+            oMirel->SelectCalInfo();
+        else
+            oMirel->UnSelectCalInfo();
     }
 }
 

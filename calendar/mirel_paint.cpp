@@ -50,6 +50,8 @@ void TMirel::PaintCalInfo(TDC& hDC) {
     for (auto& [day, daySlots] : hDays)
         for (auto& [slot, items] : daySlots)
             for (auto& item : items) item->Paint(hDC);
+    for (const TMoreMark& m : aMore)
+        if (!m.lBand) PaintMoreMark(hDC, m);
 }
 
 void TMirel::PaintArrows(TDC& hDC) {

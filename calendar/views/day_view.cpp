@@ -50,8 +50,9 @@ void TDayView::Paint(TDC& hDC) {
     PaintNowLine(hDC);
     PaintDragOutline(hDC);
     hDC.GradientFill(0, 0, nTopMargin, right + 1, aGradCellNormal);
-    hDC.FrameBox(nTopMargin - nDNameHeight, left, nTopMargin, right, nColorGrid);
+    hDC.FrameBox(BandTop() - nDNameHeight, left, BandTop(), right, nColorGrid);
     PaintHeader(hDC);
+    PaintBand(hDC);
     hDC.SetTextColor(oldColor);
     hDC.SelectFont(oldFont);
     PaintArrows(hDC);
@@ -60,9 +61,9 @@ void TDayView::Paint(TDC& hDC) {
 
 void TDayView::PaintHeader(TDC& hDC) {
     const Date d = GetFirstDateWeek();
-    const int top = nTopMargin - nDNameHeight;
+    const int top = BandTop() - nDNameHeight;
     const int left = nLeftMargin + nLeftLabelWidth + 1;
-    const int bottom = nTopMargin;
+    const int bottom = BandTop();
     const int right = left + int(GridWidth()) - 1;
     hDC.GradientFill(std::max(1, top + 1), left, bottom - 1, right,
                      d == Now().dDay ? aGradHeaderCelDay : aGradHeaderCel);

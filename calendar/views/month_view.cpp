@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <utility>
 
+#include "calendar/mirel_window.h"
 #include "calendar/names.h"
 #include "calendar/views/day_view.h"
 #include "calendar/views/week_view.h"
@@ -13,10 +15,19 @@
 
 namespace {
 constexpr int WHEEL_DELTA_MONTH = WHEEL_DELTA;
-// The times a new appointment from a day's menu starts with.
-constexpr int kNewFrom = 800;
-constexpr int kNewTo = 900;
+constexpr int kFirstWorkingHour = 8;
+constexpr int kStartDistance = 4;  // pixels the pointer moves before a press becomes a drag
+const int kDropColor = RGB(235, 137, 0);
+// Below these a cell lists subjects in lines: boxes would show two at most.
+constexpr double kCompactWidth = 80;
+constexpr double kCompactHeight = 86;
 }  // namespace
+
+std::pair<int, int> NewAppointmentTimes(Date dDay, const TNow& now) {
+    int hour = kFirstWorkingHour;
+    if (dDay == now.dDay) hour = std::clamp(now.nTime / 100 + 1, kFirstWorkingHour, 23);
+    return {hour * 100, (hour + 1) * 100};
+}
 
 TMonthView::TMonthView(TMirel* oMirel) : TMirel(oMirel) {
     nInfoHeight = 20;
@@ -168,24 +179,36 @@ void TMonthView::Resize(int, int, int) {
     PlaceItems(false);
 }
 
+bool TMonthView::Compact() const {
+    return CellWidth() < kCompactWidth || RowHeight() - 2 < kCompactHeight;
+}
+
 void TMonthView::PlaceItems(bool lFirstPlace) {
     hHidden_.clear();
+    // Boxes of nInfoHeight one under the other; small cells take lines of
+    // the font's height instead, so that they still list a few subjects.
+    const bool compact = Compact();
+    const double line = compact ? (oFont ? oFont->LineHeight() : 13) + 3 : nInfoHeight;
+    const double step = compact ? line + 1 : nDNameHeight + 2;
+    const double inset = compact ? 2 : 10;
+    const double first = compact ? nDNameHeight - 1 : nDNameHeight;
     for (auto& [day, daySlots] : hDays) {
         for (auto& [slot, items] : daySlots) {
             if (items.empty()) continue;
             const TCell pos = GetPosFromDate(items.front()->dStart);
             const TBox cell = GetCoorFromPos(pos[0], pos[1]);  // {top, left, width, height}
-            double o = nDNameHeight;
+            double o = first;
             for (const auto& item : items) {
                 const double top = cell[0] + o + 2;
-                const double left = cell[1] + 10;
+                const double left = cell[1] + inset;
+                const double width = cell[2] - 2 * inset;
                 if (lFirstPlace)
-                    item->BuildDates(top, left, cell[2] - 20, nInfoHeight);
+                    item->BuildDates(top, left, width, line);
                 else
-                    item->Move(top, left, left + cell[2] - 20, top + nInfoHeight);
+                    item->Move(top, left, left + width, top + line);
                 // Hidden only when this box itself runs past the cell's foot.
-                const bool fits = o + 2 + nInfoHeight <= cell[3];
-                o += nDNameHeight + 2;
+                const bool fits = o + 2 + line <= cell[3];
+                o += step;
                 if (!fits) ++hHidden_[day];
                 if (!fits)
                     item->Hide();
@@ -202,10 +225,35 @@ int TMonthView::HiddenCount(Date d) const {
     return it == hHidden_.end() ? 0 : it->second;
 }
 
+std::string TMonthView::CellLabel(int nWeekRow, int nColumn) const {
+    const Date d = GetDateFromPos(nWeekRow, nColumn);
+    const bool outside = d.month() != dDate.month() || d.year() != dDate.year();
+    char text[32];
+    if ((nWeekRow == 1 && nColumn == 1 && outside) || d.day() == 1)
+        std::snprintf(text, sizeof text, "%s %2u", Short(MonthName(d)).c_str(), d.day());
+    else
+        std::snprintf(text, sizeof text, "%2u", d.day());
+    return text;
+}
+
+std::string TMonthView::MoreText(int nWeekRow, int nColumn) const {
+    const int hidden = HiddenCount(GetDateFromPos(nWeekRow, nColumn));
+    if (hidden == 0) return {};
+    const std::string count = "+" + std::to_string(hidden);
+    if (!oFontHeader) return count;
+    const TBox cell = GetCoorFromPos(nWeekRow, nColumn);
+    const int room = int(cell[2]) - oFontHeader->TextWidth(CellLabel(nWeekRow, nColumn)) - 12;
+    const std::string words = count + " more";
+    return oFontHeader->TextWidth(words) <= room ? words : count;
+}
+
 TBox TMonthView::MoreBox(int nWeekRow, int nColumn) const {
     const TBox cell = GetCoorFromPos(nWeekRow, nColumn);  // {top, left, width, height}
     const double right = cell[1] + cell[2] - 2;
-    return {cell[0], std::max(cell[1], right - 36), cell[0] + nDNameHeight - 1, right};
+    const std::string text = MoreText(nWeekRow, nColumn);
+    const double width =
+        std::max(20, oFontHeader && !text.empty() ? oFontHeader->TextWidth(text) + 4 : 0);
+    return {cell[0], std::max(cell[1], right - width), cell[0] + nDNameHeight - 1, right};
 }
 
 namespace {
@@ -277,9 +325,10 @@ void TMonthView::RButtonUp(int nRow, int nCol, int) {
         const TCell cell = GetPosition(nRow, nCol);
         if (cell[0] <= 0 || cell[1] <= 0) return;
         const Date d = GetDateFromPos(cell[0], cell[1]);
+        const auto [from, to] = NewAppointmentTimes(d, Now());
         oMirel->UnSelectCalInfo();
         Refresh();
-        bRSelected(nRow, nCol, this, d, d, kNewFrom, kNewTo);
+        bRSelected(nRow, nCol, this, d, d, from, to);
         Refresh();
         return;
     }
@@ -298,6 +347,10 @@ void TMonthView::CheckScroll() {
 // --------------------------------------------------------------- mouse
 
 void TMonthView::MouseMove(int nRow, int nCol, int) {
+    if (oMirel->oDrag && oMirel->oDrag->oView == this) {
+        DragToCell(nRow, nCol);
+        return;
+    }
     const TCell p = GetPosition(nRow, nCol);
     nAtRow = p[0];
     nAtCol = p[1];
@@ -334,13 +387,79 @@ void TMonthView::LButtonDown(int nRow, int nCol, int) {
     }
     // The box pressed is the selected appointment (Enter, Delete); a press
     // beside the boxes selects none.
-    if (onBox && oMirel->oCalInfo->lVisible)
+    if (onBox && oMirel->oCalInfo->lVisible) {
         oMirel->SelectCalInfo();
-    else if (!onBox)
+        if (bOnMove) {
+            // Held and moved, it goes to the day under the pointer, at its times.
+            const TCalInfoRef& item = oMirel->oCalInfo;
+            TItemDrag d;
+            d.oItem = item;
+            d.oView = this;
+            d.nRowDown = nRow;
+            d.nColDown = nCol;
+            d.dDay = item->dStart;
+            d.nStart = item->nStart;
+            d.nEnd = item->nEnd;
+            oMirel->oDrag = d;
+            if (auto* w = oWindow()) w->SetCapture();
+        }
+    } else if (!onBox) {
         oMirel->UnSelectCalInfo();
+    }
+}
+
+void TMonthView::DragToCell(int nRow, int nCol) {
+    TItemDrag& d = *oMirel->oDrag;
+    if (d.lCancelled) return;
+    if (!d.lMoving) {
+        if (std::abs(nRow - d.nRowDown) < kStartDistance &&
+            std::abs(nCol - d.nColDown) < kStartDistance)
+            return;
+        d.lMoving = true;
+    }
+    // Only the day cells take it: over the labels, the title or outside the
+    // window the release changes nothing.
+    const int left = nLeftMargin + nLeftLabelWidth;
+    const TCell p = GetPosition(nRow, nCol);
+    d.lInside = p[0] > 0 && p[1] > 0 && nCol < left + GridWidth() && nRow < GridHeight() &&
+                nCol < nWidth() && nRow < nHeight();
+    if (d.lInside) d.dDay = GetDateFromPos(p[0], p[1]);
+    Refresh();
+}
+
+void TMonthView::PaintDragCell(TDC& hDC) {
+    if (!oMirel->oDrag || oMirel->oDrag->oView != this) return;
+    const TItemDrag& d = *oMirel->oDrag;
+    if (!d.lMoving || d.lCancelled || !d.lInside) return;
+    const TCell p = GetPosFromDate(d.dDay);
+    if (p[0] == 0) return;
+    const TBox cell = GetCoorFromPos(p[0], p[1]);
+    const int top = int(cell[0]), left = int(cell[1]);
+    const int bottom = int(cell[0] + cell[3]) - 1, right = int(cell[1] + cell[2]) - 1;
+    hDC.FrameBox(top, left, bottom, right, kDropColor);
+    hDC.FrameBox(top + 1, left + 1, bottom - 1, right - 1, kDropColor);
 }
 
 void TMonthView::LButtonUp(int nRow, int nCol, int) {
+    if (oMirel->oDrag && oMirel->oDrag->oView == this) {
+        if (auto* w = oWindow()) w->ReleaseCapture();
+        DragToCell(nRow, nCol);
+        const TItemDrag d = *oMirel->oDrag;
+        oMirel->oDrag.reset();
+        if (d.lMoving || d.lCancelled) {
+            const TCalInfoRef& item = d.oItem;
+            // The same write as a drag in the day and week views: the day
+            // changes, the times stay. Outside the cells nothing changes.
+            if (d.lMoving && !d.lCancelled && d.lInside && d.dDay != item->dStart && bOnMove &&
+                bOnMove(this, item, d.dDay, item->nStart, item->nEnd))
+                item->dStart = item->dEnd = d.dDay;
+            if (oMirel->oView == this) BuildDates();
+            Refresh();
+            DragEnded();
+            return;
+        }
+        // Never moved: the usual click on an appointment.
+    }
     const int b = lOverPrev ? 1 : lOverNext ? 2 : 0;
     const TCell more = std::exchange(aMorePressed_, TCell{0, 0});
     if (more[0] > 0 && GetPosition(nRow, nCol) == more &&
@@ -381,6 +500,17 @@ void TMonthView::LDblClick(int nRow, int nCol, int nKeyFlags) {
         oMirel->oCalInfo = item;
         oMirel->SelectCalInfo();
         bOnOpen(nRow, nCol, this, item->dStart, item->dEnd, item->nStart, item->nEnd);
+        return;
+    }
+    // Beside the boxes of a day: a new appointment on it. The day's strip
+    // (its number) opens the day.
+    const TCell p = GetPosition(nRow, nCol);
+    if (p[0] > 0 && p[1] > 0 && bOnOpen && nRow >= GetCoorFromPos(p[0], p[1])[0] + nDNameHeight) {
+        const Date d = GetDateFromPos(p[0], p[1]);
+        const auto [from, to] = NewAppointmentTimes(d, Now());
+        oMirel->UnSelectCalInfo();
+        Refresh();
+        bOnOpen(nRow, nCol, this, d, d, from, to);
         return;
     }
     oMirel->SetDayView();
@@ -439,6 +569,7 @@ void TMonthView::Paint(TDC& hDC) {
     std::snprintf(title, sizeof title, "%s %5d", MonthName(dDate).c_str(), dDate.year());
     PaintTitle(hDC, title);
     PaintCalInfo(hDC);
+    PaintDragCell(hDC);
 }
 
 void TMonthView::PaintCell(TDC& hDC, int nRow, int nCol, const TBox& a) {
@@ -459,17 +590,11 @@ void TMonthView::PaintCell(TDC& hDC, int nRow, int nCol, const TBox& a) {
     } else {
         hDC.GradientFill(strip.top, strip.left, strip.bottom, strip.right, aGradHeaderCel);
     }
-    char text[32];
-    const bool outside = d.month() != dDate.month() || d.year() != dDate.year();
-    if ((nRow == 1 && nCol == 1 && outside) || d.day() == 1)
-        std::snprintf(text, sizeof text, "%s %2u", Short(MonthName(d)).c_str(), d.day());
-    else
-        std::snprintf(text, sizeof text, "%2u", d.day());
     const TFontRef oldFont = hDC.SelectFont(oFontHeader);
-    hDC.DrawTextTransparent(text, strip, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
-    if (const int hidden = HiddenCount(d); hidden > 0) {
+    hDC.DrawTextTransparent(CellLabel(nRow, nCol), strip, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
+    if (const std::string moreText = MoreText(nRow, nCol); !moreText.empty()) {
         const TBox more = MoreBox(nRow, nCol);
-        hDC.DrawTextTransparent("+" + std::to_string(hidden),
+        hDC.DrawTextTransparent(moreText,
                                 TRect{int(more[0]), int(more[1]), int(more[2]), int(more[3])},
                                 DT_SINGLELINE | DT_VCENTER | DT_RIGHT);
     }

@@ -2,6 +2,11 @@
 
 #include "calendar/mirel.h"
 
+// Times of a new appointment made on dDay in the month view: the next whole
+// working hour (8:00 to 17:00 starts) when dDay is today, 8:00 otherwise;
+// one hour long.
+std::pair<int, int> NewAppointmentTimes(Date dDay, const TNow& now);
+
 // A month as five or six week rows of seven day cells. A view of the control,
 // not a window. Its layout index keeps one list per day, under slot key 0 of
 // hDays.
@@ -38,16 +43,22 @@ public:
     // One month back (-1) or on (+1), as the arrows do; with lKeepDay (Page Up,
     // Page Down) the selected day of the month stays, cut to the month's length.
     void StepMonth(int nDirection, bool lKeepDay = false);
-    // Boxes of the day that do not fit its cell, and where its "+N" is drawn
-    // ({top, left, bottom, right}, at the right of the day's strip).
+    // Boxes of the day that do not fit its cell, and where its "+N more" is
+    // drawn ({top, left, bottom, right}, at the right of the day's strip;
+    // "+N" alone where the strip is too narrow for the words).
     int HiddenCount(Date dDay) const;
     TBox MoreBox(int nWeekRow, int nColumn) const;
+    std::string MoreText(int nWeekRow, int nColumn) const;
+    // Small cells list their appointments as lines of subjects rather than
+    // boxes with times.
+    bool Compact() const;
     TCalInfoRef ItemAt(int nRow, int nCol) const override;
     // A notch of the wheel is a month: away from the user the month before.
     void MouseWheel(int nKeys, int nDelta, int nXPos, int nYPos) override;
     // On an appointment's box: bRSelected with its day and times, after
     // selecting it; elsewhere in a day's cell: bRSelected with that day and
-    // 8:00 - 9:00, nothing selected (a new appointment); outside the cells nothing.
+    // the times of NewAppointmentTimes, nothing selected (a new appointment);
+    // outside the cells nothing.
     void RButtonUp(int nRow, int nCol, int nKeyFlags) override;
 
     // Switched off in the month view.
@@ -66,6 +77,12 @@ public:
 
 private:
     void PlaceItems(bool lFirstPlace);
+    // The text of a day's strip: the day, with its month on the 1st and in
+    // the grid's first cell when it lies in another month.
+    std::string CellLabel(int nWeekRow, int nColumn) const;
+    // An appointment held with the button: the day under the pointer.
+    void DragToCell(int nRow, int nCol);
+    void PaintDragCell(TDC& hDC);
     std::map<int, int> hHidden_;  // day key -> boxes that do not fit
     TCell aMorePressed_{0, 0};    // the cell whose "+N" the button went down on
     int nWheelRest_ = 0;

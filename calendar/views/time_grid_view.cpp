@@ -37,6 +37,21 @@ void TTimeGridView::LButtonUp(int nRow, int nCol, int nKeyFlags) {
 
 void TTimeGridView::LDblClick(int nRow, int nCol, int) {
     const THit hit = HitTest(nRow, nCol);
+    if (hit.nKind == 4 && bOnOpen) {
+        // The band: the whole-day appointment, or a new one for the day.
+        if (const TCalInfoRef item = oMirel->oCalInfo) {
+            oMirel->SelectCalInfo();
+            Refresh();
+            bOnOpen(nRow, nCol, this, item->dStart, item->dEnd, item->nStart, item->nEnd);
+            return;
+        }
+        oMirel->UnSelectCalInfo();
+        ClearRange();
+        const Date d = GetFirstDateWeek() + hit.nValue - 1;
+        Refresh();
+        bOnOpen(nRow, nCol, this, d, d, 0, 2400);
+        return;
+    }
     if (hit.nKind != 3 || !bOnOpen) return;
     if (const TCalInfoRef item = oMirel->oCalInfo) {
         oMirel->SelectCalInfo();
@@ -76,5 +91,6 @@ void TTimeGridView::MouseWheel(int, int nDelta, int, int) {
 }
 
 void TTimeGridView::Resize(int, int, int) {
+    PlaceBand();
     SpreadCalInfo();
 }

@@ -79,10 +79,11 @@ void TWeekView::Paint(TDC& hDC) {
     PaintNowLine(hDC);
     PaintDragOutline(hDC);
     hDC.GradientFill(0, 0, nTopMargin, right + 1, aGradCellNormal);
-    hDC.FrameBox(nTopMargin - nDNameHeight, left, nTopMargin, right, nColorGrid);
+    hDC.FrameBox(BandTop() - nDNameHeight, left, BandTop(), right, nColorGrid);
     for (int i = 1; i < 7; ++i)
-        Line(hDC, nTopMargin - nDNameHeight, left + i * cw, nTopMargin, left + i * cw, nColorGrid);
+        Line(hDC, BandTop() - nDNameHeight, left + i * cw, BandTop(), left + i * cw, nColorGrid);
     PaintHeader(hDC);
+    PaintBand(hDC);
     hDC.SetTextColor(oldColor);
     hDC.SelectFont(oldFont);
     PaintArrows(hDC);
@@ -95,8 +96,8 @@ void TWeekView::PaintHeader(TDC& hDC) {
     const int gw = int(GridWidth());
     const int cw = gw / 7;
     const int rem = gw % 7;
-    const int top = nTopMargin - nDNameHeight;
-    const int bottom = nTopMargin;
+    const int top = BandTop() - nDNameHeight;
+    const int bottom = BandTop();
     const int flags = DT_SINGLELINE | DT_CENTER | DT_VCENTER;
     for (int i = 0; i < 7; ++i) {
         const Date d = first + i;

@@ -234,7 +234,7 @@ TEST(DoubleClick, OpensTheSlotTheRangeOrTheAppointment) {
     EXPECT_EQ(cal.m->oCalInfoSelected, nullptr);
 }
 
-TEST(DoubleClick, InTheMonthABoxOpensItsAppointmentAndTheCellItsDay) {
+TEST(DoubleClick, InTheMonthABoxOpensItsAppointmentTheCellANewOneAndTheStripItsDay) {
     Cal cal;
     std::vector<Opened> opened;
     TMonthView* v = cal.month();
@@ -254,10 +254,18 @@ TEST(DoubleClick, InTheMonthABoxOpensItsAppointmentAndTheCellItsDay) {
     EXPECT_EQ(cal.m->oCalInfoSelected, item);
     EXPECT_EQ(cal.m->oView, v);
 
-    const TBox cell = v->GetCoorFromPos(2, 2);  // Tuesday the 4th, no boxes
+    // Beside the boxes of Tuesday the 4th: a new appointment at 8:00, nothing selected.
+    const TBox cell = v->GetCoorFromPos(2, 2);
     cal.Click(int(cell[1]) + 20, int(cell[0] + cell[3]) - 10);
     cal.DoubleClick(int(cell[1]) + 20, int(cell[0] + cell[3]) - 10);
-    EXPECT_EQ(opened.size(), 1u);
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[1], (Opened{v, kWed - 1, kWed - 1, 800, 900}));
+    EXPECT_EQ(cal.m->oCalInfoSelected, nullptr);
+    EXPECT_EQ(cal.m->oView, v);
+    // Its day number opens the day.
+    cal.Click(int(cell[1]) + 40, int(cell[0]) + 8);
+    cal.DoubleClick(int(cell[1]) + 40, int(cell[0]) + 8);
+    EXPECT_EQ(opened.size(), 2u);
     EXPECT_EQ(cal.m->oView, cal.day());
     EXPECT_EQ(cal.day()->dDateSelected, kWed - 1);
 }
