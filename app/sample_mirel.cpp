@@ -378,6 +378,7 @@ void SampleMirel::BuildMirel() {
     TMirel* month = oMirel->oMonthView;
     month->bOnOpen = open;
     month->bConfirmDelete = confirmDelete;
+    month->bOnMove = moveInfo;  // a box dropped on another day
     month->bOnDelete = deleteInfo;
     month->bRSelected = buildPop;
     month->bSelectView = selectAndPick;
