@@ -143,6 +143,63 @@ TEST_F(Interaction, DoubleClicksAndKeysOpenSaveAndDelete) {
     EXPECT_TRUE(errors.empty());
 }
 
+// A box dropped on another day of the month keeps its times; one dropped
+// outside the cells writes nothing.
+TEST_F(Interaction, MonthBoxesDraggedToAnotherDayMoveThere) {
+    const Date day = someDay();
+    const int idx = insertRow(day, 1015, 1140, "to move", "its text");
+    startProgram();
+    mirel()->oMonthView->SetDate(day);
+    mirel()->SetMonthView();
+    TMonthView* v = mirel()->oMonthView;
+    TCalInfoRef item = loadedItem();
+    ASSERT_TRUE(item);
+    const QPoint on(int(item->nLeft()) + 10, int(item->nTop()) + 8);
+    takeStatements();
+    drag(on, QPoint(v->nWidth() + 40, on.y()));  // out of the window
+    EXPECT_EQ(updates(), 0);
+    const Date to = v->GetPosFromDate(day + 1)[0] > 0 ? day + 1 : day - 1;
+    const TCell p = v->GetPosFromDate(to);
+    const TBox cell = v->GetCoorFromPos(p[0], p[1]);
+    drag(on, QPoint(int(cell[1] + cell[2] / 2), int(cell[0] + cell[3]) - 6));
+    const auto stored = rows();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].idx, idx);
+    EXPECT_EQ(stored[0].dstart, to.toSql());
+    EXPECT_EQ(stored[0].start, 1015);
+    EXPECT_EQ(stored[0].endi, 1140);
+    EXPECT_EQ(stored[0].texto, "its text");
+    EXPECT_EQ(updates(), 1);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(Interaction, ADoubleClickBesideTheMonthBoxesAddsOneOnThatDay) {
+    const Date day = someDay();
+    startProgram();
+    mirel()->oMonthView->SetDate(day);
+    mirel()->SetMonthView();
+    TMonthView* v = mirel()->oMonthView;
+    const TCell p = v->GetPosFromDate(day);
+    const TBox cell = v->GetCoorFromPos(p[0], p[1]);
+    {
+        ModalScript script;
+        script.dialogShows("", "", "OK", [](TDialog* dlg) {
+            auto* edit = dlg->findChild<QLineEdit*>();
+            edit->setText("from the month");
+            emit edit->textEdited("from the month");
+        });
+        doubleClick(QPoint(int(cell[1] + cell[2] / 2), int(cell[0] + cell[3]) - 6));
+    }
+    const auto stored = rows();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].dstart, day.toSql());
+    EXPECT_EQ(stored[0].start, 800);  // not today: the first working hour
+    EXPECT_EQ(stored[0].endi, 900);
+    EXPECT_EQ(stored[0].subject, "from the month");
+    EXPECT_EQ(loadedKeys().size(), 1u);
+    EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(Interaction, MonthBoxesOpenOnDoubleClickAndOfferModifyAndDelete) {
     const Date day = someDay();
     const int idx = insertRow(day, 1000, 1100, "in the month", "text");
