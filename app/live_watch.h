@@ -48,8 +48,8 @@ public:
     LiveWatch& operator=(const LiveWatch&) = delete;
 
     // Right before the rows of cRange (a condition on citas) are read, on the
-    // program's connection.
-    void BeforeLoad(const std::string& cRange);
+    // connection that reads them, by the thread that uses it.
+    void BeforeLoad(brovan::TBrovanSrv& oServer, const std::string& cRange);
 
     enum class Result { Unchanged, Changed, Failed };
     using Done = std::function<void(Result, const std::string& cError)>;
