@@ -60,7 +60,10 @@ void DataWorker::loop() {
         }
         Outcome outcome;
         errors_.clear();
-        if (oServer_) {
+        // A connection that was ended is not made again here (a new server registers
+        // itself process-wide); a statement on it would report through the
+        // process-wide handler, which belongs to the window's thread.
+        if (oServer_ && oServer_->hMysql) {
             outcome.done = task.job(*oServer_);
         } else {
             ErrorRecord r;

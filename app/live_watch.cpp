@@ -136,6 +136,14 @@ void LiveWatch::BeforeLoad(TBrovanSrv& oServer, const std::string& cRange) {
     shown_ = std::move(shown);
 }
 
+void LiveWatch::LoadFailed(const std::string& cRange) {
+    std::lock_guard lock(mutex_);
+    Shown shown;
+    shown.cRange = cRange;
+    shown.nLoad = shown_.nLoad + 1;
+    shown_ = std::move(shown);
+}
+
 LiveWatch::Result LiveWatch::runCheck(const std::string& cRange, Shown& shown,
                                       std::string& cError) {
     if (cRange != shown.cRange) return Result::Changed;  // another range than the one read

@@ -50,6 +50,9 @@ public:
     // Right before the rows of cRange (a condition on citas) are read, on the
     // connection that reads them, by the thread that uses it.
     void BeforeLoad(brovan::TBrovanSrv& oServer, const std::string& cRange);
+    // The rows of cRange could not be read: the next check tells a change, so that
+    // they are read again.
+    void LoadFailed(const std::string& cRange);
 
     enum class Result { Unchanged, Changed, Failed };
     using Done = std::function<void(Result, const std::string& cError)>;

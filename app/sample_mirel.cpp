@@ -138,6 +138,7 @@ void SampleMirel::AddDates(std::optional<Date> dFrom, std::optional<Date> dTo, i
     // now, sets the items.
     if (skipped || load != nLoad_) return;
     if (!failure.empty()) {
+        if (oLive) oLive->LoadFailed(range);
         // Half a range would pass for the whole of it: the items stay as last
         // read (a view switch has emptied the store), marked as not current,
         // until a load succeeds (RetryLoad).

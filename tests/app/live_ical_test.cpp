@@ -212,7 +212,7 @@ TEST_F(LiveIcal, ALostServerIsToldOnceAndTheNextWriteStillReports) {
         EXPECT_FALSE(program->CheckLive());
         EXPECT_FALSE(program->CheckLive());
     }
-    EXPECT_TRUE(errors.empty());
+    EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errorRecordText(errors.front()));
 }
 
 // Reads an exported file with Python's icalendar.
