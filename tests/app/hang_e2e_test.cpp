@@ -105,6 +105,11 @@ TEST_F(Hang, AWriteWaitsWhileTheWindowGoesOn) {
         window()->repaint();  // paints now, from the items as they are
         painted = true;
     });
+    // The user goes on to the next day meanwhile: the day is shown at once, its rows
+    // once the server answers, after the write.
+    Date shownWhileWaiting;
+    QTimer::singleShot(500, [&] { mirel()->GoNext(); });
+    QTimer::singleShot(700, [&] { shownWhileWaiting = mirel()->oView->dStart; });
     QTimer::singleShot(1000, [&] { frozen.resume(); });
     Probe probe;
     drag(cellAt(v, day, 1000), cellAt(v, day, 1300));
@@ -122,6 +127,10 @@ TEST_F(Hang, AWriteWaitsWhileTheWindowGoesOn) {
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0].idx, idx);
     EXPECT_EQ(stored[0].start, 1300);
+    EXPECT_EQ(shownWhileWaiting, day + 1);
+    EXPECT_EQ(mirel()->oView->dStart, day + 1);
+    EXPECT_TRUE(loadedKeys().empty());
+    mirel()->GoPrev();
     EXPECT_EQ(mirel()->hCalInfo.begin()->second->nStart, 1300);
     EXPECT_TRUE(errors.empty());
 }
