@@ -38,8 +38,8 @@ signals:
 // never to the process-wide handler.
 class LiveWatch {
 public:
-    // oServer: the program's connection, on which the rows are read;
-    // oCheckServer: the checks' own, used by the checking thread only.
+    // oServer: the program's connection (the rows are read on whatever connection
+    // BeforeLoad is given); oCheckServer: the checks' own, used by the checking thread only.
     LiveWatch(std::shared_ptr<brovan::TBrovanSrv> oServer,
               std::shared_ptr<brovan::TBrovanSrv> oCheckServer);
     // Waits for a check under way, then ends the checks' connection.
