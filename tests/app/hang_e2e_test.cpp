@@ -3,6 +3,7 @@
 // what the statement came to is told once the server answers again or the wait ends.
 #include <sys/types.h>
 #include <QCursor>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
@@ -18,7 +19,13 @@ namespace {
 // The test server's process while it is stopped; let go on at the latest when this ends.
 class Frozen {
 public:
-    explicit Frozen(pid_t pid) : pid_(pid) { ::kill(pid_, SIGSTOP); }
+    explicit Frozen(pid_t pid) : pid_(pid) {
+        ::kill(pid_, SIGSTOP);
+        // The stop reaches the server's threads a moment later: until then one may still
+        // answer.
+        for (int i = 0; i < 200 && !stopped(); ++i) QTest::qSleep(5);
+        EXPECT_TRUE(stopped());
+    }
     ~Frozen() { resume(); }
     Frozen(const Frozen&) = delete;
     Frozen& operator=(const Frozen&) = delete;
@@ -28,6 +35,21 @@ public:
     }
 
 private:
+    // Every thread of the process is stopped (state T in /proc).
+    bool stopped() const {
+        const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid_));
+        const QStringList ids = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        if (ids.isEmpty()) return false;
+        for (const QString& id : ids) {
+            QFile stat(tasks.filePath(id + QStringLiteral("/stat")));
+            if (!stat.open(QIODevice::ReadOnly)) return false;
+            // "pid (name) S ...": the state follows the name's closing bracket.
+            const QByteArray text = stat.readAll();
+            const qsizetype close = text.lastIndexOf(')');
+            if (close < 0 || close + 2 >= text.size() || text[close + 2] != 'T') return false;
+        }
+        return true;
+    }
     pid_t pid_;
 };
 
