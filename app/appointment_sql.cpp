@@ -1,5 +1,11 @@
 #include "app/appointment_sql.h"
 
+#include <utility>
+
+#include "db/literals.h"
+#include "db/query.h"
+#include "db/server.h"
+
 std::string SelectRangeSql(Date dFrom, Date dTo, int nFromHour, int nToHour) {
     return "SELECT * FROM citas WHERE " + RangeConditionSql(dFrom, dTo, nFromHour, nToHour) +
            " ORDER BY dstart, start, idx";
@@ -19,4 +25,153 @@ std::string DeleteSql(int nIdx) {
 
 std::string KeyCondition(int nIdx) {
     return "idx = " + std::to_string(nIdx);
+}
+
+// ---- reads and writes
+
+namespace {
+// The escaped literal of a text for the connection that runs the statement.
+std::function<std::string(const std::string&)> quoteFor(brovan::TBrovanSrv& srv) {
+    return [&srv](const std::string& text) {
+        return brovan::CLIPVALUE2SQL(brovan::Value::memo(text), 'M', true, false, srv.hMysql);
+    };
+}
+
+// Runs one write; the rows it matched, or nothing when it failed.
+std::optional<long long> matched(brovan::TBrovanSrv& srv, const std::function<bool()>& write) {
+    if (!write()) return std::nullopt;
+    return srv.MatchedRows();
+}
+
+WriteResult failed() {
+    return {WriteResult::Failed, std::nullopt};
+}
+
+// After a conditional write that found no row: deleted, or changed by someone else.
+WriteResult notAsRead(brovan::TBrovanSrv& srv, int nIdx) {
+    std::optional<AppointmentRow> now;
+    if (!ReadAppointmentRow(srv, nIdx, now)) return failed();
+    if (!now) return {WriteResult::Gone, std::nullopt};
+    return {WriteResult::Changed, now};
+}
+
+// The row as written; a failed read of it leaves the write done, with the row computed.
+WriteResult writtenAs(brovan::TBrovanSrv& srv, AppointmentRow computed) {
+    std::optional<AppointmentRow> now;
+    if (ReadAppointmentRow(srv, computed.idx, now) && now) return {WriteResult::Done, now};
+    return {WriteResult::Done, computed};
+}
+}  // namespace
+
+bool LoadAppointments(brovan::TBrovanSrv& srv, const std::string& cSelect,
+                      std::vector<AppointmentRow>& rows) {
+    rows.clear();
+    auto qry = srv.Query(cSelect);
+    if (!qry) return false;
+    while (!qry->Eof()) {
+        rows.push_back(ReadAppointment(*qry));
+        qry->Skip();
+    }
+    qry->End();
+    return !srv.lError;
+}
+
+bool ReadAppointmentRow(brovan::TBrovanSrv& srv, int nIdx, std::optional<AppointmentRow>& row) {
+    row.reset();
+    auto qry = srv.Query("SELECT * FROM citas WHERE " + KeyCondition(nIdx));
+    if (!qry) return false;
+    if (!qry->Eof()) row = ReadAppointment(*qry);
+    qry->End();
+    return !srv.lError;
+}
+
+brovan::ValueMap AppointmentValues(const AppointmentRow& row) {
+    using brovan::Value;
+    const auto number = [](const std::optional<long long>& n) { return n ? Value(*n) : Value(); };
+    // Long-text values: an empty text stays '' (no value is NULL).
+    const auto text = [](const std::optional<std::string>& s) {
+        return s ? Value::memo(*s) : Value();
+    };
+    return {{"dstart", row.day.isEmpty() ? Value() : Value(row.day)},
+            {"start", number(row.start)},
+            {"endi", number(row.endi)},
+            {"subject", text(row.subject)},
+            {"texto", text(row.text)}};
+}
+
+WriteResult InsertAppointment(brovan::TBrovanSrv& srv, const brovan::ValueMap& values) {
+    if (!srv.hInsert("citas", values)) return failed();
+    const long long idx = srv.LastInsertID();
+    std::optional<AppointmentRow> now;
+    // The write took effect: a row that cannot be read back is only not known exactly.
+    if (idx <= 0 || !ReadAppointmentRow(srv, static_cast<int>(idx), now) || !now)
+        return {WriteResult::Done, std::nullopt};
+    return {WriteResult::Done, now};
+}
+
+WriteResult UpdateAppointment(brovan::TBrovanSrv& srv, const AppointmentRow& base,
+                              const brovan::ValueMap& values) {
+    const auto found = matched(
+        srv, [&] { return srv.hUpdate("citas", values, UnchangedCondition(base, quoteFor(srv))); });
+    if (!found) return failed();
+    if (*found == 0) return notAsRead(srv, base.idx);
+    AppointmentRow computed = base;
+    const auto number = [](const brovan::Value& v) {
+        return v.isNone() ? std::nullopt : std::optional<long long>(v.toInt());
+    };
+    const auto text = [](const brovan::Value& v) {
+        return v.isNone() ? std::nullopt : std::optional<std::string>(v.toText());
+    };
+    for (const auto& [column, value] : values) {
+        if (column == "dstart") computed.day = value.isNone() ? Date() : value.toDate();
+        if (column == "start") computed.start = number(value);
+        if (column == "endi") computed.endi = number(value);
+        if (column == "subject") computed.subject = text(value);
+        if (column == "texto") computed.text = text(value);
+    }
+    return writtenAs(srv, computed);
+}
+
+WriteResult DeleteAppointment(brovan::TBrovanSrv& srv, int nIdx,
+                              std::optional<AppointmentRow> asRead) {
+    // Deleted as read, so that what goes is known exactly; a change in between is
+    // read again (the delete is by key, as the user asked).
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        std::optional<AppointmentRow> row = std::exchange(asRead, std::nullopt);
+        if (row && row->idx != nIdx) row.reset();
+        if (!row && !ReadAppointmentRow(srv, nIdx, row)) return failed();
+        if (!row) return {WriteResult::Gone, std::nullopt};
+        const auto found = matched(srv, [&] {
+            return srv.Execute("DELETE FROM citas WHERE " +
+                               UnchangedCondition(*row, quoteFor(srv)));
+        });
+        if (!found) return failed();
+        if (*found > 0) return {WriteResult::Done, row};
+    }
+    // Changed at every turn: by key, as before.
+    const auto found = matched(srv, [&] { return srv.Execute(DeleteSql(nIdx)); });
+    if (!found) return failed();
+    return {*found > 0 ? WriteResult::Done : WriteResult::Gone, std::nullopt};
+}
+
+WriteResult ApplyChange(brovan::TBrovanSrv& srv, const std::optional<AppointmentRow>& from,
+                        const std::optional<AppointmentRow>& to) {
+    if (from && to) return UpdateAppointment(srv, *from, AppointmentValues(*to));
+    if (from) {
+        const auto found = matched(srv, [&] {
+            return srv.Execute("DELETE FROM citas WHERE " +
+                               UnchangedCondition(*from, quoteFor(srv)));
+        });
+        if (!found) return failed();
+        if (*found == 0) return notAsRead(srv, from->idx);
+        return {WriteResult::Done, std::nullopt};
+    }
+    if (!to) return {WriteResult::Done, std::nullopt};
+    std::optional<AppointmentRow> there;
+    if (!ReadAppointmentRow(srv, to->idx, there)) return failed();
+    if (there) return {WriteResult::Changed, there};  // its key holds another row now
+    brovan::ValueMap values = AppointmentValues(*to);
+    values["idx"] = to->idx;
+    if (!srv.hInsert("citas", values)) return failed();
+    return writtenAs(srv, *to);
 }

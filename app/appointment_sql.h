@@ -1,8 +1,16 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "app/appointment_row.h"
 #include "core/program_date.h"
+#include "db/value.h"
+
+namespace brovan {
+class TBrovanSrv;
+}
 
 // The statements of the appointment table citas that the shell writes itself.
 
@@ -21,3 +29,41 @@ std::string DeleteSql(int nIdx);
 
 // The key condition of the update: "idx = 17"
 std::string KeyCondition(int nIdx);
+
+// ---- Every read and write of citas the program makes, on the connection given (the
+// data worker's). Writes change a row only while it is as read (UnchangedCondition plus
+// the matched rows), so that another person's change is never overwritten unseen. The
+// reasons of a failure go to the connection's reports; false: it failed.
+
+// The rows of a SelectRangeSql statement, in its order.
+bool LoadAppointments(brovan::TBrovanSrv& srv, const std::string& cSelect,
+                      std::vector<AppointmentRow>& rows);
+// The row with key nIdx as the table holds it now; row is empty when there is none.
+bool ReadAppointmentRow(brovan::TBrovanSrv& srv, int nIdx, std::optional<AppointmentRow>& row);
+
+// Every column of a row but its key, NULLs and empty texts kept apart.
+brovan::ValueMap AppointmentValues(const AppointmentRow& row);
+
+struct WriteResult {
+    enum Kind { Done, Gone, Changed, Failed } kind = Failed;
+    // Done: the row as written (nothing after a delete); Changed: the row as another
+    // person left it.
+    std::optional<AppointmentRow> row;
+};
+// Adds a row of values; Done with the row as stored.
+WriteResult InsertAppointment(brovan::TBrovanSrv& srv, const brovan::ValueMap& values);
+// One UPDATE of values that takes effect only while the row is still as base.
+WriteResult UpdateAppointment(brovan::TBrovanSrv& srv, const AppointmentRow& base,
+                              const brovan::ValueMap& values);
+// Deletes the row with key nIdx, whatever it holds now; Done with the row as it was
+// deleted (so that it can be put back), Gone when there was none. asRead, the row as
+// last read, spares reading it first while nobody changed it.
+WriteResult DeleteAppointment(brovan::TBrovanSrv& srv, int nIdx,
+                              std::optional<AppointmentRow> asRead = std::nullopt);
+// Takes a row from one state to another, both as this program last wrote or read them
+// (undo and redo): from and to: every column as to, while the row is as from; to alone:
+// the row added again with its key, unless the key is taken; from alone: deleted while
+// it is as from. Changed (with the row as it is) or Gone when another person's change
+// is in the way: then nothing was written.
+WriteResult ApplyChange(brovan::TBrovanSrv& srv, const std::optional<AppointmentRow>& from,
+                        const std::optional<AppointmentRow>& to);

@@ -27,13 +27,16 @@ ErrorCapture::~ErrorCapture() {
 }
 
 std::string ErrorCapture::text() const {
+    return DescribeErrors(records_);
+}
+
+std::string DescribeErrors(const std::vector<ErrorRecord>& records) {
     // A binding's argument error ("BASE") follows from the database's own
     // report, when there is one: say what the database said.
-    const bool fromDatabase =
-        std::any_of(records_.begin(), records_.end(),
-                    [](const ErrorRecord& r) { return r.subsystem != "BASE"; });
+    const bool fromDatabase = std::any_of(
+        records.begin(), records.end(), [](const ErrorRecord& r) { return r.subsystem != "BASE"; });
     std::string out;
-    for (const ErrorRecord& r : records_) {
+    for (const ErrorRecord& r : records) {
         if (fromDatabase && r.subsystem == "BASE") continue;
         std::string one = trimmed(r.description);
         // 9039 is the library's number for a server object without a connection.

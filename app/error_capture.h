@@ -26,3 +26,6 @@ private:
     std::vector<brovan::ErrorRecord> records_;
     brovan::ErrorHandler previous_;
 };
+
+// The descriptions of library reports for the user, secrets masked, joined by "; ".
+std::string DescribeErrors(const std::vector<brovan::ErrorRecord>& records);

@@ -1,5 +1,7 @@
 #include "app/live_watch.h"
 
+#include <utility>
+
 #include "db/error.h"
 #include "db/query.h"
 #include "db/server.h"
@@ -8,33 +10,22 @@ using namespace brovan;
 
 namespace {
 // Keeps the library's reports of one read (the first one's text) from the
-// program's handler, which would tell the user about every failed check. On
-// the checks' own connection its callback takes them: the process-wide handler
-// belongs to the window's thread.
+// connection's callback for the time of the read: a failed check or stamp is the
+// check's answer, not a failure of the work around it. Each connection here
+// belongs to one thread, which alone touches its callback.
 class Quiet {
 public:
-    Quiet(TBrovanSrv& oServer, bool lOwn) : server_(oServer), own_(lOwn) {
-        if (own_) {
-            server_.bOnError = [this](TBrovanSrv& s, int n, bool internal,
-                                      const std::optional<std::string>&) {
-                const std::string said = internal ? std::string() : s.ErrorTxt();
-                note(said.empty() ? (internal ? "library" : "MYSQL") + std::string(" error ") +
-                                        std::to_string(n)
-                                  : said);
-            };
-        } else {
-            previous_ = setErrorHandler([this](const ErrorRecord& r) {
-                note(r.description.empty() ? r.subsystem + " error " + std::to_string(r.subcode)
-                                           : r.description);
-            });
-        }
+    explicit Quiet(TBrovanSrv& oServer)
+        : server_(oServer), previous_(std::exchange(oServer.bOnError, {})) {
+        server_.bOnError = [this](TBrovanSrv& s, int n, bool internal,
+                                  const std::optional<std::string>&) {
+            const std::string said = internal ? std::string() : s.ErrorTxt();
+            note(said.empty()
+                     ? (internal ? "library" : "MYSQL") + std::string(" error ") + std::to_string(n)
+                     : said);
+        };
     }
-    ~Quiet() {
-        if (own_)
-            server_.bOnError = [](TBrovanSrv&, int, bool, const std::optional<std::string>&) {};
-        else
-            setErrorHandler(std::move(previous_));
-    }
+    ~Quiet() { server_.bOnError = std::move(previous_); }
     Quiet(const Quiet&) = delete;
     Quiet& operator=(const Quiet&) = delete;
     bool failed() const { return failed_; }
@@ -46,8 +37,7 @@ private:
         failed_ = true;
     }
     TBrovanSrv& server_;
-    bool own_;
-    ErrorHandler previous_;
+    TBrovanSrv::ErrorCallback previous_;
     std::string text_;
     bool failed_ = false;
 };
@@ -92,7 +82,7 @@ LiveWatch::~LiveWatch() {
 }
 
 std::optional<LiveWatch::Stamp> LiveWatch::readStamp(TBrovanSrv& oServer, std::string& cError) {
-    Quiet quiet(oServer, &oServer == oCheckServer_.get());
+    Quiet quiet(oServer);
     auto q = oServer.Query(kStampSql);
     if (quiet.failed() || !q) {
         cError = quiet.failed() ? quiet.text() : kNoServer;
@@ -113,7 +103,7 @@ std::optional<LiveWatch::Stamp> LiveWatch::readStamp(TBrovanSrv& oServer, std::s
 
 std::optional<LiveWatch::Sum> LiveWatch::readSum(TBrovanSrv& oServer, const std::string& cRange,
                                                  std::string& cError) {
-    Quiet quiet(oServer, &oServer == oCheckServer_.get());
+    Quiet quiet(oServer);
     auto q =
         oServer.Query(std::string("SELECT COUNT(*) AS n, CONCAT(BIT_XOR(") + kRowCrc +
                       "), '/', IFNULL(SUM(" + kRowCrc + "), 0)) AS c FROM citas WHERE " + cRange);
@@ -132,16 +122,24 @@ std::optional<LiveWatch::Sum> LiveWatch::readSum(TBrovanSrv& oServer, const std:
     return sum;
 }
 
-void LiveWatch::BeforeLoad(const std::string& cRange) {
+void LiveWatch::BeforeLoad(TBrovanSrv& oServer, const std::string& cRange) {
     std::string ignored;
     Shown shown;
     shown.cRange = cRange;
-    shown.stamp = readStamp(*oServer_, ignored);
+    shown.stamp = readStamp(oServer, ignored);
     // A write in this very second may still follow under the same stamp: the
     // checksum taken now (before the rows) tells it apart. Taken before the
     // rows, it can only make the next check reload once more than needed.
-    if (!shown.stamp || !shown.stamp->lSettled) shown.sum = readSum(*oServer_, cRange, ignored);
+    if (!shown.stamp || !shown.stamp->lSettled) shown.sum = readSum(oServer, cRange, ignored);
     std::lock_guard lock(mutex_);
+    shown.nLoad = shown_.nLoad + 1;
+    shown_ = std::move(shown);
+}
+
+void LiveWatch::LoadFailed(const std::string& cRange) {
+    std::lock_guard lock(mutex_);
+    Shown shown;
+    shown.cRange = cRange;
     shown.nLoad = shown_.nLoad + 1;
     shown_ = std::move(shown);
 }

@@ -38,8 +38,8 @@ signals:
 // never to the process-wide handler.
 class LiveWatch {
 public:
-    // oServer: the program's connection, on which the rows are read;
-    // oCheckServer: the checks' own, used by the checking thread only.
+    // oServer: the program's connection (the rows are read on whatever connection
+    // BeforeLoad is given); oCheckServer: the checks' own, used by the checking thread only.
     LiveWatch(std::shared_ptr<brovan::TBrovanSrv> oServer,
               std::shared_ptr<brovan::TBrovanSrv> oCheckServer);
     // Waits for a check under way, then ends the checks' connection.
@@ -48,8 +48,11 @@ public:
     LiveWatch& operator=(const LiveWatch&) = delete;
 
     // Right before the rows of cRange (a condition on citas) are read, on the
-    // program's connection.
-    void BeforeLoad(const std::string& cRange);
+    // connection that reads them, by the thread that uses it.
+    void BeforeLoad(brovan::TBrovanSrv& oServer, const std::string& cRange);
+    // The rows of cRange could not be read: the next check tells a change, so that
+    // they are read again.
+    void LoadFailed(const std::string& cRange);
 
     enum class Result { Unchanged, Changed, Failed };
     using Done = std::function<void(Result, const std::string& cError)>;

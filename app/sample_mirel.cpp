@@ -2,6 +2,7 @@
 
 #include "app/appointment_row.h"
 #include "app/appointment_sql.h"
+#include "app/data_worker.h"
 #include "app/error_capture.h"
 #include "app/live_watch.h"
 #include "app/resources.h"
@@ -42,6 +43,8 @@ const char* const kKeptNote =
 SampleMirel::SampleMirel(Settings settings) : settings_(std::move(settings)) {}
 
 SampleMirel::~SampleMirel() {
+    // What was asked for is written before the connection ends.
+    oData.reset();
     oLiveTimer.reset();
     oRetryTimer.reset();
     // The control goes before the windows that hold it.
@@ -61,13 +64,18 @@ void SampleMirel::Build() {
     dDateEnd = Date::today();
     lOnPreNext = false;
     connectMySql();
-    oLive = std::make_unique<LiveWatch>(oServer, liveConnection());
+    oData = std::make_unique<DataWorker>(ownConnection());
+    oLive = std::make_unique<LiveWatch>(oServer, ownConnection());
     oWnd = std::make_unique<TFrameWindow>();
     // Small enough for any screen, large enough for the panel and a readable calendar.
     oWnd->setMinimumSize(kMinWidth, kMinHeight);
     BuildPanels();
     auto* toggle = new QShortcut(QKeySequence(Qt::Key_F9), oWnd.get());
     QObject::connect(toggle, &QShortcut::activated, [this] { ToggleExplorer(); });
+    auto* undo = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), oWnd.get());
+    QObject::connect(undo, &QShortcut::activated, [this] { Undo(); });
+    auto* redo = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), oWnd.get());
+    QObject::connect(redo, &QShortcut::activated, [this] { Redo(); });
     BuildExplorer();
     BuildMirel();
 }
@@ -109,26 +117,28 @@ void SampleMirel::connectMySql() {
 
 void SampleMirel::AddDates(std::optional<Date> dFrom, std::optional<Date> dTo, int nFromHour,
                            int nToHour) {
-    std::string failure;
+    const Date from = dFrom.value_or(Date());
+    const Date to = dTo.value_or(Date());
+    const std::string range = RangeConditionSql(from, to, nFromHour, nToHour);
+    const std::string select = SelectRangeSql(from, to, nFromHour, nToHour);
+    const std::uint64_t load = ++nLoad_;
     std::vector<AppointmentRow> read;
-    {
-        ErrorCapture capture;
-        const std::string range =
-            RangeConditionSql(dFrom.value_or(Date()), dTo.value_or(Date()), nFromHour, nToHour);
-        if (oLive) oLive->BeforeLoad(range);
-        auto qry = oServer->Query(
-            SelectRangeSql(dFrom.value_or(Date()), dTo.value_or(Date()), nFromHour, nToHour));
-        if (qry) {
-            while (!qry->Eof()) {
-                read.push_back(ReadAppointment(*qry));
-                qry->Skip();
-            }
-            qry->End();
-        }
-        if (capture.failed() || !qry)
-            failure = capture.failed() ? capture.text() : "no database server";
-    }
+    bool skipped = false;
+    LiveWatch* live = oLive.get();
+    const std::string failure = runData([&](TBrovanSrv& srv) {
+                                    // Asked for again meanwhile: that load's range is shown.
+                                    if (load != nLoad_) {
+                                        skipped = true;
+                                        return true;
+                                    }
+                                    if (live) live->BeforeLoad(srv, range);
+                                    return LoadAppointments(srv, select, read);
+                                }).value_or("");
+    // The user went on while this load waited: the later load, of the range shown
+    // now, sets the items.
+    if (skipped || load != nLoad_) return;
     if (!failure.empty()) {
+        if (oLive) oLive->LoadFailed(range);
         // Half a range would pass for the whole of it: the items stay as last
         // read (a view switch has emptied the store), marked as not current,
         // until a load succeeds (RetryLoad).
@@ -173,8 +183,24 @@ bool SampleMirel::RetryLoad() {
 }
 
 void SampleMirel::DeleteInfo(TMirel* oView, int nIdx) {
-    const auto failure = runWrite([&] { return oServer->Execute(DeleteSql(nIdx)); });
-    if (!failure) return;
+    // The row as the selected item was read: the delete that goes through is then the only
+    // statement.
+    std::optional<AppointmentRow> asRead;
+    if (const TCalInfoRef& item = oMirel->oCalInfoSelected; item && item->nIdx == nIdx) {
+        if (const auto* row = std::any_cast<AppointmentRow>(&item->Cargo)) asRead = *row;
+    }
+    WriteResult result;
+    auto failure = runData([&](TBrovanSrv& srv) {
+        result = DeleteAppointment(srv, nIdx, asRead);
+        return result.kind != WriteResult::Failed;
+    });
+    if (!failure) {
+        if (result.kind == WriteResult::Done && result.row) {
+            remember({result.row, std::nullopt, "delete"});
+            showUndoBar();
+        }
+        return;
+    }
     // The row is still there, and the item stays: the view shows the table.
     tellWriteFailure(oView ? oView : oMirel->oView, "The appointment could not be deleted",
                      *failure);
@@ -185,16 +211,18 @@ bool SampleMirel::MoveInfo(TMirel* oView, const TCalInfoRef& oItem, Date dDay, i
     const ValueMap values{{"dstart", dDay}, {"start", nStart}, {"endi", nEnd}};
     std::optional<std::string> failure;
     std::optional<AppointmentRow> base = rowOf(oItem);
+    const bool resized = base && base->day == dDay && base->start == nStart;
     for (;;) {
         std::optional<AppointmentRow> theirs;
         const Checked result =
-            base ? updateChecked(*base, values, theirs, failure) : Checked::Failed;
+            base ? updateChecked(*base, values, theirs, failure, resized ? "resize" : "move")
+                 : Checked::Failed;
         if (result == Checked::Done) {
             // The item stays where it was dropped; its row is what the next write checks.
             base->day = dDay;
             base->start = nStart;
             base->endi = nEnd;
-            oItem->Cargo = *base;
+            oItem->Cargo = theirs ? *theirs : *base;
             return true;
         }
         if (result == Checked::Gone) {
@@ -224,38 +252,35 @@ std::optional<AppointmentRow> SampleMirel::rowOf(const TCalInfoRef& oItem) {
 }
 
 std::optional<AppointmentRow> SampleMirel::readRow(int nIdx, std::optional<std::string>& failure) {
-    ErrorCapture capture;
     std::optional<AppointmentRow> row;
-    auto qry = oServer->Query("SELECT * FROM citas WHERE " + KeyCondition(nIdx));
-    if (qry) {
-        if (!qry->Eof()) row = ReadAppointment(*qry);
-        qry->End();
-    }
-    if (capture.failed())
-        failure = capture.text();
-    else if (!qry)
-        failure = "no database server";
+    failure = runData([&](TBrovanSrv& srv) { return ReadAppointmentRow(srv, nIdx, row); });
     return failure ? std::nullopt : row;
 }
 
 SampleMirel::Checked SampleMirel::updateChecked(const AppointmentRow& base, const ValueMap& values,
                                                 std::optional<AppointmentRow>& theirs,
-                                                std::optional<std::string>& failure) {
-    const auto quote = [this](const std::string& text) {
-        return CLIPVALUE2SQL(Value::memo(text), 'M', true, false, oServer->hMysql);
-    };
-    long long found = -1;
-    failure = runWrite([&] {
-        const bool done = oServer->hUpdate("citas", values, UnchangedCondition(base, quote));
-        if (done) found = oServer->MatchedRows();
-        return done;
+                                                std::optional<std::string>& failure,
+                                                const std::string& what) {
+    WriteResult result;
+    failure = runData([&](TBrovanSrv& srv) {
+        result = UpdateAppointment(srv, base, values);
+        return result.kind != WriteResult::Failed;
     });
     if (failure) return Checked::Failed;
-    if (found != 0) return Checked::Done;
-    // Not as read: deleted, or changed by someone else.
-    theirs = readRow(base.idx, failure);
-    if (failure) return Checked::Failed;
-    return theirs ? Checked::Changed : Checked::Gone;
+    switch (result.kind) {
+        case WriteResult::Done:
+            remember({base, result.row, what});
+            theirs = result.row;  // as written
+            return Checked::Done;
+        case WriteResult::Gone:
+            return Checked::Gone;
+        case WriteResult::Changed:
+            theirs = result.row;
+            return Checked::Changed;
+        case WriteResult::Failed:
+            break;
+    }
+    return Checked::Failed;
 }
 
 SampleMirel::Resolve SampleMirel::askConflict(const AppointmentRow& base,
@@ -307,6 +332,15 @@ std::optional<std::string> SampleMirel::runWrite(const std::function<bool()>& wr
     // that follows shows whether the statement took effect.
     if (!done) return "no answer from the database server (the connection was lost)";
     return std::nullopt;
+}
+
+std::optional<std::string> SampleMirel::runData(const std::function<bool(TBrovanSrv&)>& job) {
+    if (!oData) return "no connection to the database server";
+    return oData->Run(job).failure();
+}
+
+TBrovanSrv* SampleMirel::DataServer() const {
+    return oData ? oData->Server() : nullptr;
 }
 
 void SampleMirel::tellFailure(const std::string& what, const std::string& why) {

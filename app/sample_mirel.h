@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QPointer>
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -9,6 +11,7 @@
 
 #include "app/appointment_row.h"
 #include "app/settings.h"
+#include "app/undo_stack.h"
 #include "calendar/cal_info.h"
 #include "core/program_date.h"
 #include "db/value.h"
@@ -24,12 +27,16 @@ class TBrovanSrv;
 class TMirel;
 class TCalInfo;
 class LiveWatch;
+class DataWorker;
 class QTimer;
+class QWidget;
 
 // The program: the main window with the explorer panel on the left and the
 // calendar on the right; it answers the calendar's callbacks with statements
 // on the table citas. A statement that fails is told to the user in a message
 // box (and logged); the program goes on, and what the user typed is kept.
+// The statements on citas run on the data worker's thread and connection; the
+// window keeps painting and answering while one waits.
 class SampleMirel {
 public:
     explicit SampleMirel(Settings settings);
@@ -64,6 +71,18 @@ public:
     // Hides the explorer panel (the calendar takes the whole window), or shows it
     // again: F9, or the entry of the calendar's menu.
     void ToggleExplorer();
+    // Ctrl+Z: takes back the last change made in this window (added, changed, moved,
+    // resized or deleted appointment); Ctrl+Shift+Z makes it again. A row that someone
+    // else changed since is told and left alone. False when nothing was done.
+    bool Undo();
+    bool Redo();
+    UndoStack oUndo;
+    // The bar "Appointment deleted - Undo" after a delete, for nUndoBarMs.
+    QPointer<QWidget> oUndoBar;
+    int nUndoBarMs = 6000;
+    // The connection the program's loads and writes of citas run on (its thread's own).
+    brovan::TBrovanSrv* DataServer() const;
+    std::unique_ptr<DataWorker> oData;
 
     Date dDateStart;
     Date dDateEnd;
@@ -104,8 +123,9 @@ public:
 
 private:
     bool liveBusy() const;
-    std::shared_ptr<brovan::TBrovanSrv> liveConnection();  // the checks' own connection
-    bool applyLive(int nResult, const std::string& why);   // a LiveWatch::Result
+    // Another connection as the program's own, for a thread of its own (checks, data).
+    std::shared_ptr<brovan::TBrovanSrv> ownConnection();
+    bool applyLive(int nResult, const std::string& why);  // a LiveWatch::Result
     void reloadShown();
     // Names this server's table in the UIDs of exported events.
     std::string icsOrigin();
@@ -113,6 +133,13 @@ private:
     // Runs one write with the library's reports caught; the reason it failed,
     // or nothing when it took effect.
     std::optional<std::string> runWrite(const std::function<bool()>& write);
+    // Runs a job on the data worker and waits for it, the window going on meanwhile.
+    std::optional<std::string> runData(const std::function<bool(brovan::TBrovanSrv&)>& job);
+    std::atomic<std::uint64_t> nLoad_{0};  // counts the loads asked for
+    // Keeps a change for Undo.
+    void remember(AppointmentChange change);
+    void showUndoBar();
+    bool undoOrRedo(bool lRedo);
     // Shows the dialog with the working values, which it updates; true for "OK".
     bool appointmentDialog(TMirel* oView, Date dFrom, int nTimeFrom, int nTimeTo,
                            std::string& subject, std::optional<std::string>& text);
@@ -124,10 +151,12 @@ private:
     std::optional<AppointmentRow> readRow(int nIdx, std::optional<std::string>& failure);
     enum class Checked { Done, Gone, Changed, Failed };
     // One UPDATE of values that takes effect only while the row is still as
-    // base; on Changed, theirs holds the row as it is now.
+    // base; on Changed, theirs holds the row as it is now, on Done as written
+    // (when it could be read back). Done is kept for Undo
+    // as what ("move", "change", ...).
     Checked updateChecked(const AppointmentRow& base, const brovan::ValueMap& values,
                           std::optional<AppointmentRow>& theirs,
-                          std::optional<std::string>& failure);
+                          std::optional<std::string>& failure, const std::string& what);
     enum class Resolve { KeepMine, TakeTheirs, Cancel };
     // Tells what another person changed and asks what to do.
     Resolve askConflict(const AppointmentRow& base, const AppointmentRow& theirs);

@@ -59,14 +59,16 @@ void SampleMirel::ExportIcs(bool lAll) {
     std::string failure;
     std::string origin;
     {
-        ErrorCapture capture;
+        // Read on the data worker: the window goes on while the server answers.
         const std::string where =
             lAll ? std::string()
                  : RangeConditionSql(v->dStart, v->dEnd, v->nStartHour, v->nEndHour);
-        if (!ReadAppointments(*oServer, where, rows) || capture.failed()) {
-            failure = capture.failed() ? capture.text() : "no database server";
-        }
-        origin = AppointmentOrigin(*oServer);
+        const auto why =
+            runData([&](brovan::TBrovanSrv& srv) { return ReadAppointments(srv, where, rows); });
+        if (why) failure = *why;
+        // Named as the import names this server (its own connection), whatever node the
+        // worker's is on.
+        if (!why) origin = icsOrigin();
     }
     if (!failure.empty()) {
         tellFailure("The appointments could not be read", failure);

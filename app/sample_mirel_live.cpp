@@ -27,7 +27,7 @@ void SampleMirel::reloadShown() {
     oMirel->Refresh();
 }
 
-std::shared_ptr<brovan::TBrovanSrv> SampleMirel::liveConnection() {
+std::shared_ptr<brovan::TBrovanSrv> SampleMirel::ownConnection() {
     // Made as the program's own, on this thread (a new server registers itself and
     // becomes the default: the program's stays the default). A failure is kept
     // from the user here: the first check tells it.

@@ -83,9 +83,14 @@ void SampleMirel::BuildDialog(TMirel* oView, Date dFrom, Date, int nTimeFrom, in
                                   {"subject", subject},
                                   // An untouched text box is stored as '' (no value is NULL).
                                   {"texto", text ? Value(*text) : Value::memo("")}};
-            const auto failure = runWrite([&] { return oServer->hInsert("citas", values); });
+            WriteResult added;
+            const auto failure = runData([&](TBrovanSrv& srv) {
+                added = InsertAppointment(srv, values);
+                return added.kind != WriteResult::Failed;
+            });
             // After a failure too: the view shows what the table holds.
             if (!failure) {
+                if (added.row) remember({std::nullopt, added.row, "add"});
                 reload(oView);
                 return;
             }
@@ -112,7 +117,7 @@ void SampleMirel::BuildDialog(TMirel* oView, Date dFrom, Date, int nTimeFrom, in
         bool retry = false;
         for (;;) {
             std::optional<AppointmentRow> theirs;
-            const Checked result = updateChecked(*base, values, theirs, failure);
+            const Checked result = updateChecked(*base, values, theirs, failure, "change");
             if (result == Checked::Gone) {
                 tellGone(oView);
                 return;

@@ -170,7 +170,7 @@ TEST_F(LiveIcal, ALostServerIsToldOnceAndTheNextWriteStillReports) {
     const Date day = someDay();
     mirel()->SetDayView(day);
     // As if the server went away, for the program and for its checks.
-    program->oServer->End();
+    program->DataServer()->End();
     program->oLive->CheckServer()->End();
     QString told;
     {
@@ -200,11 +200,11 @@ TEST_F(LiveIcal, ALostServerIsToldOnceAndTheNextWriteStillReports) {
     EXPECT_TRUE(saveFailure.contains("not current")) << saveFailure.toStdString();
 
     // Back again, then lost again: a new outage is told again, once.
-    program->oServer->ReConnect();
+    program->DataServer()->ReConnect();
     program->oLive->CheckServer()->ReConnect();
     EXPECT_TRUE(program->CheckLive());  // what could not be read meanwhile is read now
     EXPECT_FALSE(program->CheckLive());
-    program->oServer->End();
+    program->DataServer()->End();
     program->oLive->CheckServer()->End();
     {
         ModalScript script;
@@ -212,7 +212,7 @@ TEST_F(LiveIcal, ALostServerIsToldOnceAndTheNextWriteStillReports) {
         EXPECT_FALSE(program->CheckLive());
         EXPECT_FALSE(program->CheckLive());
     }
-    EXPECT_TRUE(errors.empty());
+    EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errorRecordText(errors.front()));
 }
 
 // Reads an exported file with Python's icalendar.

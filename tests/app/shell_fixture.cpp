@@ -64,7 +64,9 @@ void ShellTest::startProgram() {
     program->nLiveSeconds = 0;  // tests run the live check themselves, when they mean to
     program->Build();
     ASSERT_TRUE(program->oServer);
-    program->oServer->bDebug = [this](const std::string& text, const std::string&, int) {
+    // The program's loads and writes go through its data connection.
+    ASSERT_TRUE(program->DataServer());
+    program->DataServer()->bDebug = [this](const std::string& text, const std::string&, int) {
         statements.push_back(text);
     };
     program->Show();

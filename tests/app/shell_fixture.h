@@ -33,6 +33,8 @@ struct Row {
     int endi = 0;
     std::optional<std::string> subject;  // nothing for NULL
     std::optional<std::string> texto;
+
+    bool operator==(const Row&) const = default;
 };
 
 // The real shell against the test server with an empty table. Errors that

@@ -142,8 +142,12 @@ TEST_F(ShellE2E, DeleteAsksFirstThenSendsOneDelete) {
     }
     EXPECT_TRUE(rows().empty());
     EXPECT_TRUE(loadedKeys().empty());
-    EXPECT_EQ(takeStatements(),
-              std::vector<std::string>{"DELETE FROM citas WHERE idx = " + std::to_string(idx)});
+    // One DELETE of the row as read (what Undo puts back).
+    const auto sent = takeStatements();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].rfind("DELETE FROM citas WHERE idx = " + std::to_string(idx) + " AND ", 0),
+              0u)
+        << sent[0];
 }
 
 TEST_F(ShellE2E, TodayInTheWeekViewShowsTodaysWeek) {
@@ -464,6 +468,11 @@ TEST_F(ShellE2E, TimeoutSettingsReachTheConnection) {
     EXPECT_EQ(program->oServer->nConnectTimeout, 3);
     EXPECT_EQ(program->oServer->nReadTimeout, 0);
     EXPECT_EQ(program->oServer->nWriteTimeout, 7);
+    // The connection the loads and writes run on has the same limits.
+    ASSERT_TRUE(program->DataServer());
+    EXPECT_EQ(program->DataServer()->nConnectTimeout, 3);
+    EXPECT_EQ(program->DataServer()->nReadTimeout, 0);
+    EXPECT_EQ(program->DataServer()->nWriteTimeout, 7);
     EXPECT_TRUE(errors.empty());
     EXPECT_EQ(TBrovanSrv::nDefaultReadTimeout, 120);  // left as the library had it
 }

@@ -56,7 +56,7 @@ protected:
     }
     // The server drops the program's connection, as after a restart or a long idle time.
     void killProgramsConnection() {
-        auto q = program->oServer->Query("SELECT CONNECTION_ID() AS id");
+        auto q = program->DataServer()->Query("SELECT CONNECTION_ID() AS id");
         ASSERT_TRUE(q && !q->Eof());
         const std::string id = std::to_string((*q)["id"].toInt());
         q->End();
@@ -185,9 +185,9 @@ TEST_F(WriteFailure, ServerGoneKeepsTheLastAppointmentsUntilItAnswers) {
     startProgram();
     mirel()->SetWeekView(day);
     ASSERT_EQ(loadedKeys(), std::vector<int>{idx});
-    const unsigned port = static_cast<unsigned>(program->oServer->nPort);
+    const unsigned port = static_cast<unsigned>(program->DataServer()->nPort);
     killProgramsConnection();
-    program->oServer->nPort = 1;  // nothing listens there: every reconnect is refused
+    program->DataServer()->nPort = 1;  // nothing listens there: every reconnect is refused
     QString shown;
     {
         ModalScript script;
@@ -211,7 +211,7 @@ TEST_F(WriteFailure, ServerGoneKeepsTheLastAppointmentsUntilItAnswers) {
         marked += img.pixel(x, 8) == qRgb(255, 236, 200);
     EXPECT_GT(marked, 30);
 
-    program->oServer->nPort = static_cast<int>(port);
+    program->DataServer()->nPort = static_cast<int>(port);
     EXPECT_TRUE(program->RetryLoad());
     EXPECT_TRUE(mirel()->cNotice.empty());
     EXPECT_EQ(loadedKeys(), std::vector<int>{idx});
@@ -237,7 +237,7 @@ TEST_F(WriteFailure, WriteOnADroppedConnectionTakesEffect) {
             if (drop == Drop::Kill) {
                 killProgramsConnection();
             } else {
-                ASSERT_TRUE(program->oServer->Execute("SET SESSION wait_timeout = 1"));
+                ASSERT_TRUE(program->DataServer()->Execute("SET SESSION wait_timeout = 1"));
                 std::this_thread::sleep_for(std::chrono::milliseconds(2500));
             }
             QString shown;
