@@ -164,23 +164,27 @@ bool TBrovanSrv::Restore(const std::string& cFile, bool lCancel, RestoreCallback
     struct SessionBack {
         TBrovanSrv& srv;
         std::string database, mode;
-        std::string keyChecks;
+        std::string keyChecks, uniqueChecks;
+        bool uniqueChecksOff = false;
         ~SessionBack() {
             if (!srv.hMysql) return;
             // Putting the session back runs statements, which clear lError: a failed
             // restore must still read as failed.
             const bool failed = srv.lError;
             if (!keyChecks.empty()) srv.SqlQuery("SET SESSION foreign_key_checks = " + keyChecks);
+            if (uniqueChecksOff) srv.SqlQuery("SET SESSION unique_checks = " + uniqueChecks);
             if (!mode.empty()) srv.SqlQuery("SET SESSION sql_mode = '" + mode + "'");
             if (!database.empty() && srv.cDBName != database) srv.SelectDB(database);
             if (failed) srv.lError = true;
         }
-    } back{*this, cDBName, {}, {}};
+    } back{*this, cDBName, {}, {}, {}, false};
     {
-        auto q = Query("SELECT @@SESSION.sql_mode, @@SESSION.foreign_key_checks");
+        auto q = Query(
+            "SELECT @@SESSION.sql_mode, @@SESSION.foreign_key_checks, @@SESSION.unique_checks");
         bool read = q->RecCount() > 0;
         std::string mode = read ? q->FieldGet(1).toText() : std::string();
         std::string checks = read ? q->FieldGet(2).toText() : std::string();
+        std::string unique = read ? q->FieldGet(3).toText() : std::string();
         q->End();
         if (!read) {
             lError = true;
@@ -200,6 +204,8 @@ bool TBrovanSrv::Restore(const std::string& cFile, bool lCancel, RestoreCallback
             back.keyChecks = checks.empty() ? "1" : checks;
             if (!SqlQuery("SET SESSION foreign_key_checks = 0")) return false;
         }
+        unique = unique.substr(0, unique.find_last_not_of(' ') + 1);
+        back.uniqueChecks = unique.empty() ? "1" : unique;
     }
     // The database the tables go into is chosen before the check, which runs there: the
     // one named for the restore, else the file's (made when missing, as the file says).
@@ -231,6 +237,7 @@ bool TBrovanSrv::Restore(const std::string& cFile, bool lCancel, RestoreCallback
     };
     bool locked = false;
     bool failed = false;
+    std::string created;  // the table this restore has just made, still empty
     for (size_t i = first; i < script.statements.size(); ++i) {
         const BackupStatement& st = script.statements[i];
         if (lCancel) break;
@@ -272,12 +279,30 @@ bool TBrovanSrv::Restore(const std::string& cFile, bool lCancel, RestoreCallback
                     failed = !SqlQuery("COMMIT") || !SqlQuery("SET autocommit = 1");
                     locked = failed;
                     if (failed) break;
+                    if (back.uniqueChecksOff) {
+                        failed = !SqlQuery("SET SESSION unique_checks = " + back.uniqueChecks);
+                        back.uniqueChecksOff = failed;
+                        if (failed) break;
+                    }
                 }
                 if (!SqlQuery(sql)) failed = true;
                 if (st.kind == K::Lock && !failed) {
                     locked = true;
                     failed = !SqlQuery("SET autocommit = 0");
+                    // As the server's own dumps do: the rows of a table just made go into it
+                    // in one transaction without unique checks, which the server then loads
+                    // in bulk (its indexes built at the end) instead of row by row; a
+                    // duplicate key is still refused, at the latest by the COMMIT. A table
+                    // that held rows before keeps every check.
+                    if (!failed && created == st.table && back.uniqueChecks != "0") {
+                        failed = !SqlQuery("SET SESSION unique_checks = 0");
+                        back.uniqueChecksOff = !failed;
+                    }
                 }
+                break;
+            case K::CreateTable:
+                failed = !SqlQuery(sql);
+                created = st.table;
                 break;
             default:
                 failed = !SqlQuery(sql);
