@@ -1,6 +1,8 @@
 #include "db/generated_columns.h"
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 
 #include "db/binding/field_desc.h"
 #include "db/query.h"
@@ -22,6 +24,41 @@ std::optional<std::vector<std::string>> generatedColumns(TBrovanSrv& srv,
     }
     q->End();
     return names;
+}
+
+namespace {
+
+std::mutex rememberedLock;
+std::map<std::string, std::vector<std::string>>& remembered() {
+    static std::map<std::string, std::vector<std::string>> byTable;
+    return byTable;
+}
+
+std::string keyOf(const TBrovanSrv& srv, const std::string& cTable) {
+    return srv.cHost + '\n' + std::to_string(srv.nPort) + '\n' + srv.cDBName + '\n' + cTable;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> rememberedGeneratedColumns(TBrovanSrv& srv,
+                                                                   const std::string& cTable) {
+    const std::string key = keyOf(srv, cTable);
+    {
+        std::lock_guard<std::mutex> hold(rememberedLock);
+        auto it = remembered().find(key);
+        if (it != remembered().end()) return it->second;
+    }
+    auto names = generatedColumns(srv, cTable);
+    if (names) {
+        std::lock_guard<std::mutex> hold(rememberedLock);
+        remembered()[key] = *names;
+    }
+    return names;
+}
+
+void forgetGeneratedColumns(TBrovanSrv& srv, const std::string& cTable) {
+    std::lock_guard<std::mutex> hold(rememberedLock);
+    remembered().erase(keyOf(srv, cTable));
 }
 
 bool isGenerated(const std::vector<std::string>& generated, const std::string& cName) {

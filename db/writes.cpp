@@ -34,12 +34,13 @@ std::pair<std::vector<std::string>, ValueArray> splitMap(
 }
 
 // The generated columns of the table a map is written to: the server computes them and
-// refuses values for them. Nothing after a reported failure; none to look for when the
-// map or the name is empty (the write reports that).
+// refuses values for them. Asked once per table (the calendar writes one row per action).
+// Nothing after a reported failure; none to look for when the map or the name is empty
+// (the write reports that).
 std::optional<std::vector<std::string>> generatedOf(TBrovanSrv& srv, const std::string& cTable,
                                                     const ValueMap& hValues) {
     if (hValues.empty() || blank(cTable)) return std::vector<std::string>{};
-    return generatedColumns(srv, sqlTableName(cTable));
+    return rememberedGeneratedColumns(srv, sqlTableName(cTable));
 }
 
 }  // namespace
@@ -71,7 +72,9 @@ bool TBrovanSrv::hInsert(const std::string& cTable, const ValueMap& hValues,
     auto generated = generatedOf(*this, cTable, hValues);
     if (!generated) return false;
     auto [columns, values] = splitMap(hValues, *generated);
-    return Insert(cTable, columns, values, cOnDuplicate);
+    if (Insert(cTable, columns, values, cOnDuplicate)) return true;
+    forgetGeneratedColumns(*this, sqlTableName(cTable));  // the table may have changed
+    return false;
 }
 
 bool TBrovanSrv::Update(const std::string& cTable, const std::vector<std::string>& aColumns,
@@ -134,7 +137,9 @@ bool TBrovanSrv::hUpdate(const std::string& cTable, const ValueMap& hValues,
     auto generated = generatedOf(*this, cTable, hValues);
     if (!generated) return false;
     auto [columns, values] = splitMap(hValues, *generated);
-    return Update(cTable, columns, values, cWhere);
+    if (Update(cTable, columns, values, cWhere)) return true;
+    forgetGeneratedColumns(*this, sqlTableName(cTable));
+    return false;
 }
 
 std::vector<FieldDesc> TBrovanSrv::TableStructure(const std::string& cTable) {
