@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "db/query.h"
+#include "db/restore_batch.h"
 #include "db/restore_reader.h"
 #include "db/server.h"
 #include "db/sql_tokens.h"
@@ -160,31 +161,32 @@ bool TBrovanSrv::Restore(const std::string& cFile, bool lCancel, RestoreCallback
     if (!script.error.empty()) return refuse(cFile + ": " + script.error);
     call(1, {}, 0, 0);
 
+    // A table's chunks go to the server as statements of up to this many bytes, as a dump's
+    // long INSERTs do: fewer, longer statements cost the server less.
+    long long batchBytes = 1 << 20;
     // The session is left as it was found: its database, its SQL mode, its key checks.
     struct SessionBack {
         TBrovanSrv& srv;
         std::string database, mode;
-        std::string keyChecks, uniqueChecks;
-        bool uniqueChecksOff = false;
+        std::string keyChecks;
         ~SessionBack() {
             if (!srv.hMysql) return;
             // Putting the session back runs statements, which clear lError: a failed
             // restore must still read as failed.
             const bool failed = srv.lError;
             if (!keyChecks.empty()) srv.SqlQuery("SET SESSION foreign_key_checks = " + keyChecks);
-            if (uniqueChecksOff) srv.SqlQuery("SET SESSION unique_checks = " + uniqueChecks);
             if (!mode.empty()) srv.SqlQuery("SET SESSION sql_mode = '" + mode + "'");
             if (!database.empty() && srv.cDBName != database) srv.SelectDB(database);
             if (failed) srv.lError = true;
         }
-    } back{*this, cDBName, {}, {}, {}, false};
+    } back{*this, cDBName, {}, {}};
     {
-        auto q = Query(
-            "SELECT @@SESSION.sql_mode, @@SESSION.foreign_key_checks, @@SESSION.unique_checks");
+        auto q =
+            Query("SELECT @@SESSION.sql_mode, @@SESSION.foreign_key_checks, @@max_allowed_packet");
         bool read = q->RecCount() > 0;
         std::string mode = read ? q->FieldGet(1).toText() : std::string();
         std::string checks = read ? q->FieldGet(2).toText() : std::string();
-        std::string unique = read ? q->FieldGet(3).toText() : std::string();
+        if (read) batchBytes = std::min<long long>(batchBytes, q->FieldGet(3).toInt() / 2);
         q->End();
         if (!read) {
             lError = true;
@@ -204,8 +206,6 @@ bool TBrovanSrv::Restore(const std::string& cFile, bool lCancel, RestoreCallback
             back.keyChecks = checks.empty() ? "1" : checks;
             if (!SqlQuery("SET SESSION foreign_key_checks = 0")) return false;
         }
-        unique = unique.substr(0, unique.find_last_not_of(' ') + 1);
-        back.uniqueChecks = unique.empty() ? "1" : unique;
     }
     // The database the tables go into is chosen before the check, which runs there: the
     // one named for the restore, else the file's (made when missing, as the file says).
@@ -237,13 +237,43 @@ bool TBrovanSrv::Restore(const std::string& cFile, bool lCancel, RestoreCallback
     };
     bool locked = false;
     bool failed = false;
-    std::string created;  // the table this restore has just made, still empty
+    // Rows of the locked table not sent yet, under one head.
+    std::string pending, pendingHead;
+    auto sendPending = [&] {
+        if (pending.empty()) return true;
+        bool ok = SqlQuery(pending);
+        pending.clear();
+        return ok;
+    };
     for (size_t i = first; i < script.statements.size(); ++i) {
         const BackupStatement& st = script.statements[i];
         if (lCancel) break;
         if (call(3, st.table, script.lines, st.line)) {
             lCancel = true;
             break;
+        }
+        if (st.kind != K::Insert && !sendPending()) {
+            failed = true;
+            break;
+        }
+        if (st.kind == K::Insert && locked && !lCluster) {
+            // Joined to the rows before it when it has the same head and they stay short.
+            auto parts = splitInsert(st.sql);
+            if (parts && !pending.empty() && parts->head == pendingHead &&
+                static_cast<long long>(pending.size() + 1 + parts->rows.size()) <= batchBytes) {
+                pending += ',';
+                pending += parts->rows;
+                continue;
+            }
+            if (!sendPending()) {
+                failed = true;
+                break;
+            }
+            if (parts) {
+                pending.assign(st.sql);
+                pendingHead.assign(parts->head);
+                continue;
+            }
         }
         const std::string sql(st.sql);
         switch (st.kind) {
@@ -279,36 +309,19 @@ bool TBrovanSrv::Restore(const std::string& cFile, bool lCancel, RestoreCallback
                     failed = !SqlQuery("COMMIT") || !SqlQuery("SET autocommit = 1");
                     locked = failed;
                     if (failed) break;
-                    if (back.uniqueChecksOff) {
-                        failed = !SqlQuery("SET SESSION unique_checks = " + back.uniqueChecks);
-                        back.uniqueChecksOff = failed;
-                        if (failed) break;
-                    }
                 }
                 if (!SqlQuery(sql)) failed = true;
                 if (st.kind == K::Lock && !failed) {
                     locked = true;
                     failed = !SqlQuery("SET autocommit = 0");
-                    // As the server's own dumps do: the rows of a table just made go into it
-                    // in one transaction without unique checks, which the server then loads
-                    // in bulk (its indexes built at the end) instead of row by row; a
-                    // duplicate key is still refused, at the latest by the COMMIT. A table
-                    // that held rows before keeps every check.
-                    if (!failed && created == st.table && back.uniqueChecks != "0") {
-                        failed = !SqlQuery("SET SESSION unique_checks = 0");
-                        back.uniqueChecksOff = !failed;
-                    }
                 }
-                break;
-            case K::CreateTable:
-                failed = !SqlQuery(sql);
-                created = st.table;
                 break;
             default:
                 failed = !SqlQuery(sql);
         }
         if (failed) break;
     }
+    if (!failed && !lCancel && !sendPending()) failed = true;
     if (locked) {
         // The session keeps neither the tables locked nor a transaction open: a table cut
         // short by a failure or a cancel is rolled back, one the file leaves locked at its

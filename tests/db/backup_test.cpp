@@ -244,9 +244,9 @@ TEST_F(BackupTest, RestoreStopsAtAFailedStatementAndUnlocks) {
     EXPECT_EQ(reported[0].number, 9020);
 }
 
-// The rows of a table the restore has just made go in without unique checks, as dumps do,
-// yet a duplicate of a unique key is still refused and leaves no row; the session's
-// checks are put back.
+// A table's chunks go to the server joined into longer statements: a duplicate of a unique
+// key in a later chunk is still refused and leaves no row, and the session's unique checks
+// are as they were.
 TEST_F(BackupTest, RestoreIntoANewTableStillRefusesDuplicateKeys) {
     makeTable("bk_u", "id INT PRIMARY KEY");
     auto fileWith = [&](const std::string& name, const std::string& lastRows) {
@@ -255,8 +255,8 @@ TEST_F(BackupTest, RestoreIntoANewTableStillRefusesDuplicateKeys) {
             << "** Table: bk_u\r\n** BEGIN bk_u\r\nDROP TABLE IF EXISTS `bk_u`\r\n"
                "CREATE TABLE `bk_u` (id INT PRIMARY KEY, u INT, UNIQUE KEY by_u (u))"
                " ENGINE=InnoDB\r\nLOCK TABLES `bk_u` WRITE;\r\n"
-               "INSERT INTO `bk_u` (id,u) VALUES (1,10),(2,20)\r\n"
-               "INSERT INTO `bk_u` (id,u) VALUES "
+               "INSERT INTO `bk_u` (`id`,`u`) VALUES (1,10),(2,20)\r\n"
+               "INSERT INTO `bk_u` (`id`,`u`) VALUES "
             << lastRows << "\r\nUNLOCK TABLES\r\n** END bk_u\r\n";
         return file;
     };
@@ -266,8 +266,15 @@ TEST_F(BackupTest, RestoreIntoANewTableStillRefusesDuplicateKeys) {
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM bk_u").toInt(), 0);
     EXPECT_EQ(scalar("SELECT @@SESSION.unique_checks").toInt(), 1);
     reported.clear();
+    std::vector<std::string> inserts;
+    srv->bDebug = [&](const std::string& sql, const std::string&, int) {
+        if (sql.starts_with("INSERT INTO `bk_u`")) inserts.push_back(sql);
+    };
     EXPECT_TRUE(srv->Restore(fileWith("good.sql", "(3,30),(4,40)")));
+    srv->bDebug = {};
     EXPECT_TRUE(reported.empty());
+    EXPECT_EQ(inserts, std::vector<std::string>{
+                           "INSERT INTO `bk_u` (`id`,`u`) VALUES (1,10),(2,20),(3,30),(4,40)"});
     EXPECT_EQ(scalar("SELECT COUNT(*) = 4 AND COUNT(DISTINCT u) = 4 FROM bk_u").toInt(), 1);
     auto check = srv->Query("CHECK TABLE bk_u");
     EXPECT_EQ(check->FieldGet(4).toText(), "OK");
