@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "core/date.h"
@@ -66,7 +67,7 @@ std::string trimmedRight(std::string s) {
 }
 
 // What the database holds under a name: its name as the server spells it, and whether it
-// is a view or read outside the snapshot (an engine without transactions).
+// is a view, and its engine (one without transactions is read-locked for the backup).
 struct TableInfo {
     std::string name;
     bool view = false;
@@ -88,6 +89,23 @@ bool column(TBrovanSrv& dump, const std::string& sql, std::vector<std::vector<st
     q->End();
     return !dump.lError;
 }
+
+// Read locks held on a connection of their own, lifted when the backup ends however it ends.
+struct TableLocks {
+    std::shared_ptr<TBrovanSrv> holder;
+    void release() {
+        if (!holder) return;
+        if (holder->hMysql) {
+            holder->SqlQuery("UNLOCK TABLES");
+            holder->End();
+        }
+        holder.reset();
+    }
+    TableLocks() = default;
+    TableLocks(const TableLocks&) = delete;
+    TableLocks& operator=(const TableLocks&) = delete;
+    ~TableLocks() { release(); }
+};
 
 }  // namespace
 
@@ -190,13 +208,14 @@ bool TBrovanSrv::Backup(const std::vector<std::string>& aTables, const std::stri
     if (!dump->hMysql) return dumpFailed();
     // Values are written with backslash escapes whatever the session's mode, so that a line
     // never breaks inside one; the server may stall on a slow reader longer than usual.
-    for (const char* setup :
-         {"SET SESSION sql_mode = TRIM(BOTH ',' FROM REPLACE(CONCAT(',', @@SESSION.sql_mode, ','),"
-          " ',NO_BACKSLASH_ESCAPES,', ','))",
-          "SET SESSION net_write_timeout = GREATEST(@@SESSION.net_write_timeout, 600)",
-          "SET SESSION TRANSACTION ISOLATION LEVEL REPEATABLE READ",
-          "START TRANSACTION WITH CONSISTENT SNAPSHOT"})
+    const std::vector<std::string> setups = {
+        "SET SESSION sql_mode = TRIM(BOTH ',' FROM REPLACE(CONCAT(',', @@SESSION.sql_mode, ','),"
+        " ',NO_BACKSLASH_ESCAPES,', ','))",
+        "SET SESSION net_write_timeout = GREATEST(@@SESSION.net_write_timeout, 600)"};
+    for (const std::string& setup : setups)
         if (!dump->SqlQuery(setup)) return dumpFailed();
+    if (!dump->SqlQuery("SET SESSION TRANSACTION ISOLATION LEVEL REPEATABLE READ"))
+        return dumpFailed();
 
     // The tables as the server names them (names differing only in case are told apart
     // where the server does), the tables before the views made over them.
@@ -225,21 +244,40 @@ bool TBrovanSrv::Backup(const std::vector<std::string>& aTables, const std::stri
         order.push_back(std::move(info));
     }
     std::stable_partition(order.begin(), order.end(), [](const TableInfo& t) { return !t.view; });
+    auto outsideSnapshot = [](const TableInfo& t) {
+        return !t.view && !sameName(t.engine, "InnoDB");
+    };
     std::vector<std::string> outside;
+    std::string lockList;
     for (const auto& t : order)
-        if (!t.view && !sameName(t.engine, "InnoDB"))
+        if (outsideSnapshot(t)) {
             outside.push_back(t.name + " (" + t.engine + ")");
+            lockList += (lockList.empty() ? "" : ", ") + quotedName(t.name) + " READ";
+        }
+    // A snapshot holds the rows of transactional tables only. The others are read-locked
+    // for the whole backup, before the snapshot starts, as the server's own dump does with
+    // --lock-tables: writers wait, and what is read of them is what they held when the
+    // snapshot began. The locks are held, and those tables' rows read, on a connection of
+    // their own (a read on another one would queue behind a writer waiting for the locks).
+    TableLocks locks;
+    std::optional<TBrovanSrv::LongStatements> longLockedReads;
+    if (!lockList.empty()) {
+        locks.holder = sibling();
+        if (!locks.holder->hMysql) return dumpFailed();
+        longLockedReads.emplace(*locks.holder);
+        for (const std::string& setup : setups)
+            if (!locks.holder->SqlQuery(setup)) return dumpFailed();
+        if (!locks.holder->SqlQuery("LOCK TABLES " + lockList)) return dumpFailed();
+    }
+    if (!dump->SqlQuery("START TRANSACTION WITH CONSISTENT SNAPSHOT")) return dumpFailed();
 
     const int nTables = static_cast<int>(aTables.size());
     call(1, {}, 0, 0, 0);
     file.write(cHeader ? *cHeader : defaultHeader());
     file.write(kLineEnd);
     for (const auto& t : aTables) file.write("** Table: " + t + kLineEnd);
-    // The snapshot holds the rows of transactional tables only; the others are read as
-    // they are when their turn comes.
     for (const auto& t : outside)
-        file.write("-- Not in the consistent snapshot (engine without transactions): " + t +
-                   kLineEnd);
+        file.write("-- Read-locked for the backup (engine without transactions): " + t + kLineEnd);
     if (lDrop) {
         file.write(std::string(kLineEnd) + kLineEnd + "** Create database **" + kLineEnd +
                    "CREATE DATABASE IF NOT EXISTS " + quotedName(cDBName));
@@ -272,7 +310,8 @@ bool TBrovanSrv::Backup(const std::vector<std::string>& aTables, const std::stri
         long long rows = 0;
         std::string create;
         std::string triggers;
-        if (!column(*dump, "SELECT COUNT(*) FROM " + name, rowsOf, 1) || rowsOf.empty())
+        TBrovanSrv& reader = outsideSnapshot(info) ? *locks.holder : *dump;
+        if (!column(reader, "SELECT COUNT(*) FROM " + name, rowsOf, 1) || rowsOf.empty())
             return dumpFailed();
         rows = std::stoll(rowsOf[0][0]);
         if (lDrop) {
@@ -316,9 +355,9 @@ bool TBrovanSrv::Backup(const std::vector<std::string>& aTables, const std::stri
         if (rowsOf.empty()) select += "*";
         select += " FROM " + name;
 
-        RowStream stream(dump->hMysql, select);
+        RowStream stream(reader.hMysql, select);
         if (stream.failed()) {
-            dump->CheckError(std::nullopt, select);
+            reader.CheckError(std::nullopt, select);
             return dumpFailed();
         }
         std::string head = "INSERT INTO " + name + " (";
@@ -337,14 +376,13 @@ bool TBrovanSrv::Backup(const std::vector<std::string>& aTables, const std::stri
 
         bool wroteRows = false;
         long long offset = 0;
-        // The chunks the row count gives, and more while the stream still has rows (a table
-        // outside the snapshot may have grown).
+        // The chunks the row count gives, and more while the stream still has rows.
         while (offset <= rows || !stream.ended()) {
             call(4, table, nTables, number, offset);
             lCancel = MYBACKUP(stream, file, head, nStep, progress, table, nTables, number, offset,
                                buffer);
             if (stream.failed()) {
-                dump->CheckError(std::nullopt, select);
+                reader.CheckError(std::nullopt, select);
                 return dumpFailed();
             }
             if (lCancel || file.failed()) break;
@@ -358,6 +396,7 @@ bool TBrovanSrv::Backup(const std::vector<std::string>& aTables, const std::stri
     }
     dump->SqlQuery("COMMIT");
     dump->End();
+    locks.release();
 
     if (!file.failed() && lCancel) {
         call(0, {}, 0, 0, 0);

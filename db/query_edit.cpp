@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "db/error.h"
+#include "db/generated_columns.h"
 #include "db/literals.h"
 #include "db/query.h"
 #include "db/row.h"
@@ -247,8 +248,6 @@ bool TBrovanQry::Save() {
     }
     oRow.reset();
     const ConnectionHandle& h = oServer->hMysql;
-    std::string sets;
-    std::vector<int> written;
     std::vector<std::pair<int, Value>> after;  // the values the row holds once written
     for (int i = 0; i < nFCount; ++i) {
         const FieldDesc& f = aStructure[i];
@@ -256,10 +255,23 @@ bool TBrovanQry::Save() {
         Value v = bufferValue(static_cast<size_t>(i));
         // A new row gets the columns given; the server fills the rest with its defaults.
         if (append ? v.isNone() : !changed(f, v, hOldRow().at(static_cast<size_t>(i)), h)) continue;
+        after.emplace_back(i, std::move(v));
+    }
+    // The server computes generated columns and refuses values for them: they are left out
+    // and read back with the row once it is written.
+    if (!after.empty()) {
+        auto generated = generatedColumns(*oServer, *table);
+        if (!generated) return false;
+        std::erase_if(after, [&](const auto& p) {
+            return isGenerated(*generated, aStructure[p.first].name);
+        });
+    }
+    std::string sets;
+    std::vector<int> written;
+    for (const auto& [i, v] : after) {
         if (!sets.empty()) sets += ",";
-        sets += quotedName(f.name) + "=" + columnLiteral(f, v, h);
+        sets += quotedName(aStructure[i].name) + "=" + columnLiteral(aStructure[i], v, h);
         written.push_back(i);
-        after.emplace_back(i, v);
     }
     if (sets.empty()) {
         lAppend = false;

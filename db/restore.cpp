@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "db/query.h"
+#include "db/restore_batch.h"
 #include "db/restore_reader.h"
 #include "db/server.h"
 #include "db/sql_tokens.h"
@@ -160,6 +161,9 @@ bool TBrovanSrv::Restore(const std::string& cFile, bool lCancel, RestoreCallback
     if (!script.error.empty()) return refuse(cFile + ": " + script.error);
     call(1, {}, 0, 0);
 
+    // A table's chunks go to the server as statements of up to this many bytes, as a dump's
+    // long INSERTs do: fewer, longer statements cost the server less.
+    long long batchBytes = 1 << 20;
     // The session is left as it was found: its database, its SQL mode, its key checks.
     struct SessionBack {
         TBrovanSrv& srv;
@@ -177,10 +181,12 @@ bool TBrovanSrv::Restore(const std::string& cFile, bool lCancel, RestoreCallback
         }
     } back{*this, cDBName, {}, {}};
     {
-        auto q = Query("SELECT @@SESSION.sql_mode, @@SESSION.foreign_key_checks");
+        auto q =
+            Query("SELECT @@SESSION.sql_mode, @@SESSION.foreign_key_checks, @@max_allowed_packet");
         bool read = q->RecCount() > 0;
         std::string mode = read ? q->FieldGet(1).toText() : std::string();
         std::string checks = read ? q->FieldGet(2).toText() : std::string();
+        if (read) batchBytes = std::min<long long>(batchBytes, q->FieldGet(3).toInt() / 2);
         q->End();
         if (!read) {
             lError = true;
@@ -231,12 +237,43 @@ bool TBrovanSrv::Restore(const std::string& cFile, bool lCancel, RestoreCallback
     };
     bool locked = false;
     bool failed = false;
+    // Rows of the locked table not sent yet, under one head.
+    std::string pending, pendingHead;
+    auto sendPending = [&] {
+        if (pending.empty()) return true;
+        bool ok = SqlQuery(pending);
+        pending.clear();
+        return ok;
+    };
     for (size_t i = first; i < script.statements.size(); ++i) {
         const BackupStatement& st = script.statements[i];
         if (lCancel) break;
         if (call(3, st.table, script.lines, st.line)) {
             lCancel = true;
             break;
+        }
+        if (st.kind != K::Insert && !sendPending()) {
+            failed = true;
+            break;
+        }
+        if (st.kind == K::Insert && locked && !lCluster) {
+            // Joined to the rows before it when it has the same head and they stay short.
+            auto parts = splitInsert(st.sql);
+            if (parts && !pending.empty() && parts->head == pendingHead &&
+                static_cast<long long>(pending.size() + 1 + parts->rows.size()) <= batchBytes) {
+                pending += ',';
+                pending += parts->rows;
+                continue;
+            }
+            if (!sendPending()) {
+                failed = true;
+                break;
+            }
+            if (parts) {
+                pending.assign(st.sql);
+                pendingHead.assign(parts->head);
+                continue;
+            }
         }
         const std::string sql(st.sql);
         switch (st.kind) {
@@ -284,6 +321,7 @@ bool TBrovanSrv::Restore(const std::string& cFile, bool lCancel, RestoreCallback
         }
         if (failed) break;
     }
+    if (!failed && !lCancel && !sendPending()) failed = true;
     if (locked) {
         // The session keeps neither the tables locked nor a transaction open: a table cut
         // short by a failure or a cancel is rolled back, one the file leaves locked at its

@@ -2,6 +2,7 @@
 
 #include "db/binding/mysql_binding.h"
 #include "db/builders.h"
+#include "db/generated_columns.h"
 #include "db/literals.h"
 #include "db/server.h"
 #include "db/switches.h"
@@ -20,14 +21,26 @@ std::string trimmedLower(const std::string& s) {
     return lowerAscii(s.substr(b, s.find_last_not_of(' ') - b + 1));
 }
 
-// Names and values of a map, in its (ascending) order.
-std::pair<std::vector<std::string>, ValueArray> splitMap(const ValueMap& hValues) {
+// Names and values of a map, in its (ascending) order, less the generated columns.
+std::pair<std::vector<std::string>, ValueArray> splitMap(
+    const ValueMap& hValues, const std::vector<std::string>& generated) {
     std::pair<std::vector<std::string>, ValueArray> out;
     for (const auto& [name, value] : hValues) {
+        if (isGenerated(generated, trimmedLower(name))) continue;
         out.first.push_back(name);
         out.second.push_back(value);
     }
     return out;
+}
+
+// The generated columns of the table a map is written to: the server computes them and
+// refuses values for them. Asked once per table (the calendar writes one row per action).
+// Nothing after a reported failure; none to look for when the map or the name is empty
+// (the write reports that).
+std::optional<std::vector<std::string>> generatedOf(TBrovanSrv& srv, const std::string& cTable,
+                                                    const ValueMap& hValues) {
+    if (hValues.empty() || blank(cTable)) return std::vector<std::string>{};
+    return rememberedGeneratedColumns(srv, sqlTableName(cTable));
 }
 
 }  // namespace
@@ -56,8 +69,12 @@ bool TBrovanSrv::Insert(const std::string& cTable, const std::vector<std::string
 
 bool TBrovanSrv::hInsert(const std::string& cTable, const ValueMap& hValues,
                          const std::string& cOnDuplicate) {
-    auto [columns, values] = splitMap(hValues);
-    return Insert(cTable, columns, values, cOnDuplicate);
+    auto generated = generatedOf(*this, cTable, hValues);
+    if (!generated) return false;
+    auto [columns, values] = splitMap(hValues, *generated);
+    if (Insert(cTable, columns, values, cOnDuplicate)) return true;
+    forgetGeneratedColumns(*this, sqlTableName(cTable));  // the table may have changed
+    return false;
 }
 
 bool TBrovanSrv::Update(const std::string& cTable, const std::vector<std::string>& aColumns,
@@ -117,8 +134,12 @@ bool TBrovanSrv::Update(const std::string& cTable, const std::vector<std::string
 
 bool TBrovanSrv::hUpdate(const std::string& cTable, const ValueMap& hValues,
                          const std::string& cWhere) {
-    auto [columns, values] = splitMap(hValues);
-    return Update(cTable, columns, values, cWhere);
+    auto generated = generatedOf(*this, cTable, hValues);
+    if (!generated) return false;
+    auto [columns, values] = splitMap(hValues, *generated);
+    if (Update(cTable, columns, values, cWhere)) return true;
+    forgetGeneratedColumns(*this, sqlTableName(cTable));
+    return false;
 }
 
 std::vector<FieldDesc> TBrovanSrv::TableStructure(const std::string& cTable) {

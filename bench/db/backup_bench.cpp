@@ -1,5 +1,6 @@
-// Backup and Restore of a table of citas's shape, against the server's own dump tool and
-// its client replaying that dump. Needs a server (MIREL_TEST_DB_*); not part of ctest.
+// Backup and Restore of a table of citas's shape, against the server's own dump tool, its
+// client replaying that dump, and the server's bulk load (LOAD DATA) of the same rows. Needs a
+// server (MIREL_TEST_DB_*); not part of ctest.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -127,6 +128,30 @@ void BM_ClientReplay(benchmark::State& state) {
                                                   benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// The server's bulk load of the same rows, read by the client from a tab-separated file
+// (the client's batch output, escaped as LOAD DATA reads it) into an emptied copy of the
+// table: the floor a restore of statements can approach.
+void BM_LoadData(benchmark::State& state) {
+    long rows = state.range(0);
+    if (!settings() || !prepare(rows)) return state.SkipWithError("no test server");
+    fs::path file = scratch() / ("load_" + std::to_string(rows) + ".tsv");
+    const std::string copy = tableOf(rows) + "_load";
+    if (shell("mariadb" + clientArgs() + "-B -N brovan_man -e 'SELECT * FROM " + tableOf(rows) +
+              "' > " + file.string()) != 0 ||
+        !server()->Execute("DROP TABLE IF EXISTS " + copy) ||
+        !server()->Execute("CREATE TABLE " + copy + " LIKE " + tableOf(rows)))
+        return state.SkipWithError("no rows to load");
+    for (auto _ : state) {
+        if (shell("mariadb" + clientArgs() + "--local-infile=1 brovan_man -e 'TRUNCATE " + copy +
+                  "; LOAD DATA LOCAL INFILE \"" + file.string() + "\" INTO TABLE " + copy + "'") !=
+            0)
+            return state.SkipWithError("load failed");
+    }
+    server()->Execute("DROP TABLE IF EXISTS " + copy);
+    state.counters["rows/s"] = benchmark::Counter(static_cast<double>(rows),
+                                                  benchmark::Counter::kIsIterationInvariantRate);
+}
+
 constexpr int kRuns = 3;
 
 BENCHMARK(BM_Backup)->Arg(200000)->Arg(800000)->Iterations(kRuns)->UseRealTime()->Unit(
@@ -138,6 +163,12 @@ BENCHMARK(BM_DumpTool)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Restore)
+    ->Arg(200000)
+    ->Arg(800000)
+    ->Iterations(kRuns)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadData)
     ->Arg(200000)
     ->Arg(800000)
     ->Iterations(kRuns)

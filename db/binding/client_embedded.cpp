@@ -15,6 +15,7 @@
 
 #include "db/binding/client_library.h"
 #include "db/binding/mysql_binding.h"
+#include "db/binding/option_files.h"
 
 #ifndef BROVAN_EMBEDDED_MESSAGES_DIR
 #define BROVAN_EMBEDDED_MESSAGES_DIR "/usr/share/mysql"
@@ -230,6 +231,11 @@ ConnectionHandle MYSQLEMBEDDED(const std::string& cDatabase, const std::vector<s
     }
     if (!cDatabase.empty()) selectDatabase(mysql, cDatabase);
     return handle;
+}
+
+// The embedded server reads no option files.
+OptionFileSettings MYSQLOPTIONFILES(const std::string&, const std::string&) {
+    return {};
 }
 
 }  // namespace brovan

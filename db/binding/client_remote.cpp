@@ -6,6 +6,7 @@
 
 #include "db/binding/client_library.h"
 #include "db/binding/mysql_binding.h"
+#include "db/binding/option_files.h"
 
 namespace brovan {
 
@@ -40,6 +41,35 @@ int selectDatabase(st_mysql* mysql, const std::string& cDatabase) {
 unsigned charsetMaxLen(unsigned charsetNumber) {
     const MARIADB_CHARSET_INFO* cs = mariadb_get_charset_by_nr(charsetNumber);
     return cs && cs->char_maxlen > 0 ? cs->char_maxlen : 1;
+}
+
+OptionFileSettings MYSQLOPTIONFILES(const std::string& cFile, const std::string& cGroup) {
+    OptionFileSettings read;
+    initOnce();
+    MYSQL* mysql = mysql_init(nullptr);
+    if (!mysql) return read;
+    if (!cFile.empty()) mysql_optionsv(mysql, MYSQL_READ_DEFAULT_FILE, cFile.c_str());
+    mysql_optionsv(mysql, MYSQL_READ_DEFAULT_GROUP, cGroup.c_str());
+    // The client library reads its option files only when it connects: an unknown protocol
+    // stops that connect right after the files were read, before anything is sent, and the
+    // options stay for reading here.
+    unsigned noProtocol = MYSQL_PROTOCOL_SOCKET + 100;
+    mysql_optionsv(mysql, MYSQL_OPT_PROTOCOL, &noProtocol);
+    mysql_real_connect(mysql, nullptr, nullptr, nullptr, nullptr, 0, nullptr,
+                       CLIENT_REMEMBER_OPTIONS);
+    const st_mysql_options& o = mysql->options;
+    auto text = [](const char* v) -> std::optional<std::string> {
+        if (v) return std::string(v);
+        return std::nullopt;
+    };
+    read.host = text(o.host);
+    read.user = text(o.user);
+    read.password = text(o.password);
+    read.socket = text(o.unix_socket);
+    read.database = text(o.db);
+    if (o.port != 0) read.port = static_cast<int>(o.port);
+    mysql_close(mysql);
+    return read;
 }
 
 ConnectionHandle MYSQLEMBEDDED(const std::string&, const std::vector<std::string>&,

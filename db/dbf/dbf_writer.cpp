@@ -106,7 +106,15 @@ bool DbfWriter::Create(const std::string& cFile, std::vector<DbfField> aFields) 
     }
     if (recordSize > 65535) return fail(cFile + ": record wider than 65535 bytes");
     fields_ = std::move(aFields);
-    if (!dbf_.Open(cFile)) return fail(dbf_.Error());
+    // A stream ("-", a FIFO, a device) carries the table file alone: no memo file, no code
+    // page file beside it. The header's record count is written last, so the table is
+    // made in a temporary file and copied into the stream when complete.
+    const bool stream = RegularFileTarget(cFile).empty();
+    if (stream && memo_)
+        return fail(cFile +
+                    ": a table with long texts (memo fields) needs its .dbt file beside it; "
+                    "write it to a file");
+    if (!dbf_.Open(cFile, false, true)) return fail(dbf_.Error());
     if (memo_ && !dbt_.Open(MemoName(cFile))) {
         dbf_.Discard();
         return fail(dbt_.Error());
@@ -114,7 +122,7 @@ bool DbfWriter::Create(const std::string& cFile, std::vector<DbfField> aFields) 
     // Records and memo blocks are many small writes: a larger buffer saves system calls.
     for (OutputFile* f : {&dbf_, &dbt_})
         if (f->IsOpen()) std::setvbuf(f->Handle(), nullptr, _IOFBF, 1 << 18);
-    if (!cpg_.Open(CodePageName(cFile)) || !cpg_.Write("UTF-8")) {
+    if (!stream && (!cpg_.Open(CodePageName(cFile)) || !cpg_.Write("UTF-8"))) {
         std::string error = cpg_.Error();
         Discard();
         return fail(error);
@@ -305,7 +313,8 @@ bool DbfWriter::Close() {
         if (!ok) fail(dbt_.Target() + ": cannot write");
     }
     if (ok && memo_ && !dbt_.Commit()) ok = fail(dbt_.Error());
-    if (ok && !cpg_.Commit()) {
+    const bool codePage = cpg_.IsOpen();  // none beside a stream
+    if (ok && codePage && !cpg_.Commit()) {
         ok = fail(cpg_.Error());
         if (memo_) std::remove(dbt_.Target().c_str());
     }
@@ -313,7 +322,7 @@ bool DbfWriter::Close() {
         ok = fail(dbf_.Error());
         // A memo or code page file without its table is of no use.
         if (memo_) std::remove(dbt_.Target().c_str());
-        std::remove(cpg_.Target().c_str());
+        if (codePage) std::remove(cpg_.Target().c_str());
     }
     if (!ok) Discard();
     return ok;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 namespace brovan {
 
@@ -83,13 +84,29 @@ void OutputFile::fail(const std::string& what) {
     if (error_.empty()) error_ = target_ + ": " + what + ": " + std::strerror(errno);
 }
 
-bool OutputFile::Open(const std::string& target, bool append) {
+bool OutputFile::Open(const std::string& target, bool append, bool seekable) {
     Discard();
     error_.clear();
     target_ = target;
     const std::string regular = RegularFileTarget(target);
-    inPlace_ = append || regular.empty();
-    if (inPlace_) {
+    copyOut_ = seekable && !append && regular.empty();
+    inPlace_ = !copyOut_ && (append || regular.empty());
+    if (copyOut_) {
+        std::error_code ec;
+        std::string templ = (std::filesystem::temp_directory_path(ec) / "brovan.XXXXXX").string();
+        int fd = makeTemporary(templ, 0600);
+        if (fd < 0) {
+            fail("cannot create a temporary file");
+            return false;
+        }
+        path_ = templ;
+        file_ = ::fdopen(fd, "w+b");
+        if (!file_) {
+            fail("cannot open for writing");
+            ::close(fd);
+            ::unlink(path_.c_str());
+        }
+    } else if (inPlace_) {
         path_ = target;
         file_ = openInPlace(target, append);
         if (!file_) fail("cannot open for writing");
@@ -136,7 +153,10 @@ bool OutputFile::Commit() {
         ok = false;
     }
     file_ = nullptr;
-    if (!inPlace_) {
+    if (copyOut_) {
+        if (ok) ok = copyInto(path_);
+        ::unlink(path_.c_str());
+    } else if (!inPlace_) {
         const std::string regular = RegularFileTarget(target_);
         if (ok && std::rename(path_.c_str(), (regular.empty() ? target_ : regular).c_str()) != 0) {
             fail("cannot replace");
@@ -145,6 +165,33 @@ bool OutputFile::Commit() {
         if (!ok) ::unlink(path_.c_str());
     }
     path_.clear();
+    return ok;
+}
+
+bool OutputFile::copyInto(const std::string& from) {
+    std::FILE* in = std::fopen(from.c_str(), "rb");
+    if (!in) {
+        fail("cannot read back");
+        return false;
+    }
+    std::FILE* out = openInPlace(target_, false);
+    if (!out) {
+        fail("cannot open for writing");
+        std::fclose(in);
+        return false;
+    }
+    std::vector<char> buf(1 << 16);
+    size_t n;
+    bool ok = true;
+    while (ok && (n = std::fread(buf.data(), 1, buf.size(), in)) > 0)
+        ok = std::fwrite(buf.data(), 1, n, out) == n;
+    ok = ok && !std::ferror(in) && flushToDisk(out);
+    if (!ok) fail("cannot write");
+    if (std::fclose(out) != 0 && ok) {
+        fail("cannot write");
+        ok = false;
+    }
+    std::fclose(in);
     return ok;
 }
 

@@ -22,7 +22,10 @@ public:
     OutputFile& operator=(const OutputFile&) = delete;
 
     // False with Error() set when the file cannot be made (a missing or read-only folder).
-    bool Open(const std::string& target, bool append = false);
+    // A form that goes back to mend what it wrote (a count in a header) asks for seekable:
+    // a target that is not a regular file then gets a temporary file in the temporary
+    // folder, copied into the target by Commit.
+    bool Open(const std::string& target, bool append = false, bool seekable = false);
     bool IsOpen() const { return file_ != nullptr; }
     bool Write(std::string_view text);
     // Flushes, closes and puts the file under its name; false with Error() set on failure,
@@ -37,17 +40,20 @@ public:
     // Where the text goes now: the temporary file, or the target when written in place.
     const std::string& Path() const { return path_; }
     std::FILE* Handle() const { return file_; }
-    // True when the text goes straight to the target (append, "-", not a regular file).
+    // True when the text goes straight to the target (append, "-", not a regular file that
+    // was not opened seekable).
     bool InPlace() const { return inPlace_; }
 
 private:
     void fail(const std::string& what);
+    bool copyInto(const std::string& from);  // the file's text into the target, in place
 
     std::FILE* file_ = nullptr;
     std::string target_;
     std::string path_;
     std::string error_;
     bool inPlace_ = false;
+    bool copyOut_ = false;  // a temporary file copied into a target that is not a regular file
 };
 
 // A temporary file name for a library that writes the file itself by name; Commit puts

@@ -6,6 +6,7 @@
 
 #include "db/binding/field_desc.h"
 #include "db/dbf/dbf_writer.h"
+#include "db/export/output_file.h"
 #include "db/query.h"
 
 namespace brovan {
@@ -53,7 +54,9 @@ std::shared_ptr<TBrovanToDbf> TBrovanToDbf::New(TBrovanExport& oMain) {
     std::shared_ptr<TBrovanToDbf> w(new TBrovanToDbf);
     w->takeSettingsFrom(oMain);
     w->nType = Dbf;
-    if (!w->cFileName.empty() && lowerAscii(w->cFileName).find(".dbf") == std::string::npos)
+    // A file gets its extension; a stream ("-", a FIFO, a device) is written as named.
+    if (!w->cFileName.empty() && lowerAscii(w->cFileName).find(".dbf") == std::string::npos &&
+        !RegularFileTarget(w->cFileName).empty())
         w->cFileName += ".dbf";
     static std::mt19937 rng(std::random_device{}());
     char alias[16];

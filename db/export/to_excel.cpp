@@ -282,11 +282,13 @@ bool TBrovanToExcel::Export() {
         report(9029, temp.Error());
         return false;
     }
-    std::string dir = cFileName.substr(0, cFileName.rfind('/') + 1);
+    // Where the workbook is made: beside a regular file, else in the temporary folder (never
+    // beside a device or in the folder of a FIFO).
+    std::string dir = temp.Path().substr(0, temp.Path().rfind('/') + 1);
     if (dir.empty()) dir = ".";
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
-    options.tmpdir = dir.data();  // beside the file, not in a memory-backed /tmp
+    options.tmpdir = dir.data();  // not in a memory-backed /tmp when the file is elsewhere
     Workbook book;
     book.wb = workbook_new_opt(temp.Path().c_str(), &options);
     lxw_worksheet* ws = book.wb ? workbook_add_worksheet(book.wb, nullptr) : nullptr;

@@ -2,6 +2,9 @@
 
 #include <zip.h>
 
+#include <cstdio>
+#include <memory>
+
 #include "db/binding/field_desc.h"
 #include "db/literals.h"
 #include "db/query.h"
@@ -120,12 +123,23 @@ bool TBrovanToWord::Export() {
         report(9032, temp.Error());
         return false;
     }
-    // The document's text goes to a file beside the target, then into the package.
-    OutputFile body;
-    if (!body.Open(cFileName + ".body")) {
-        report(9032, body.Error());
+    // The document's text goes to a scratch file (beside a regular target, else in the
+    // temporary folder), then into the package.
+    TempFileName bodyName;
+    if (!bodyName.Reserve(cFileName)) {
+        report(9032, bodyName.Error());
         return false;
     }
+    struct Close {
+        void operator()(std::FILE* f) const { std::fclose(f); }
+    };
+    std::unique_ptr<std::FILE, Close> bodyFile(std::fopen(bodyName.Path().c_str(), "wb"));
+    if (!bodyFile) {
+        report(9032, cFileName + ": cannot write the document's text");
+        return false;
+    }
+    std::FILE* body = bodyFile.get();
+    auto put = [body](const std::string& text) { std::fwrite(text.data(), 1, text.size(), body); };
     TBrovanQry& q = *oQuery;
     fire(bOnStart);
     std::string xml = kDocumentHead;
@@ -143,7 +157,7 @@ bool TBrovanToWord::Export() {
         xml += "</w:tr>";
         ++nRow;
     }
-    body.Write(xml);
+    put(xml);
     Value scratch;
     std::string text;
     while (!q.Eof()) {
@@ -155,13 +169,13 @@ bool TBrovanToWord::Export() {
             xml += "</w:p></w:tc>";
         }
         xml += "</w:tr>";
-        body.Write(xml);
+        put(xml);
         ++nRow;
         fireRow(q.RecNo(), {});
         q.Skip();
     }
-    body.Write(kDocumentTail);
-    if (std::fflush(body.Handle()) != 0 || std::ferror(body.Handle())) {
+    put(kDocumentTail);
+    if (std::fflush(body) != 0 || std::ferror(body)) {
         report(9032, cFileName + ": cannot write the document's text");
         return false;
     }
@@ -186,9 +200,8 @@ bool TBrovanToWord::Export() {
     bool ok = add("[Content_Types].xml",
                   zip_source_buffer(za, kContentTypes, sizeof kContentTypes - 1, 0)) &&
               add("_rels/.rels", zip_source_buffer(za, kRels, sizeof kRels - 1, 0)) &&
-              add("word/document.xml", zip_source_file(za, body.Path().c_str(), 0, -1));
+              add("word/document.xml", zip_source_file(za, bodyName.Path().c_str(), 0, -1));
     if (ok && zip_close(za) == 0) {
-        body.Discard();
         if (temp.Commit()) return true;
         report(9032, temp.Error());
         return false;

@@ -2,9 +2,13 @@
 // trip of every column kind, cancellation and failures, and the snapshot.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
+#include <thread>
 
 #include "db/backup.h"
 #include "test_server.h"
@@ -240,6 +244,45 @@ TEST_F(BackupTest, RestoreStopsAtAFailedStatementAndUnlocks) {
     EXPECT_EQ(reported[0].number, 9020);
 }
 
+// A table's chunks go to the server joined into longer statements: a duplicate of a unique
+// key in a later chunk is still refused and leaves no row, and the session's unique checks
+// are as they were.
+TEST_F(BackupTest, RestoreIntoANewTableStillRefusesDuplicateKeys) {
+    makeTable("bk_u", "id INT PRIMARY KEY");
+    auto fileWith = [&](const std::string& name, const std::string& lastRows) {
+        fs::path file = dir / name;
+        std::ofstream(file, std::ios::binary)
+            << "** Table: bk_u\r\n** BEGIN bk_u\r\nDROP TABLE IF EXISTS `bk_u`\r\n"
+               "CREATE TABLE `bk_u` (id INT PRIMARY KEY, u INT, UNIQUE KEY by_u (u))"
+               " ENGINE=InnoDB\r\nLOCK TABLES `bk_u` WRITE;\r\n"
+               "INSERT INTO `bk_u` (`id`,`u`) VALUES (1,10),(2,20)\r\n"
+               "INSERT INTO `bk_u` (`id`,`u`) VALUES "
+            << lastRows << "\r\nUNLOCK TABLES\r\n** END bk_u\r\n";
+        return file;
+    };
+    EXPECT_FALSE(srv->Restore(fileWith("dup.sql", "(3,30),(4,10)")));
+    ASSERT_FALSE(reported.empty());
+    EXPECT_EQ(reported[0].number, 1062);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM bk_u").toInt(), 0);
+    EXPECT_EQ(scalar("SELECT @@SESSION.unique_checks").toInt(), 1);
+    reported.clear();
+    std::vector<std::string> inserts;
+    srv->bDebug = [&](const std::string& sql, const std::string&, int) {
+        if (sql.starts_with("INSERT INTO `bk_u`")) inserts.push_back(sql);
+    };
+    EXPECT_TRUE(srv->Restore(fileWith("good.sql", "(3,30),(4,40)")));
+    srv->bDebug = {};
+    EXPECT_TRUE(reported.empty());
+    EXPECT_EQ(inserts, std::vector<std::string>{
+                           "INSERT INTO `bk_u` (`id`,`u`) VALUES (1,10),(2,20),(3,30),(4,40)"});
+    EXPECT_EQ(scalar("SELECT COUNT(*) = 4 AND COUNT(DISTINCT u) = 4 FROM bk_u").toInt(), 1);
+    auto check = srv->Query("CHECK TABLE bk_u");
+    EXPECT_EQ(check->FieldGet(4).toText(), "OK");
+    check->End();
+    EXPECT_EQ(scalar("SELECT @@SESSION.unique_checks").toInt(), 1);
+    EXPECT_FALSE(srv->Execute("INSERT INTO bk_u VALUES (5, 10)"));  // the index holds
+}
+
 TEST_F(BackupTest, RestoreReadsEscapesInASessionWithoutThem) {
     makeTable("bk_esc", "id INT PRIMARY KEY, t TEXT");
     ASSERT_TRUE(
@@ -304,6 +347,71 @@ TEST_F(BackupTest, SnapshotHoldsWhileAnotherConnectionWrites) {
     ASSERT_TRUE(srv->Restore(file));
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM bk_snap_a").toInt(), 5);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM bk_snap_b").toInt(), 5);
+}
+
+// Tables without transactions are not in the snapshot: they are read-locked for the whole
+// backup, so a transfer between two of them is seen whole or not at all, and the writer goes
+// on once the backup is done.
+TEST_F(BackupTest, TablesWithoutTransactionsAreReadLockedForTheBackup) {
+    makeTable("bk_my_a", "id INT PRIMARY KEY, v INT");
+    makeTable("bk_my_b", "id INT PRIMARY KEY, v INT");
+    ASSERT_TRUE(srv->Execute("ALTER TABLE bk_my_a ENGINE=MyISAM"));
+    ASSERT_TRUE(srv->Execute("ALTER TABLE bk_my_b ENGINE=Aria"));
+    ASSERT_TRUE(srv->Execute("INSERT INTO bk_my_a VALUES (1, 1000)"));
+    ASSERT_TRUE(srv->Execute("INSERT INTO bk_my_b VALUES (1, 0)"));
+    auto writer = connect("bk writer");
+    std::atomic<int> transfers{0}, failures{0};
+    std::atomic<bool> stop{false};
+    writer->bOnError = [&](TBrovanSrv&, int, bool, const std::optional<std::string>&) {
+        ++failures;
+    };
+    std::thread moving([&] {
+        while (!stop && failures == 0) {
+            // One statement over both tables: the move is whole to every reader.
+            writer->Execute(
+                "UPDATE bk_my_a, bk_my_b SET bk_my_a.v = bk_my_a.v - 1,"
+                " bk_my_b.v = bk_my_b.v + 1");
+            ++transfers;
+        }
+    });
+    // Before the second table is read, the writer gets its chance to move units.
+    auto waitForTransfers = [&](int more, std::chrono::milliseconds limit) {
+        int from = transfers;
+        auto end = std::chrono::steady_clock::now() + limit;
+        while (transfers < from + more && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return transfers >= from + more;
+    };
+    ASSERT_TRUE(waitForTransfers(3, std::chrono::seconds(5)));
+    bool movedDuringBackup = false;
+    auto onBackUp = [&](int code, const std::string& table, int, int, long long) {
+        if (code == 2 && table == "bk_my_b")
+            movedDuringBackup = waitForTransfers(3, std::chrono::milliseconds(400));
+        return false;
+    };
+    fs::path file = dir / "locked.sql";
+    bool failed =
+        srv->Backup({"bk_my_a", "bk_my_b"}, file, false, false, 500, {}, {}, false, onBackUp);
+    bool movedAfter = waitForTransfers(3, std::chrono::seconds(5));
+    stop = true;
+    moving.join();
+    writer->bOnError = {};
+    writer->End();
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failures, 0);
+    EXPECT_FALSE(movedDuringBackup);
+    EXPECT_TRUE(movedAfter) << "the locks were not lifted after the backup";
+    std::string text = readAll(file);
+    EXPECT_NE(text.find("\r\n-- Read-locked for the backup (engine without transactions): "
+                        "bk_my_a (MyISAM)\r\n"),
+              std::string::npos);
+    std::smatch a, b;
+    ASSERT_TRUE(std::regex_search(
+        text, a, std::regex("INSERT INTO `bk_my_a` .* VALUES \\(1,(-?[0-9]+)\\)")));
+    ASSERT_TRUE(std::regex_search(
+        text, b, std::regex("INSERT INTO `bk_my_b` .* VALUES \\(1,(-?[0-9]+)\\)")));
+    EXPECT_EQ(std::stoi(a[1]) + std::stoi(b[1]), 1000) << a[0] << " " << b[0];
+    EXPECT_TRUE(reported.empty());
 }
 
 // Every kind of table a database holds, before and after: the rows by CHECKSUM TABLE, the
@@ -393,7 +501,7 @@ TEST_F(BackupKindsTest, EveryKindOfTableComesBackAsItWas) {
     EXPECT_EQ(text.find("INSERT INTO `bk_view`"), std::string::npos);
     EXPECT_NE(text.find("INSERT INTO `bk_gen` (`id`,`a`,`h`) VALUES "), std::string::npos);
     // The file says which tables the snapshot does not hold.
-    EXPECT_NE(text.find("\r\n-- Not in the consistent snapshot (engine without transactions): "
+    EXPECT_NE(text.find("\r\n-- Read-locked for the backup (engine without transactions): "
                         "BkMixed (Aria)\r\n"),
               std::string::npos);
 

@@ -77,6 +77,42 @@ TEST_F(EditingTest, BlankRowInsertsTheColumnsGivenAndReloads) {
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM edit_t WHERE subject = 'New' AND idx = 8").toInt(), 1);
 }
 
+// Generated columns are computed by the server, which refuses values for them (1906 in
+// strict mode): every write leaves them out, and the row reads them back once written.
+TEST_F(EditingTest, GeneratedColumnsAreLeftOutAndReadBack) {
+    ASSERT_TRUE(srv->Execute("SET SESSION sql_mode = 'STRICT_ALL_TABLES'"));
+    makeTable("edit_gen",
+              "id INT AUTO_INCREMENT PRIMARY KEY, a INT, v INT AS (a * 2) VIRTUAL,"
+              " s VARCHAR(20) AS (CONCAT('s', a)) STORED");
+    ASSERT_TRUE(srv->Execute("INSERT INTO edit_gen (a) VALUES (1)"));
+    auto q = srv->Query("SELECT * FROM edit_gen ORDER BY id");
+    ASSERT_NE(q, nullptr);
+    // A blank row given every column, as a copy of another row is.
+    auto row = q->GetBlankRow();
+    ASSERT_NE(row, nullptr);
+    (*row)["a"] = 5;
+    (*row)["v"] = 99;
+    (*row)["s"] = "x";
+    EXPECT_TRUE(row->Save());
+    EXPECT_EQ(q->RecNo(), 2);
+    EXPECT_EQ(q->FieldGet("v").toInt(), 10);
+    EXPECT_EQ(q->FieldGet("s").toText().substr(0, 3), "s5 ");  // padded to the width
+    // An edit of the row read, with a generated column assigned too.
+    (*q)["a"] = 7;
+    (*q)["v"] = 1;
+    EXPECT_TRUE(q->Save());
+    EXPECT_EQ(q->FieldGet("v").toInt(), 14);
+    EXPECT_EQ(q->FieldGet("s").toText().substr(0, 3), "s7 ");
+    // The statement builders with maps.
+    EXPECT_TRUE(srv->hInsert("edit_gen", {{"a", Value(3)}, {"V", Value(1)}, {"s", Value("x")}}));
+    EXPECT_TRUE(srv->hUpdate("edit_gen", {{"a", Value(4)}, {"s", Value("y")}}, "a = 3"));
+    EXPECT_EQ(scalar("SELECT CONCAT(COUNT(*), ':', SUM(v), ':', GROUP_CONCAT(s ORDER BY id))"
+                     " FROM edit_gen")
+                  .toText(),
+              "3:24:s1,s7,s4");
+    EXPECT_TRUE(reported.empty());
+}
+
 TEST_F(EditingTest, UndoRestoresOneFieldOrAll) {
     auto q = srv->Query("SELECT * FROM edit_t ORDER BY idx");
     (*q)["subject"] = "X";

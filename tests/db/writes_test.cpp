@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <mysql.h>  // the client library's flag bits, which FieldDesc::flags holds
 
+#include <algorithm>
 #include <functional>
 
 #include "db/switches.h"
@@ -70,7 +71,11 @@ TEST_F(WritesTest, AwkwardTextsRoundTrip) {
                   t + "!");
     }
     B_SETPADRIGHT(true);
-    EXPECT_NE(sent[0].find("'O\\'Brien'"), std::string::npos);
+    // The first INSERT (after the read of the table's columns).
+    auto insert = std::find_if(sent.begin(), sent.end(),
+                               [](const std::string& s) { return s.starts_with("INSERT"); });
+    ASSERT_NE(insert, sent.end());
+    EXPECT_NE(insert->find("'O\\'Brien'"), std::string::npos);
     EXPECT_TRUE(reported.empty());
 }
 

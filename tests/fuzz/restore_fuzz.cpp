@@ -1,11 +1,13 @@
 // The restore reader on any text: it never reads outside the text, and what it accepts
-// holds only statements inside the blocks of tables its header names.
+// holds only statements inside the blocks of tables its header names; the cut of an INSERT
+// into head and rows stays inside it.
 #include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "check.h"
+#include "db/restore_batch.h"
 #include "db/restore_reader.h"
 
 using namespace brovan;
@@ -21,6 +23,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const BackupStatement& s : script.statements) {
         FUZZ_CHECK(s.sql.data() >= begin && s.sql.data() + s.sql.size() <= end);
         FUZZ_CHECK(s.line >= 1 && s.line <= script.lines);
+        // An INSERT joined to the next is cut into its head and its rows, both inside it.
+        if (auto parts = splitInsert(s.sql)) {
+            FUZZ_CHECK(parts->head.size() + parts->rows.size() == s.sql.size());
+            FUZZ_CHECK(!parts->rows.empty() && parts->rows.front() == '(' &&
+                       parts->rows.back() == ')');
+        }
         if (s.kind == BackupStatement::Kind::CreateDatabase) continue;
         FUZZ_CHECK(std::find(script.tables.begin(), script.tables.end(), s.table) !=
                    script.tables.end());

@@ -3,10 +3,12 @@
 # refused login, --help.
 # Arguments: the tool, a scratch folder. Skips (77) without MIREL_TEST_DB_*.
 set -u
-tool=$1
+tool=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")  # also from another folder
 dir=$2
 [ -n "${MIREL_TEST_DB_HOST:-}" ] && [ -n "${MIREL_TEST_DB_PORT:-}" ] || exit 77
-rm -rf "$dir" && mkdir -p "$dir"
+rm -rf "$dir" && mkdir -p "$dir/home"
+# Option files are read from the home folder: the machine's own ~/.my.cnf stays out.
+export HOME="$dir/home"
 conn=(-h "$MIREL_TEST_DB_HOST" -P "$MIREL_TEST_DB_PORT" -u "$MIREL_TEST_DB_USER" -D brovan_man)
 export BROVAN_PASSWORD=$MIREL_TEST_DB_PASSWORD
 unset MIREL_DB_PASSWORD
@@ -85,6 +87,39 @@ cat "$dir/fifo" > "$dir/from-fifo.xlsx" &
 "$tool" "${conn[@]}" export --format xlsx --query "SELECT 7" "$dir/fifo" || fail "xlsx into a FIFO"
 wait
 [ -p "$dir/fifo" ] && [ "$(head -c 2 "$dir/from-fifo.xlsx")" = PK ] || fail "xlsx through a FIFO"
+# Every form through a FIFO and through standard output into a pipe, read by another
+# process: the same file as a regular export (a zip whole, a DBF with its record count).
+# Nothing is left beside the stream.
+q3="SELECT seq AS n, CONCAT('r', seq) AS t FROM seq_1_to_3"
+for form in xlsx docx dbf; do
+    "$tool" "${conn[@]}" export --format $form --query "$q3" "$dir/plain.$form" \
+        || fail "$form into a file"
+    cat "$dir/fifo" > "$dir/fifo-out.$form" &
+    "$tool" "${conn[@]}" export --format $form --query "$q3" "$dir/fifo" 2>"$dir/err" \
+        || fail "$form into a FIFO: $(cat "$dir/err")"
+    wait
+    [ -p "$dir/fifo" ] || fail "$form: the FIFO was replaced"
+    ( cd "$dir" && "$tool" "${conn[@]}" export --format $form --query "$q3" - 2>"$dir/err" ) \
+        | cat > "$dir/pipe-out.$form" || fail "$form to standard output: $(cat "$dir/err")"
+    for out in fifo-out pipe-out; do
+        [ "$(stat -c %s "$dir/$out.$form")" = "$(stat -c %s "$dir/plain.$form")" ] \
+            || fail "$form through $out: $(ls -l "$dir")"
+        if [ $form = dbf ]; then
+            cmp -s "$dir/$out.$form" "$dir/plain.$form" || fail "dbf through $out differs"
+            [ "$(od -An -tu4 -j4 -N4 "$dir/$out.$form" | tr -d ' ')" = 3 ] \
+                || fail "dbf through $out: record count"
+        else
+            [ "$(tail -c 22 "$dir/$out.$form" | head -c 4 | od -An -tx1 | tr -d ' ')" = 504b0506 ] \
+                || fail "$form through $out is no whole zip"
+        fi
+    done
+done
+ls "$dir" | grep -q -- '^-\|^fifo\.' && fail "files beside a stream: $(ls "$dir")"
+# A table with long texts needs its memo file beside it: refused for a stream.
+"$tool" "${conn[@]}" export --format dbf --query "SELECT v FROM tool_t" - 2>"$dir/err" >/dev/null \
+    && fail "a DBF with memo fields went to a stream"
+grep -q "memo" "$dir/err" || fail "no clear message for memo fields: $(cat "$dir/err")"
+
 # Devices stay devices; a full one fails the backup.
 "$tool" "${conn[@]}" backup -f /dev/null tool_t || fail "backup to /dev/null"
 [ -c /dev/null ] || fail "/dev/null is no device any more"
@@ -132,6 +167,42 @@ sql setup.sql || fail "the setup file again"
   MYSQL_PWD=$MIREL_TEST_DB_PASSWORD "$tool" "${conn[@]}" backup -f /dev/null tool_t 2>"$dir/err" \
       || fail "MYSQL_PWD: $(cat "$dir/err")"
   [ -s "$dir/err" ] && fail "MYSQL_PWD warned: $(cat "$dir/err")"
+  exit 0 ) || exit 1
+
+# Option files as the server's clients read them: [client] and [brovan] of ~/.my.cnf,
+# --defaults-file (that file alone), --defaults-extra-file (after the others),
+# --no-defaults; the command line wins. A password from a file is never shown.
+( unset BROVAN_PASSWORD MYSQL_PWD MIREL_DB_PASSWORD
+  who() { "$tool" "$@" export --format csv --query "SELECT DATABASE(), CURRENT_USER()" - \
+              2>"$dir/err" | tr -d '\r' | tail -1; }
+  me=$(MYSQL_PWD=$MIREL_TEST_DB_PASSWORD who "${conn[@]}")
+  [ -n "$me" ] || fail "no user for the option-file tests: $(cat "$dir/err")"
+  printf '[client]\nhost=%s\nport=%s\nuser=%s\npassword=%s\n[brovan]\ndatabase=brovan_man\n' \
+      "$MIREL_TEST_DB_HOST" "$MIREL_TEST_DB_PORT" "$MIREL_TEST_DB_USER" \
+      "$MIREL_TEST_DB_PASSWORD" > "$HOME/.my.cnf"
+  [ "$(who)" = "$me" ] || fail "~/.my.cnf: $(who) $(cat "$dir/err")"
+  printf '[client]\nport=1\ndatabase=nowhere\n' > "$dir/port1.cnf"
+  [ "$(who --defaults-extra-file="$dir/port1.cnf" -P "$MIREL_TEST_DB_PORT" -D brovan_man)" = "$me" ] \
+      || fail "the command line over the files: $(cat "$dir/err")"
+  [ -z "$(who --defaults-extra-file="$dir/port1.cnf")" ] || fail "--defaults-extra-file was not read"
+  mv "$HOME/.my.cnf" "$dir/only.cnf"
+  [ "$(who --defaults-file="$dir/only.cnf")" = "$me" ] || fail "--defaults-file: $(cat "$dir/err")"
+  cp "$dir/only.cnf" "$HOME/.my.cnf"
+  [ "$(who --defaults-file="$dir/port1.cnf" -h "$MIREL_TEST_DB_HOST" -u "$MIREL_TEST_DB_USER")" \
+      != "$me" ] || fail "--defaults-file also read ~/.my.cnf"
+  # --no-defaults: no password from the file, so the login is refused.
+  "$tool" --no-defaults -h "$MIREL_TEST_DB_HOST" -P "$MIREL_TEST_DB_PORT" -u "$MIREL_TEST_DB_USER" -D brovan_man \
+      backup -f /dev/null tool_t 2>"$dir/err" && fail "--no-defaults read ~/.my.cnf"
+  grep -q 1045 "$dir/err" || fail "--no-defaults: $(cat "$dir/err")"
+  "$tool" --defaults-file="$dir/missing.cnf" backup -f /dev/null tool_t 2>"$dir/err"
+  [ $? = 1 ] && grep -q "missing.cnf" "$dir/err" || fail "a missing --defaults-file: $(cat "$dir/err")"
+  # A wrong password from a file: refused, and not shown.
+  printf '[client]\npassword=Wr0ngSecret\n' > "$dir/bad.cnf"
+  "$tool" "${conn[@]}" --defaults-extra-file="$dir/bad.cnf" backup -f /dev/null tool_t \
+      >"$dir/out" 2>&1 && fail "a wrong password from a file accepted"
+  grep -q 1045 "$dir/out" || fail "wrong file password: $(cat "$dir/out")"
+  grep -q Wr0ngSecret "$dir/out" && fail "the file's password was shown"
+  rm -f "$HOME/.my.cnf"
   exit 0 ) || exit 1
 
 # script: a ";" inside quotes does not cut the statement; all or nothing.

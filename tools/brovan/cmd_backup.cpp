@@ -41,12 +41,13 @@ std::map<std::string, long long> rowEstimates(brovan::TBrovanSrv& srv) {
 }
 
 int runBackup(const ConnectionOptions& c, const BackupOptions& o) {
-    if (c.database.empty()) {
+    auto srv = connect(c);
+    if (!srv) return 1;
+    // The database may come from an option file as well.
+    if (srv->cDBName.empty()) {
         std::fprintf(stderr, "brovan: backup needs a database (-D)\n");
         return 2;
     }
-    auto srv = connect(c);
-    if (!srv) return 1;
     std::vector<std::string> tables = o.tables.empty() ? allTables(*srv) : o.tables;
     if (srv->lError) return 1;
     const auto estimates = rowEstimates(*srv);

@@ -17,14 +17,14 @@ namespace brovan_tool {
 // Where and how to connect, as the options give it.
 struct ConnectionOptions {
     std::string host;
-    int port = 3306;
+    std::optional<int> port;  // 3306 when neither the options nor an option file give one
     std::string user;
     std::string database;
     std::string socket;
     bool askPassword = false;             // -p or --password without a value: ask
     std::optional<std::string> password;  // -pSECRET, --password=SECRET
-    std::string defaultsFile;             // --defaults-file: the only option file read
-    std::string defaultsExtraFile;        // --defaults-extra-file: read after the usual ones
+    std::string defaultsFile;             // --defaults-file=F: the only option file read
+    std::string defaultsExtraFile;        // --defaults-extra-file=F: read after the usual ones
     bool noDefaults = false;              // --no-defaults: no option file at all
 };
 
@@ -34,8 +34,10 @@ struct ConnectionOptions {
 // out too. The rest is left for the parser.
 std::vector<std::string> takePasswordOptions(int argc, char** argv, ConnectionOptions& options);
 
-// Opens the connection (the password from the prompt or the environment); null after
-// writing the error to standard error.
+// Opens the connection; null after writing the error to standard error. Each setting comes
+// from the command line, else from the option files ([client], [client-server],
+// [client-mariadb] and [brovan] of the system's files and ~/.my.cnf, or of the files the
+// options name), else its default; the password last from the environment.
 std::shared_ptr<brovan::TBrovanSrv> connect(const ConnectionOptions& options);
 // The errors the library reported since the start (each written to standard error).
 int reportedErrors();

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "commands.h"
+#include "db/binding/option_files.h"
 #include "db/error.h"
 #include "db/server.h"
 
@@ -58,6 +59,40 @@ std::string errorText(const brovan::ErrorRecord& r) {
     return text;
 }
 
+bool readable(const std::string& file) {
+    std::FILE* f = std::fopen(file.c_str(), "r");
+    if (!f) return false;
+    std::fclose(f);
+    return true;
+}
+
+// The option files' settings, as the server's own clients read them; null after writing
+// why to standard error (a file named on the command line that cannot be read).
+std::optional<brovan::OptionFileSettings> optionFiles(const ConnectionOptions& o) {
+    const std::string group = "brovan";
+    if (o.noDefaults) return brovan::OptionFileSettings{};
+    for (const std::string* named : {&o.defaultsFile, &o.defaultsExtraFile})
+        if (!named->empty() && !readable(*named)) {
+            std::fprintf(stderr, "brovan: cannot read the option file %s\n", named->c_str());
+            return std::nullopt;
+        }
+    if (!o.defaultsFile.empty()) return brovan::MYSQLOPTIONFILES(o.defaultsFile, group);
+    brovan::OptionFileSettings read = brovan::MYSQLOPTIONFILES({}, group);
+    if (!o.defaultsExtraFile.empty()) {
+        brovan::OptionFileSettings extra = brovan::MYSQLOPTIONFILES(o.defaultsExtraFile, group);
+        auto over = [](auto& to, auto& from) {
+            if (from) to = std::move(from);
+        };
+        over(read.host, extra.host);
+        over(read.user, extra.user);
+        over(read.password, extra.password);
+        over(read.socket, extra.socket);
+        over(read.database, extra.database);
+        over(read.port, extra.port);
+    }
+    return read;
+}
+
 }  // namespace
 
 int reportedErrors() {
@@ -74,6 +109,8 @@ std::shared_ptr<brovan::TBrovanSrv> connect(const ConnectionOptions& o) {
         std::fprintf(stderr, "brovan: %s\n", errorText(r).c_str());
     });
     std::signal(SIGINT, [](int) { stopAsked = 1; });
+    auto files = optionFiles(o);
+    if (!files) return nullptr;
     std::string password;
     if (o.password) {
         password = *o.password;
@@ -84,21 +121,27 @@ std::shared_ptr<brovan::TBrovanSrv> connect(const ConnectionOptions& o) {
             return nullptr;
         }
         password = *typed;
+    } else if (files->password) {
+        password = *files->password;
     } else {
         password = passwordFromEnvironment();
     }
-    std::string host = o.host;
-    if (!o.socket.empty()) {
+    auto given = [](const std::string& option, const std::optional<std::string>& file) {
+        return !option.empty() ? option : file.value_or(std::string());
+    };
+    std::string host = given(o.host, files->host);
+    std::string socket = given(o.socket, files->socket);
+    if (!socket.empty()) {
         // The client library takes the socket from here when the host is the local one.
-        ::setenv("MYSQL_UNIX_PORT", o.socket.c_str(), 1);
-        if (host.empty()) host = "localhost";
+        ::setenv("MYSQL_UNIX_PORT", socket.c_str(), 1);
     }
     if (host.empty()) host = "localhost";
-    std::string user = o.user;
+    std::string user = given(o.user, files->user);
     if (user.empty())
         if (const char* u = std::getenv("USER")) user = u;
-    auto srv =
-        brovan::TBrovanSrv::New(host, user, password, o.port, 131072, o.database, {}, "brovan");
+    std::string database = given(o.database, files->database);
+    int port = o.port.value_or(files->port.value_or(3306));
+    auto srv = brovan::TBrovanSrv::New(host, user, password, port, 131072, database, {}, "brovan");
     if (srv->lError) return nullptr;
     return srv;
 }
@@ -122,6 +165,12 @@ std::vector<std::string> takePasswordOptions(int argc, char** argv, ConnectionOp
             o.password = a.substr(11);
             wipe(argv[i], 11);
             onCommandLine = true;
+        } else if (a.rfind("--defaults-file=", 0) == 0) {
+            o.defaultsFile = a.substr(16);
+        } else if (a.rfind("--defaults-extra-file=", 0) == 0) {
+            o.defaultsExtraFile = a.substr(22);
+        } else if (a == "--no-defaults") {
+            o.noDefaults = true;
         } else if (a.size() > 2 && a.rfind("-p", 0) == 0) {
             o.password = a.substr(2);
             wipe(argv[i], 2);

@@ -17,7 +17,13 @@ int main(int argc, char** argv) {
         "The password as the server's own clients take it: -pSECRET or --password=SECRET\n"
         "(seen by other users of the machine: prefer the others), -p alone asks on the\n"
         "terminal, else the environment variable MYSQL_PWD (or MIREL_DB_PASSWORD,\n"
-        "BROVAN_PASSWORD). Exit status: 0 done, 1 failed, 2 wrong usage."};
+        "BROVAN_PASSWORD).\n"
+        "Settings the command line does not give are read from the option files, as the\n"
+        "server's own clients read them: the groups [client], [client-server],\n"
+        "[client-mariadb] and [brovan] (host, port, user, password, socket, database) of\n"
+        "the system's files and ~/.my.cnf. --defaults-file=F reads F alone,\n"
+        "--defaults-extra-file=F reads F after the others, --no-defaults reads none.\n"
+        "Exit status: 0 done, 1 failed, 2 wrong usage."};
     app.name("brovan");
     // -h is the host, as in the server's usual client; help is --help.
     app.set_help_flag("--help", "Print this help and exit");
@@ -28,7 +34,7 @@ int main(int argc, char** argv) {
     ConnectionOptions options;
     std::vector<std::string> args = takePasswordOptions(argc, argv, options);
     app.add_option("-h,--host", options.host, "Server host (default: localhost)");
-    app.add_option("-P,--port", options.port, "TCP port")->capture_default_str();
+    app.add_option("-P,--port", options.port, "TCP port (default: 3306)");
     app.add_option("-u,--user", options.user, "Account (default: your login name)");
     app.add_option("-D,--database", options.database,
                    "Database (restore: the database the backup goes into)");
