@@ -58,7 +58,8 @@ std::shared_ptr<TBrovanSrv> server(benchmark::State& state) {
     return srv;
 }
 
-// An empty table of the shape before each run; a check of the rows after it.
+// An empty table of the shape before each run; a check of the rows after it. Each run
+// writes in one transaction: committing each row would measure the disk's flushes alone.
 void fresh(TBrovanSrv& srv) {
     srv.Execute(std::string("CREATE TABLE IF NOT EXISTS ") + kWrite + " " + kShape);
     srv.Execute(std::string("TRUNCATE TABLE ") + kWrite);
@@ -79,7 +80,8 @@ void insertRun(benchmark::State& state, Write write) {
         state.PauseTiming();
         fresh(*srv);
         state.ResumeTiming();
-        if (!write(*srv, all)) state.SkipWithError("a write failed");
+        srv->BeginTransaction();
+        if (!write(*srv, all) || !srv->CommitTransaction()) state.SkipWithError("a write failed");
         state.PauseTiming();
         expectRows(state, *srv);
         state.ResumeTiming();
@@ -104,7 +106,7 @@ void BM_InsertBoundEach(benchmark::State& state) {
     });
 }
 
-// The backup's form: INSERTs of 500 rows written as literals, each in autocommit.
+// The backup's form: INSERTs of 500 rows written as literals.
 void BM_InsertLiteralMultiRow500(benchmark::State& state) {
     insertRun(state, [](TBrovanSrv& srv, const std::vector<ValueArray>& all) {
         for (size_t from = 0; from < all.size(); from += 500) {
@@ -118,7 +120,7 @@ void BM_InsertLiteralMultiRow500(benchmark::State& state) {
 
 void BM_InsertBoundArray500(benchmark::State& state) {
     insertRun(state, [](TBrovanSrv& srv, const std::vector<ValueArray>& all) {
-        return srv.InsertBatch(kWrite, kColumns, all, 500, false).ok();
+        return srv.InsertBatch(kWrite, kColumns, all, 500).ok();
     });
 }
 
@@ -205,7 +207,7 @@ void BM_SelectPlainPrepared(benchmark::State& state) {
         my_bool nul[6] = {};
         MYSQL_BIND out[6] = {};
         void* buffers[6] = {&idx, &day, &start, &endi, subject.data(), texto.data()};
-        enum_field_types types[6] = {MYSQL_TYPE_LONGLONG, MYSQL_TYPE_DATE,  MYSQL_TYPE_LONGLONG,
+        enum_field_types types[6] = {MYSQL_TYPE_LONGLONG, MYSQL_TYPE_DATE,   MYSQL_TYPE_LONGLONG,
                                      MYSQL_TYPE_LONGLONG, MYSQL_TYPE_STRING, MYSQL_TYPE_STRING};
         for (int i = 0; i < 6; ++i) {
             out[i].buffer_type = types[i];
@@ -219,7 +221,8 @@ void BM_SelectPlainPrepared(benchmark::State& state) {
         long long sum = 0, count = 0;
         size_t bytes = 0;
         while (mysql_stmt_fetch(st) == 0) {
-            Date d = nul[1] ? Date() : Date::fromYmd(static_cast<int>(day.year), day.month, day.day);
+            Date d =
+                nul[1] ? Date() : Date::fromYmd(static_cast<int>(day.year), day.month, day.day);
             std::string sub = nul[4] ? std::string() : std::string(subject.data(), len[4]);
             std::string tex = nul[5] ? std::string() : std::string(texto.data(), len[5]);
             sum += idx + start + endi + d.day();
@@ -238,11 +241,11 @@ void BM_SelectPlainPrepared(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_InsertLiteralEach)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_InsertBoundEach)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_InsertLiteralMultiRow500)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_InsertBoundArray500)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_SelectPlainPrepared)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_SelectBoundByName)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_InsertLiteralEach)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_InsertBoundEach)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_InsertLiteralMultiRow500)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_InsertBoundArray500)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_SelectPlainPrepared)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_SelectBoundByName)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 BENCHMARK_MAIN();

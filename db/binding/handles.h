@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -40,7 +41,26 @@ struct OwnedRows {
     unsigned columns = 0;
     std::vector<char*> cells;
     std::vector<unsigned long> lengths;
-    std::vector<char> bytes;  // what the cells point into
+    std::vector<std::unique_ptr<char[]>> blocks;  // what the cells point into
+
+    // Room for n bytes that stays where it is.
+    char* room(size_t n) {
+        if (n > left_) {
+            size_t size = n > kBlock ? n : kBlock;
+            blocks.push_back(std::make_unique_for_overwrite<char[]>(size));
+            next_ = blocks.back().get();
+            left_ = size;
+        }
+        char* at = next_;
+        next_ += n;
+        left_ -= n;
+        return at;
+    }
+
+private:
+    static constexpr size_t kBlock = 1 << 20;
+    char* next_ = nullptr;
+    size_t left_ = 0;
 };
 
 // Owns one stored result; freed when the last handle drops it. Seeking to the row that

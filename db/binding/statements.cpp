@@ -572,11 +572,8 @@ ResultHandle Statement::storeResult(bool& failed) {
     auto rows = static_cast<size_t>(mysql_stmt_num_rows(stmt_));
     OwnedRows out;
     out.columns = n;
-    std::vector<size_t> offsets;
-    offsets.reserve(rows * n);
+    out.cells.reserve(rows * n);
     out.lengths.reserve(rows * n);
-    out.bytes.reserve(rows * n * 8);
-    constexpr size_t kNull = std::numeric_limits<size_t>::max();
     char scratch[64];
     for (;;) {
         int rc = mysql_stmt_fetch(stmt_);
@@ -590,7 +587,7 @@ ResultHandle Statement::storeResult(bool& failed) {
             OutColumn& c = cols[i];
             const MYSQL_FIELD& f = fields[i];
             if (c.isNull) {
-                offsets.push_back(kNull);
+                out.cells.push_back(nullptr);
                 out.lengths.push_back(0);
                 continue;
             }
@@ -636,17 +633,15 @@ ResultHandle Statement::storeResult(bool& failed) {
                     text = std::string_view(c.bytes.data(), c.length);
                     break;
             }
-            offsets.push_back(out.bytes.size());
+            char* cell = out.room(text.size() + 1);
+            std::memcpy(cell, text.data(), text.size());
+            cell[text.size()] = '\0';
+            out.cells.push_back(cell);
             out.lengths.push_back(static_cast<unsigned long>(text.size()));
-            out.bytes.insert(out.bytes.end(), text.begin(), text.end());
-            out.bytes.push_back('\0');
             if (text.size() > c.maxLength) c.maxLength = text.size();
         }
     }
     mysql_stmt_free_result(stmt_);
-    out.cells.resize(offsets.size());
-    for (size_t k = 0; k < offsets.size(); ++k)
-        out.cells[k] = offsets[k] == kNull ? nullptr : out.bytes.data() + offsets[k];
     for (unsigned i = 0; i < n; ++i)
         fields[i].max_length = static_cast<unsigned long>(cols[i].maxLength);
     // The metadata passes to the result that holds the rows.

@@ -71,6 +71,7 @@ TEST_F(BatchBoundTest, ARefusedRowIsNamedAndTheRestIsAccountedFor) {
         BatchReport r = srv->InsertBatch("t_batch", cols, rows(1234, 777), 500, c.transaction);
         EXPECT_FALSE(r.ok());
         EXPECT_EQ(r.nError, 1062);
+        EXPECT_NE(r.cError.find("Duplicate"), std::string::npos) << r.cError;
         EXPECT_FALSE(r.lInternal);
         EXPECT_EQ(r.nFailedRow, 777);
         EXPECT_EQ(r.nDone, c.done);
