@@ -124,7 +124,7 @@ Number numberOf(const Value& v) {
 }
 
 // The text a value of a mixed column travels as.
-std::string textOf(const Value& v) {
+[[maybe_unused]] std::string textOf(const Value& v) {
     if (v.isText()) return v.text();
     if (v.isDate()) return v.date().toSql();
     return numberOf(v).literal();
@@ -151,7 +151,7 @@ enum_field_types fieldType(Slot s) {
     }
 }
 
-bool isNumeric(Slot s) {
+[[maybe_unused]] bool isNumeric(Slot s) {
     return s == Slot::Int || s == Slot::UInt || s == Slot::Real || s == Slot::Decimal;
 }
 
