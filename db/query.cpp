@@ -49,6 +49,10 @@ void TBrovanQry::LoadQuery(bool lBuildDatas) {
         explicit Loading(bool& f) : flag(f) { flag = true; }
         ~Loading() { flag = false; }
     } loading(loading_);
+    if (params_) {
+        loadPrepared(lBuildDatas, caseSensitive);
+        return;
+    }
     if (!oServer->SqlQuery(cQuery)) return;
     if (lBuildDatas) BuildDatas();
     takeResult(caseSensitive, cQuery);

@@ -277,6 +277,8 @@ private:
     // which break ties of the order so that no row repeats or goes missing across pages.
     std::vector<std::pair<std::string, std::string>> pageKey_;
     bool loading_ = false;               // sending its statement: a reconnection leaves it to do so
+    std::optional<ValueArray> params_;  // the bound values of its statement (prepared.cpp)
+    void loadPrepared(bool lBuildDatas, bool caseSensitive);
     unsigned long slotsGeneration_ = 0;  // hRow's generation when its keys were the columns
     mutable int lastSlot_ = -1;          // the column quickSlot found last
     mutable unsigned long walkNames_ = static_cast<unsigned long>(-1);  // see nameSlot

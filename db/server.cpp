@@ -243,6 +243,7 @@ void TBrovanSrv::noteLoss() {
 }
 
 void TBrovanSrv::End() {
+    prepared_.reset();  // its statements keep the connection open
     if (hMysql) {
         CloseAllQuery();
         hMysql.reset();

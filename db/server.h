@@ -11,11 +11,14 @@
 #include "db/binding/field_desc.h"
 #include "db/binding/handles.h"
 #include "db/binding/mysql_binding.h"
+#include "db/prepared.h"
 #include "db/value.h"
 
 namespace brovan {
 
 class TBrovanQry;
+class Statement;
+struct PreparedCache;
 
 // One connection to a MySQL server: statements, the open queries and the server registry.
 // Failures never throw: they are reported through CheckError and the operation returns
@@ -114,6 +117,30 @@ public:
     std::string GetServerInfo();
     std::string GetClientInfo();
     void Debug(const std::string& cText, const std::string& cOperation = {}, int nLine = 0);
+
+    // Bound parameters (prepared.cpp): each "?" of the statement takes the next value, sent
+    // apart from the statement as it is (texts and bytes unescaped, numbers exactly, no
+    // value and the empty date as NULL). The statement is prepared on the server once per
+    // connection and kept (nPreparedKept at most, the least used dropped first); after a
+    // reconnection it is prepared again. A failure before the statement ran (preparing it,
+    // a connection found dead) is retried as SqlQuery does; one whose fate is unknown
+    // (2013 during it) is reported and never sent again.
+    bool Execute(std::string_view cSql, const ValueArray& aParams);
+    // A SELECT's rows read through the query as any other (by name, Skip, Eof, editing).
+    std::shared_ptr<TBrovanQry> Query(const std::string& cSql, const ValueArray& aParams);
+    bool InsertBound(const std::string& cTable, const std::vector<std::string>& aColumns,
+                     const ValueArray& aValues);
+    // One statement for many rows, sent nStep rows at a time in one exchange each (array
+    // binding; one by one where the server cannot take arrays). With lTransaction the
+    // batch is all or nothing. The first refused row ends the batch: the rows of the
+    // exchange it was in are not stored, and the report names it. Also reported through
+    // CheckError as any failure.
+    BatchReport ExecuteBatch(std::string_view cSql, const std::vector<ValueArray>& aRows,
+                             int nStep = 500, bool lTransaction = true);
+    BatchReport InsertBatch(const std::string& cTable, const std::vector<std::string>& aColumns,
+                            const std::vector<ValueArray>& aRows, int nStep = 500,
+                            bool lTransaction = true);
+    int nPreparedKept = 64;
 
     // Statement builders (writes.cpp)
     bool Insert(const std::string& cTable, const std::vector<std::string>& aColumns,
@@ -400,6 +427,13 @@ private:
         bool internal = false;
         std::string text;
     } lastReport_;
+    // Bound parameters (prepared.cpp): the prepared statements of the connection in use.
+    std::shared_ptr<PreparedCache> prepared_;
+    // The statement prepared, bound by bind and run, retried while nothing of it ran;
+    // null after reporting why not.
+    std::shared_ptr<Statement> runPrepared(const std::string& cSql,
+                                           const std::function<int(Statement&)>& bind);
+    std::shared_ptr<Statement> preparedFor(const std::string& cSql);
     bool deferDeadlock_ = false;     // a batch retries deadlocks itself
     bool deadlockDeferred_ = false;  // and one was met
 };

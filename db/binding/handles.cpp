@@ -8,12 +8,29 @@ Connection::~Connection() {
     mysql_close(mysql_);
 }
 
+Result::Result(st_mysql_res* meta, OwnedRows rows)
+    : res_(meta), owned_(std::make_unique<OwnedRows>(std::move(rows))) {}
+
+unsigned long long Result::numRows() const {
+    if (owned_) return owned_->columns ? owned_->cells.size() / owned_->columns : 0;
+    return mysql_num_rows(res_);
+}
+
+const unsigned long* Result::lengths() const {
+    if (owned_) return next_ > 0 ? owned_->lengths.data() + (next_ - 1) * owned_->columns : nullptr;
+    return mysql_fetch_lengths(res_);
+}
+
 Result::~Result() {
     mysql_free_result(res_);
 }
 
 void Result::seek(unsigned long long n) {
     if (n == next_) return;
+    if (owned_) {
+        next_ = n;
+        return;
+    }
     if (last_ && n + 1 == next_) {  // the row just fetched, again
         mysql_row_seek(res_, last_);
         next_ = n;
@@ -42,6 +59,10 @@ void Result::seek(unsigned long long n) {
 }
 
 MYSQL_ROW Result::fetch() {
+    if (owned_) {
+        if (next_ >= numRows()) return nullptr;
+        return owned_->cells.data() + next_++ * owned_->columns;
+    }
     MYSQL_ROW_OFFSET at = mysql_row_tell(res_);
     MYSQL_ROW row = mysql_fetch_row(res_);
     if (row) {

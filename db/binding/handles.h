@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -33,12 +34,43 @@ private:
     bool inProcess_;
 };
 
+// Rows the library keeps itself, one text per column as the text protocol sends them (a
+// prepared statement's result, turned into text): cells[row * columns + column], null for
+// SQL NULL, each followed by a zero byte.
+struct OwnedRows {
+    unsigned columns = 0;
+    std::vector<char*> cells;
+    std::vector<unsigned long> lengths;
+    std::vector<std::unique_ptr<char[]>> blocks;  // what the cells point into
+
+    // Room for n bytes that stays where it is.
+    char* room(size_t n) {
+        if (n > left_) {
+            size_t size = n > kBlock ? n : kBlock;
+            blocks.push_back(std::make_unique_for_overwrite<char[]>(size));
+            next_ = blocks.back().get();
+            left_ = size;
+        }
+        char* at = next_;
+        next_ += n;
+        left_ -= n;
+        return at;
+    }
+
+private:
+    static constexpr size_t kBlock = 1 << 20;
+    char* next_ = nullptr;
+    size_t left_ = 0;
+};
+
 // Owns one stored result; freed when the last handle drops it. Seeking to the row that
 // comes next anyway costs nothing; for any other row the offsets of all rows are taken
 // once, so that reaching any row costs the same.
 class Result {
 public:
     explicit Result(st_mysql_res* res) : res_(res) {}
+    // The columns of meta (a result without rows), the rows of rows.
+    Result(st_mysql_res* meta, OwnedRows rows);
     ~Result();
     Result(const Result&) = delete;
     Result& operator=(const Result&) = delete;
@@ -48,9 +80,13 @@ public:
     void seek(unsigned long long n);
     // The next row (one text per column, null for SQL NULL), or null past the end.
     char** fetch();
+    unsigned long long numRows() const;
+    // The lengths of the row the last fetch gave.
+    const unsigned long* lengths() const;
 
 private:
     st_mysql_res* res_;
+    std::unique_ptr<OwnedRows> owned_;
     std::vector<st_mysql_rows*> offsets_;
     bool indexed_ = false;
     unsigned long long next_ = 0;    // the row the next fetch gives

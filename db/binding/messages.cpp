@@ -81,6 +81,9 @@ constexpr Message kMessages[] = {
      "La clausula invade el resto de la sentencia"},
     {9066, "Statement commits by itself, not in an all or nothing batch",
      "La sentencia confirma por si misma, no en un lote de todo o nada"},
+    // Bound parameters.
+    {9080, "Value can not be bound to a placeholder", "Valor no se puede ligar a un marcador"},
+    {9081, "Values do not match the placeholders", "Los valores no concuerdan con los marcadores"},
 };
 
 std::string& language() {

@@ -150,7 +150,7 @@ unsigned MYSQLFIELDCOUNT(const ConnectionHandle& h) {
 }
 
 unsigned long long MYSQLNUMROWS(const ResultHandle& hRes) {
-    return hRes ? mysql_num_rows(hRes->get()) : 0;
+    return hRes ? hRes->numRows() : 0;
 }
 
 std::vector<FieldDesc> MYSQLRESULTSTRUCTURE(const ResultHandle& hRes, bool lCaseSensitive,
@@ -198,7 +198,7 @@ void fetchRawRow(const ResultHandle& hRes, RawRow& into) {
     into.row = hRes->fetch();
     if (!into.row) return;
     into.count = mysql_num_fields(res);
-    const unsigned long* lengths = mysql_fetch_lengths(res);
+    const unsigned long* lengths = hRes->lengths();
     into.lengths.assign(lengths, lengths + into.count);
 }
 

@@ -18,7 +18,7 @@ namespace {
 class Rows {
 public:
     explicit Rows(const ResultHandle& h) : h_(h), res_(h->get()) {
-        rows_ = static_cast<long long>(mysql_num_rows(res_));
+        rows_ = static_cast<long long>(h->numRows());
         columns_ = mysql_num_fields(res_);
     }
 
@@ -33,7 +33,7 @@ public:
         h_->seek(static_cast<unsigned long long>(n));
         row_ = h_->fetch();
         if (!row_) return false;
-        lengths_ = mysql_fetch_lengths(res_);
+        lengths_ = h_->lengths();
         return true;
     }
     bool isNull(int col) const { return row_[col] == nullptr; }
@@ -47,7 +47,7 @@ private:
     long long rows_ = 0;
     unsigned columns_ = 0;
     MYSQL_ROW row_ = nullptr;
-    unsigned long* lengths_ = nullptr;
+    const unsigned long* lengths_ = nullptr;
 };
 
 bool isDigit(char c) {

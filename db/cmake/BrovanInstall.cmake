@@ -21,6 +21,7 @@ install(FILES
     ${PROJECT_SOURCE_DIR}/db/error.h
     ${PROJECT_SOURCE_DIR}/db/field_proxy.h
     ${PROJECT_SOURCE_DIR}/db/literals.h
+    ${PROJECT_SOURCE_DIR}/db/prepared.h
     ${PROJECT_SOURCE_DIR}/db/query.h
     ${PROJECT_SOURCE_DIR}/db/registry.h
     ${PROJECT_SOURCE_DIR}/db/row.h

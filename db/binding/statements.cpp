@@ -1,0 +1,651 @@
+#include "db/binding/statements.h"
+
+#include <mysql.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+namespace brovan {
+
+namespace {
+
+// How one value travels.
+enum class Slot { Null, Int, UInt, Real, Decimal, Text, Bytes, Date, Bad };
+
+bool validUtf8(std::string_view s) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const auto* end = p + s.size();
+    while (p < end) {
+        unsigned char c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        int n = 0;
+        unsigned cp = 0;
+        if (c >= 0xC2 && c <= 0xDF) {
+            n = 1;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            n = 2;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            n = 3;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (end - p <= n) return false;
+        for (int k = 1; k <= n; ++k) {
+            if ((p[k] & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (p[k] & 0x3F);
+        }
+        // Overlong forms, surrogates and code points past the last one are not UTF-8.
+        if ((n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) || cp > 0x10FFFF ||
+            (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        p += n + 1;
+    }
+    return true;
+}
+
+// A number's digits as they are written for the server: whole numbers of either 64-bit
+// range travel as integers, plain decimals as exact decimals, the rest (an exponent, more
+// digits than a DECIMAL holds) as the double.
+struct NumberSlot {
+    Slot slot = Slot::Int;
+    long long whole = 0;
+    unsigned long long uwhole = 0;
+    double real = 0;
+    std::string digits;
+};
+
+NumberSlot numberSlot(const Number& n) {
+    NumberSlot out;
+    if (n.isWhole()) {
+        // Clamped only at the ends of the range: anything else is the number itself.
+        out.whole = n.toInt();
+        if (out.whole != std::numeric_limits<long long>::max() &&
+            out.whole != std::numeric_limits<long long>::min())
+            return out;
+    }
+    std::string lit = n.literal();
+    const char* b = lit.data();
+    const char* e = b + lit.size();
+    if (auto [p, ec] = std::from_chars(b, e, out.whole); ec == std::errc() && p == e) return out;
+    if (auto [p, ec] = std::from_chars(b, e, out.uwhole); ec == std::errc() && p == e) {
+        out.slot = Slot::UInt;
+        return out;
+    }
+    size_t digits = 0;
+    bool plain = !lit.empty();
+    for (char c : lit) {
+        if (c >= '0' && c <= '9')
+            ++digits;
+        else if (c != '-' && c != '+' && c != '.')
+            plain = false;
+    }
+    if (plain && digits <= 65) {
+        out.slot = Slot::Decimal;
+        out.digits = std::move(lit);
+        return out;
+    }
+    out.slot = Slot::Real;
+    out.real = n.toDouble();
+    return out;
+}
+
+MYSQL_TIME dateTime(const Date& d) {
+    MYSQL_TIME t{};
+    t.year = static_cast<unsigned>(d.year());
+    t.month = d.month();
+    t.day = d.day();
+    t.time_type = MYSQL_TIMESTAMP_DATE;
+    return t;
+}
+
+// Values by kind: texts as they are (UTF-8 in the connection's set, other bytes as
+// binary), numbers exactly, empty dates and no value as NULL, logicals as their number.
+Slot kindSlot(const Value& v) {
+    if (v.isNone()) return Slot::Null;
+    if (v.isText()) return validUtf8(v.text()) ? Slot::Text : Slot::Bytes;
+    if (v.isDate()) return v.date().isEmpty() ? Slot::Null : Slot::Date;
+    if (v.isNumber() || v.isLogical()) return Slot::Int;  // refined by numberSlot
+    return Slot::Bad;
+}
+
+Number numberOf(const Value& v) {
+    if (v.isLogical()) return Number(v.logical() ? v.logicalNumber() : 0LL);
+    return v.number();
+}
+
+// The text a value of a mixed column travels as.
+[[maybe_unused]] std::string textOf(const Value& v) {
+    if (v.isText()) return v.text();
+    if (v.isDate()) return v.date().toSql();
+    return numberOf(v).literal();
+}
+
+enum_field_types fieldType(Slot s) {
+    switch (s) {
+        case Slot::Int:
+        case Slot::UInt:
+            return MYSQL_TYPE_LONGLONG;
+        case Slot::Real:
+            return MYSQL_TYPE_DOUBLE;
+        case Slot::Decimal:
+            return MYSQL_TYPE_NEWDECIMAL;
+        case Slot::Bytes:
+            // Parameters of a blob type take the binary set: no conversion, no check.
+            return MYSQL_TYPE_BLOB;
+        case Slot::Date:
+            return MYSQL_TYPE_DATE;
+        case Slot::Null:
+            return MYSQL_TYPE_NULL;
+        default:
+            return MYSQL_TYPE_STRING;
+    }
+}
+
+[[maybe_unused]] bool isNumeric(Slot s) {
+    return s == Slot::Int || s == Slot::UInt || s == Slot::Real || s == Slot::Decimal;
+}
+
+}  // namespace
+
+struct Statement::Params {
+    std::vector<MYSQL_BIND> binds;
+    // One row: one entry per placeholder.
+    std::vector<NumberSlot> numbers;
+    std::vector<MYSQL_TIME> times;
+    std::vector<unsigned long> lengths;
+    // Arrays: one column per placeholder.
+    struct Column {
+        std::vector<long long> ints;
+        std::vector<double> reals;
+        std::vector<MYSQL_TIME> times;
+        std::vector<char*> texts;
+        std::vector<unsigned long> lengths;
+        std::vector<char> indicators;
+        std::vector<std::string> owned;  // texts made of other kinds
+    };
+    std::vector<Column> columns;
+};
+
+Statement::Statement(ConnectionHandle h, std::string_view cSql)
+    : conn_(std::move(h)), params_(std::make_unique<Params>()) {
+    if (!conn_ || !conn_->get()) return;
+    stmt_ = mysql_stmt_init(conn_->get());
+    if (!stmt_) return;
+    prepared_ = mysql_stmt_prepare(stmt_, cSql.data(), cSql.size()) == 0;
+}
+
+Statement::~Statement() {
+    if (stmt_) mysql_stmt_close(stmt_);
+}
+
+unsigned Statement::paramCount() const {
+    return prepared_ ? static_cast<unsigned>(mysql_stmt_param_count(stmt_)) : 0;
+}
+
+unsigned Statement::errorNo() const {
+    if (!stmt_) return conn_ && conn_->get() ? mysql_errno(conn_->get()) : 2008;
+    return mysql_stmt_errno(stmt_);
+}
+
+std::string Statement::error() const {
+    if (!stmt_) return conn_ && conn_->get() ? mysql_error(conn_->get()) : std::string();
+    return mysql_stmt_error(stmt_);
+}
+
+int Statement::bind(const ValueArray& aValues) {
+    unsigned n = paramCount();
+    if (aValues.size() != n) return 9081;
+#ifndef EMBEDDED_LIBRARY
+    if (arrays_) {
+        unsigned one = 0;
+        mysql_stmt_attr_set(stmt_, STMT_ATTR_ARRAY_SIZE, &one);
+        arrays_ = false;
+    }
+#endif
+    if (n == 0) return 0;
+    Params& p = *params_;
+    p.binds.assign(n, MYSQL_BIND{});
+    p.numbers.resize(n);
+    p.times.resize(n);
+    p.lengths.resize(n);
+    for (unsigned i = 0; i < n; ++i) {
+        const Value& v = aValues[i];
+        MYSQL_BIND& b = p.binds[i];
+        Slot s = kindSlot(v);
+        if (s == Slot::Bad) return 9080;
+        if (s == Slot::Int) {
+            p.numbers[i] = numberSlot(numberOf(v));
+            s = p.numbers[i].slot;
+        }
+        b.buffer_type = fieldType(s);
+        switch (s) {
+            case Slot::Int:
+                b.buffer = &p.numbers[i].whole;
+                break;
+            case Slot::UInt:
+                b.buffer = &p.numbers[i].uwhole;
+                b.is_unsigned = 1;
+                break;
+            case Slot::Real:
+                b.buffer = &p.numbers[i].real;
+                break;
+            case Slot::Decimal:
+                b.buffer = p.numbers[i].digits.data();
+                p.lengths[i] = p.numbers[i].digits.size();
+                b.length = &p.lengths[i];
+                break;
+            case Slot::Text:
+            case Slot::Bytes:
+                b.buffer = const_cast<char*>(v.text().data());
+                p.lengths[i] = v.text().size();
+                b.buffer_length = p.lengths[i];
+                b.length = &p.lengths[i];
+                break;
+            case Slot::Date:
+                p.times[i] = dateTime(v.date());
+                b.buffer = &p.times[i];
+                break;
+            default:
+                break;
+        }
+    }
+    return mysql_stmt_bind_param(stmt_, p.binds.data()) == 0 ? 0 : 9080;
+}
+
+int Statement::bindRows(const std::vector<ValueArray>& aRows, size_t from, size_t count) {
+#ifdef EMBEDDED_LIBRARY
+    (void)aRows;
+    (void)from;
+    (void)count;
+    return 9082;
+#else
+    if (!takesArrays()) return 9082;
+    unsigned n = paramCount();
+    if (n == 0) return 9082;  // nothing to put in arrays
+    for (size_t r = from; r < from + count; ++r)
+        if (aRows[r].size() != n) return 9081;
+    Params& p = *params_;
+    p.binds.assign(n, MYSQL_BIND{});
+    p.columns.resize(n);
+    for (unsigned j = 0; j < n; ++j) {
+        // One type for the whole column: the values' own when they share one.
+        Slot col = Slot::Null;
+        bool bytes = false;
+        for (size_t r = from; r < from + count; ++r) {
+            const Value& v = aRows[r][j];
+            Slot s = kindSlot(v);
+            if (s == Slot::Bad) return 9080;
+            if (s == Slot::Int) s = numberSlot(numberOf(v)).slot;
+            if (s == Slot::Bytes) bytes = true;
+            if (s == Slot::Null || s == col) continue;
+            if (col == Slot::Null)
+                col = s;
+            else if (isNumeric(col) && isNumeric(s) && col != Slot::Real && s != Slot::Real)
+                col = Slot::Decimal;
+            else
+                col = Slot::Text;
+        }
+        if (col == Slot::Text && bytes) col = Slot::Bytes;
+        if (col == Slot::Null) col = Slot::Int;  // all NULL: the indicators say so
+        Params::Column& c = p.columns[j];
+        c.indicators.assign(count, STMT_INDICATOR_NONE);
+        c.ints.clear();
+        c.reals.clear();
+        c.times.clear();
+        c.texts.clear();
+        c.lengths.clear();
+        c.owned.clear();
+        MYSQL_BIND& b = p.binds[j];
+        b.buffer_type = fieldType(col);
+        switch (col) {
+            case Slot::Int:
+            case Slot::UInt:
+                c.ints.assign(count, 0);
+                b.buffer = c.ints.data();
+                b.is_unsigned = col == Slot::UInt;
+                break;
+            case Slot::Real:
+                c.reals.assign(count, 0);
+                b.buffer = c.reals.data();
+                break;
+            case Slot::Date:
+                // Types without a fixed size travel as an array of pointers.
+                c.times.assign(count, MYSQL_TIME{});
+                c.texts.assign(count, nullptr);
+                for (size_t k = 0; k < count; ++k)
+                    c.texts[k] = reinterpret_cast<char*>(&c.times[k]);
+                b.buffer = c.texts.data();
+                break;
+            default:
+                c.texts.assign(count, nullptr);
+                c.lengths.assign(count, 0);
+                c.owned.resize(count);
+                b.buffer = c.texts.data();
+                b.length = c.lengths.data();
+                break;
+        }
+        b.u.indicator = c.indicators.data();
+        for (size_t k = 0; k < count; ++k) {
+            const Value& v = aRows[from + k][j];
+            if (kindSlot(v) == Slot::Null) {
+                c.indicators[k] = STMT_INDICATOR_NULL;
+                continue;
+            }
+            switch (col) {
+                case Slot::Int:
+                    c.ints[k] = numberSlot(numberOf(v)).whole;
+                    break;
+                case Slot::UInt: {
+                    unsigned long long u = numberSlot(numberOf(v)).uwhole;
+                    std::memcpy(&c.ints[k], &u, sizeof u);
+                    break;
+                }
+                case Slot::Real:
+                    c.reals[k] = numberSlot(numberOf(v)).real;
+                    break;
+                case Slot::Date:
+                    c.times[k] = dateTime(v.date());
+                    break;
+                case Slot::Decimal:
+                    c.owned[k] = numberOf(v).literal();
+                    c.texts[k] = c.owned[k].data();
+                    c.lengths[k] = c.owned[k].size();
+                    break;
+                default:
+                    if (v.isText()) {
+                        c.texts[k] = const_cast<char*>(v.text().data());
+                        c.lengths[k] = v.text().size();
+                    } else {
+                        c.owned[k] = textOf(v);
+                        c.texts[k] = c.owned[k].data();
+                        c.lengths[k] = c.owned[k].size();
+                    }
+                    break;
+            }
+        }
+    }
+    auto size = static_cast<unsigned>(count);
+    if (mysql_stmt_attr_set(stmt_, STMT_ATTR_ARRAY_SIZE, &size) != 0) return 9082;
+    arrays_ = true;
+    return mysql_stmt_bind_param(stmt_, p.binds.data()) == 0 ? 0 : 9080;
+#endif
+}
+
+bool Statement::takesArrays() const {
+#ifdef EMBEDDED_LIBRARY
+    return false;
+#else
+    if (!prepared_ || paramCount() == 0) return false;
+    unsigned long caps = 0, extended = 0;
+    mariadb_get_infov(conn_->get(), MARIADB_CONNECTION_SERVER_CAPABILITIES, &caps);
+    mariadb_get_infov(conn_->get(), MARIADB_CONNECTION_EXTENDED_SERVER_CAPABILITIES, &extended);
+    return !(caps & CLIENT_MYSQL) && (extended & (MARIADB_CLIENT_STMT_BULK_OPERATIONS >> 32));
+#endif
+}
+
+bool Statement::execute() {
+    return prepared_ && mysql_stmt_execute(stmt_) == 0;
+}
+
+namespace {
+
+// One column of a fetched row, in a buffer of its own.
+struct OutColumn {
+    enum class As { Whole, Float, Double, Time, Bytes } as = As::Bytes;
+    long long whole = 0;
+    float f = 0;
+    double d = 0;
+    MYSQL_TIME time{};
+    std::vector<char> bytes;
+    unsigned long length = 0;
+    my_bool isNull = 0;
+    my_bool error = 0;
+    unsigned long long maxLength = 0;
+};
+
+OutColumn::As columnAs(enum_field_types t) {
+    switch (t) {
+        case MYSQL_TYPE_TINY:
+        case MYSQL_TYPE_SHORT:
+        case MYSQL_TYPE_LONG:
+        case MYSQL_TYPE_INT24:
+        case MYSQL_TYPE_LONGLONG:
+        case MYSQL_TYPE_YEAR:
+            return OutColumn::As::Whole;
+        case MYSQL_TYPE_FLOAT:
+            return OutColumn::As::Float;
+        case MYSQL_TYPE_DOUBLE:
+            return OutColumn::As::Double;
+        case MYSQL_TYPE_DATE:
+        case MYSQL_TYPE_DATETIME:
+        case MYSQL_TYPE_TIMESTAMP:
+        case MYSQL_TYPE_TIME:
+            return OutColumn::As::Time;
+        default:
+            return OutColumn::As::Bytes;
+    }
+}
+
+enum_field_types bufferType(OutColumn::As as, enum_field_types t) {
+    switch (as) {
+        case OutColumn::As::Whole:
+            return MYSQL_TYPE_LONGLONG;
+        case OutColumn::As::Float:
+            return MYSQL_TYPE_FLOAT;
+        case OutColumn::As::Double:
+            return MYSQL_TYPE_DOUBLE;
+        case OutColumn::As::Time:
+            return t;
+        default:
+            return MYSQL_TYPE_BLOB;
+    }
+}
+
+void bindOut(MYSQL_BIND& b, OutColumn& c, const MYSQL_FIELD& f) {
+    b = MYSQL_BIND{};
+    b.buffer_type = bufferType(c.as, f.type);
+    b.is_null = &c.isNull;
+    b.error = &c.error;
+    b.length = &c.length;
+    b.is_unsigned = (f.flags & UNSIGNED_FLAG) != 0;
+    switch (c.as) {
+        case OutColumn::As::Whole:
+            b.buffer = &c.whole;
+            break;
+        case OutColumn::As::Float:
+            b.buffer = &c.f;
+            break;
+        case OutColumn::As::Double:
+            b.buffer = &c.d;
+            break;
+        case OutColumn::As::Time:
+            b.buffer = &c.time;
+            break;
+        default:
+            b.buffer = c.bytes.data();
+            b.buffer_length = static_cast<unsigned long>(c.bytes.size());
+            break;
+    }
+}
+
+char* putDigits(char* out, unsigned long long v, int width) {
+    char tmp[24];
+    int n = 0;
+    do {
+        tmp[n++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v);
+    while (n < width) tmp[n++] = '0';
+    while (n) *out++ = tmp[--n];
+    return out;
+}
+
+// The text the server writes for a date or time of the field's decimals.
+size_t timeText(char* out, const MYSQL_TIME& t, const MYSQL_FIELD& f) {
+    char* p = out;
+    if (f.type == MYSQL_TYPE_TIME) {
+        if (t.neg) *p++ = '-';
+        p = putDigits(p, static_cast<unsigned long long>(t.day) * 24 + t.hour, 2);
+    } else {
+        p = putDigits(p, t.year, 4);
+        *p++ = '-';
+        p = putDigits(p, t.month, 2);
+        *p++ = '-';
+        p = putDigits(p, t.day, 2);
+        if (f.type == MYSQL_TYPE_DATE) return static_cast<size_t>(p - out);
+        *p++ = ' ';
+        p = putDigits(p, t.hour, 2);
+    }
+    *p++ = ':';
+    p = putDigits(p, t.minute, 2);
+    *p++ = ':';
+    p = putDigits(p, t.second, 2);
+    if (f.decimals > 0 && f.decimals <= 6) {
+        unsigned long part = t.second_part;
+        for (unsigned k = f.decimals; k < 6; ++k) part /= 10;
+        *p++ = '.';
+        p = putDigits(p, part, static_cast<int>(f.decimals));
+    }
+    return static_cast<size_t>(p - out);
+}
+
+template <class T>
+size_t realText(char* out, size_t room, T v, const MYSQL_FIELD& f) {
+    // Declared decimals are written out as the server does; otherwise the shortest text
+    // that reads back as the same number.
+    std::to_chars_result r = f.decimals < 31
+                                 ? std::to_chars(out, out + room, v, std::chars_format::fixed,
+                                                 static_cast<int>(f.decimals))
+                                 : std::to_chars(out, out + room, v);
+    if (r.ec != std::errc()) return 0;
+    // The server writes exponents without a plus sign: 1e308, 1e-300.
+    char* e = std::find(out, r.ptr, 'e');
+    if (e != r.ptr && e + 1 < r.ptr && e[1] == '+') {
+        std::memmove(e + 1, e + 2, static_cast<size_t>(r.ptr - e - 2));
+        --r.ptr;
+    }
+    return static_cast<size_t>(r.ptr - out);
+}
+
+}  // namespace
+
+ResultHandle Statement::storeResult(bool& failed) {
+    failed = false;
+    if (!prepared_ || mysql_stmt_field_count(stmt_) == 0) return nullptr;
+    MYSQL_RES* meta = mysql_stmt_result_metadata(stmt_);
+    if (!meta) {
+        failed = true;
+        return nullptr;
+    }
+    struct FreeMeta {
+        void operator()(MYSQL_RES* r) const { mysql_free_result(r); }
+    };
+    std::unique_ptr<MYSQL_RES, FreeMeta> metaOwner(meta);  // freed on every early return
+    if (mysql_stmt_store_result(stmt_) != 0) {
+        failed = true;
+        return nullptr;
+    }
+    unsigned n = mysql_num_fields(meta);
+    MYSQL_FIELD* fields = mysql_fetch_fields(meta);
+    std::vector<OutColumn> cols(n);
+    std::vector<MYSQL_BIND> binds(n);
+    for (unsigned i = 0; i < n; ++i) {
+        cols[i].as = columnAs(fields[i].type);
+        if (cols[i].as == OutColumn::As::Bytes) cols[i].bytes.resize(256);
+        bindOut(binds[i], cols[i], fields[i]);
+    }
+    if (mysql_stmt_bind_result(stmt_, binds.data()) != 0) {
+        failed = true;
+        mysql_stmt_free_result(stmt_);
+        return nullptr;
+    }
+    auto rows = static_cast<size_t>(mysql_stmt_num_rows(stmt_));
+    OwnedRows out;
+    out.columns = n;
+    out.cells.reserve(rows * n);
+    out.lengths.reserve(rows * n);
+    char scratch[64];
+    for (;;) {
+        int rc = mysql_stmt_fetch(stmt_);
+        if (rc == MYSQL_NO_DATA) break;
+        if (rc == 1) {
+            failed = true;
+            mysql_stmt_free_result(stmt_);
+            return nullptr;
+        }
+        for (unsigned i = 0; i < n; ++i) {
+            OutColumn& c = cols[i];
+            const MYSQL_FIELD& f = fields[i];
+            if (c.isNull) {
+                out.cells.push_back(nullptr);
+                out.lengths.push_back(0);
+                continue;
+            }
+            std::string_view text;
+            switch (c.as) {
+                case OutColumn::As::Whole: {
+                    int width = (f.flags & ZEROFILL_FLAG) ? static_cast<int>(f.length) : 0;
+                    char* e;
+                    if (f.flags & UNSIGNED_FLAG) {
+                        e = putDigits(scratch, static_cast<unsigned long long>(c.whole), width);
+                    } else if (c.whole < 0) {
+                        scratch[0] = '-';
+                        e = putDigits(scratch + 1, 0 - static_cast<unsigned long long>(c.whole), 0);
+                    } else {
+                        e = putDigits(scratch, static_cast<unsigned long long>(c.whole), width);
+                    }
+                    text = std::string_view(scratch, static_cast<size_t>(e - scratch));
+                    break;
+                }
+                case OutColumn::As::Float:
+                    text = std::string_view(scratch, realText(scratch, sizeof scratch, c.f, f));
+                    break;
+                case OutColumn::As::Double:
+                    text = std::string_view(scratch, realText(scratch, sizeof scratch, c.d, f));
+                    break;
+                case OutColumn::As::Time:
+                    text = std::string_view(scratch, timeText(scratch, c.time, f));
+                    break;
+                default:
+                    if (c.length > c.bytes.size()) {
+                        // Longer than the buffer: read whole, and keep the buffer for the
+                        // rows after it.
+                        c.bytes.resize(c.length);
+                        binds[i].buffer = c.bytes.data();
+                        binds[i].buffer_length = c.length;
+                        if (mysql_stmt_fetch_column(stmt_, &binds[i], i, 0) != 0) {
+                            failed = true;
+                            mysql_stmt_free_result(stmt_);
+                            return nullptr;
+                        }
+                        mysql_stmt_bind_result(stmt_, binds.data());
+                    }
+                    text = std::string_view(c.bytes.data(), c.length);
+                    break;
+            }
+            char* cell = out.room(text.size() + 1);
+            std::memcpy(cell, text.data(), text.size());
+            cell[text.size()] = '\0';
+            out.cells.push_back(cell);
+            out.lengths.push_back(static_cast<unsigned long>(text.size()));
+            if (text.size() > c.maxLength) c.maxLength = text.size();
+        }
+    }
+    mysql_stmt_free_result(stmt_);
+    for (unsigned i = 0; i < n; ++i)
+        fields[i].max_length = static_cast<unsigned long>(cols[i].maxLength);
+    // The metadata passes to the result that holds the rows.
+    return std::make_shared<Result>(metaOwner.release(), std::move(out));
+}
+
+}  // namespace brovan
