@@ -178,28 +178,67 @@ bool filtersDays(const icalrecurrencetype& r) {
            any(r.by_day) || any(r.by_set_pos);
 }
 
-// Whether some day of the window passes the rule's day parts. Without one, the library
-// searches for centuries before it gives up.
-bool someDayFits(const icalrecurrencetype& r, icaltimetype day) {
-    day.is_date = 1;
-    for (int i = 0; i <= kRecurDays; ++i, icaltime_adjust(&day, 1, 0, 0, 0)) {
-        const int dim = icaltime_days_in_month(day.month, day.year);
-        const int diy = icaltime_days_in_year(day.year);
-        const int doy = icaltime_day_of_year(day);
-        const int dow = icaltime_day_of_week(day);
-        if (anyMatches(r.by_month,
-                       [&](short v) { return icalrecurrencetype_month_month(v) == day.month; }) &&
-            anyMatches(r.by_month_day,
-                       [&](short v) { return v > 0 ? v == day.day : dim + 1 + v == day.day; }) &&
-            anyMatches(r.by_year_day,
-                       [&](short v) { return v > 0 ? v == doy : diy + 1 + v == doy; }) &&
-            anyMatches(r.by_day, [&](short v) {
-                return static_cast<int>(icalrecurrencetype_day_day_of_week(v)) == dow;
-            })) {
-            return true;
+// Whether a day lies in a period the rule's INTERVAL reaches from the start: the
+// library expands the day parts in every period and skips the others, so a rule whose
+// parts fall only in skipped periods is searched for centuries.
+bool periodReached(const icalrecurrencetype& r, const icaltimetype& start,
+                   const icaltimetype& day) {
+    const int every = std::max<int>(1, r.interval);
+    if (every == 1) return true;
+    const int days = dateOf(day) - dateOf(start);
+    switch (r.freq) {
+        case ICAL_DAILY_RECURRENCE:
+            return days % every == 0;
+        case ICAL_WEEKLY_RECURRENCE: {
+            // Weeks begin on WKST (Monday unless the rule says otherwise); 1 = Sunday.
+            const int wkst = r.week_start == ICAL_NO_WEEKDAY ? 2 : static_cast<int>(r.week_start);
+            const int back = (icaltime_day_of_week(start) - wkst + 7) % 7;
+            const long long fromWeekStart = days + back;
+            return (fromWeekStart / 7) % every == 0;
         }
+        case ICAL_MONTHLY_RECURRENCE:
+            return ((day.year * 12 + day.month) - (start.year * 12 + start.month)) % every == 0;
+        case ICAL_YEARLY_RECURRENCE:
+            return (day.year - start.year) % every == 0;
+        default:
+            return true;
     }
-    return false;
+}
+
+bool dayFits(const icalrecurrencetype& r, const icaltimetype& start, const icaltimetype& day) {
+    const int dim = icaltime_days_in_month(day.month, day.year);
+    const int diy = icaltime_days_in_year(day.year);
+    const int doy = icaltime_day_of_year(day);
+    const int dow = icaltime_day_of_week(day);
+    return periodReached(r, start, day) &&
+           anyMatches(r.by_month,
+                      [&](short v) { return icalrecurrencetype_month_month(v) == day.month; }) &&
+           anyMatches(r.by_month_day,
+                      [&](short v) { return v > 0 ? v == day.day : dim + 1 + v == day.day; }) &&
+           anyMatches(r.by_year_day,
+                      [&](short v) { return v > 0 ? v == doy : diy + 1 + v == doy; }) &&
+           anyMatches(r.by_day, [&](short v) {
+               return static_cast<int>(icalrecurrencetype_day_day_of_week(v)) == dow;
+           });
+}
+
+// The days of the window (from the start's day on) that pass the rule's day parts and
+// its INTERVAL; the iterator is asked only while one lies ahead, so that no single call
+// searches past the window for a day that never comes.
+std::vector<bool> fittingDays(const icalrecurrencetype& r, icaltimetype start, int nDays) {
+    start.is_date = 1;
+    std::vector<bool> fits(static_cast<std::size_t>(nDays) + 1);
+    icaltimetype day = start;
+    for (int i = 0; i <= nDays; ++i, icaltime_adjust(&day, 1, 0, 0, 0)) {
+        fits[static_cast<std::size_t>(i)] = dayFits(r, start, day);
+    }
+    return fits;
+}
+
+// At most one occurrence a day: once its day has passed, the next lies on a later day.
+bool oncePerDay(const icalrecurrencetype& r) {
+    return r.freq >= ICAL_DAILY_RECURRENCE && r.freq != ICAL_NO_RECURRENCE &&
+           countOf(r.by_hour) <= 1 && countOf(r.by_minute) <= 1 && countOf(r.by_second) <= 1;
 }
 
 // Why the table cannot take a rule's occurrences, if it cannot.
@@ -253,9 +292,16 @@ Expansion occurrences(icalcomponent* ev, icaltimetype start, const Budget& budge
     for (rule = icalcomponent_get_first_property(ev, ICAL_RRULE_PROPERTY); rule;
          rule = icalcomponent_get_next_property(ev, ICAL_RRULE_PROPERTY)) {
         const icalrecurrencetype recur = icalproperty_get_rrule(rule);
-        if (!someDayFits(recur, start)) continue;
+        const std::vector<bool> fits = fittingDays(recur, start, kRecurDays);
+        // A day that fits at or after day i of the window (i from 0 to kRecurDays + 1).
+        std::vector<bool> ahead(fits.size() + 1, false);
+        for (std::size_t i = fits.size(); i-- > 0;) ahead[i] = fits[i] || ahead[i + 1];
+        if (!ahead[0]) continue;
         icalrecur_iterator* it = icalrecur_iterator_new(recur, start);
         if (!it) continue;
+        const bool oneADay = oncePerDay(recur);
+        icaltimetype startDay = start;
+        startDay.is_date = 1;
         // One more call than rows: the last one finds the window's end.
         for (int calls = 0; calls <= kMaxRowsPerEvent; ++calls) {
             if (budget.Spent(eventEnd)) {
@@ -263,7 +309,10 @@ Expansion occurrences(icalcomponent* ev, icaltimetype start, const Budget& budge
                 break;
             }
             icaltimetype t = icalrecur_iterator_next(it);
-            if (icaltime_is_null_time(t)) break;
+            if (icaltime_is_null_time(t)) {
+                x.overTime = budget.Spent(eventEnd);  // a search that ended past the budget
+                break;
+            }
             if (!inWindow(t) || out.size() >= kMaxRowsPerEvent) {
                 x.cut = true;
                 break;
@@ -271,6 +320,15 @@ Expansion occurrences(icalcomponent* ev, icaltimetype start, const Budget& budge
             t.zone = start.zone;
             t.is_date = start.is_date;
             out.push_back(t);
+            // No fitting day left in the window: the next call would search past it.
+            icaltimetype tDay = t;
+            tDay.is_date = 1;
+            const auto offset = static_cast<std::size_t>(
+                std::clamp(dateOf(tDay) - dateOf(startDay), 0, kRecurDays + 1));
+            if (!ahead[std::min(offset + (oneADay ? 1 : 0), ahead.size() - 1)]) {
+                x.cut = recur.count == 0 && icaltime_is_null_time(recur.until);
+                break;
+            }
         }
         icalrecur_iterator_free(it);
     }

@@ -274,6 +274,49 @@ TEST_F(IcsMapping, HostileRulesAndComponentsAreRefusedOrCutAndNamed) {
                  IcsCancelled);
 }
 
+// Rules whose day parts fall only in periods their INTERVAL skips: the library searched
+// for more than a second inside one call, past any budget checked between calls.
+TEST_F(IcsMapping, OneCallOfTheExpansionStaysWithinTheBudget) {
+    const IcsLimits tight{std::chrono::milliseconds(300), std::chrono::milliseconds(3000)};
+    for (const char* rule :
+         {"FREQ=DAILY;INTERVAL=7;BYDAY=MO",  // from a Tuesday
+          "FREQ=DAILY;INTERVAL=2;BYMONTH=4;BYMONTHDAY=31", "FREQ=MONTHLY;INTERVAL=12;BYMONTH=6"}) {
+        SCOPED_TRACE(rule);
+        const IcsRows got = IcsToAppointments(
+            calendar(event(std::string("SUMMARY:I\r\nDTSTART:20300115T100000\r\nRRULE:") + rule +
+                           "\r\n")),
+            kOrigin, {}, tight);
+        EXPECT_TRUE(got.aRows.empty());
+        ASSERT_EQ(got.aSkipped.size(), 1u);
+        EXPECT_NE(got.aSkipped[0].find("no occurrence within its first year"), std::string::npos)
+            << got.aSkipped[0];
+    }
+    // Intervals that reach their days are expanded as before.
+    struct Case {
+        const char* rule;
+        std::vector<Date> first;
+    };
+    const std::vector<Case> reached{
+        {"FREQ=WEEKLY;INTERVAL=2;BYDAY=TU,TH;COUNT=4",
+         {Date::fromYmd(2030, 1, 15), Date::fromYmd(2030, 1, 17), Date::fromYmd(2030, 1, 29),
+          Date::fromYmd(2030, 1, 31)}},
+        {"FREQ=MONTHLY;INTERVAL=2;BYMONTHDAY=20;COUNT=3",
+         {Date::fromYmd(2030, 1, 20), Date::fromYmd(2030, 3, 20), Date::fromYmd(2030, 5, 20)}},
+        {"FREQ=DAILY;INTERVAL=7;BYDAY=TU;COUNT=2",
+         {Date::fromYmd(2030, 1, 15), Date::fromYmd(2030, 1, 22)}},
+    };
+    for (const Case& c : reached) {
+        SCOPED_TRACE(c.rule);
+        const IcsRows got = IcsToAppointments(
+            calendar(event(std::string("SUMMARY:R\r\nDTSTART:20300115T100000\r\nRRULE:") + c.rule +
+                           "\r\n")),
+            kOrigin, {}, tight);
+        std::vector<Date> days;
+        for (const Appointment& a : got.aRows) days.push_back(a.dDay);
+        EXPECT_EQ(days, c.first);
+    }
+}
+
 TEST_F(IcsMapping, ZonesAreNamedAsTheFileNamesThem) {
     const IcsRows got = IcsToAppointments(
         calendar(event("SUMMARY:NY\r\nDTSTART;TZID=America/New_York:20300309T090000\r\n")),
