@@ -10,10 +10,12 @@
 #include <set>
 
 #include "app/appointment_limits.h"
+#include "app/series_rule.h"
 
 namespace {
 
 const char* const kUidPrefix = "citas-";
+const char* const kSeriesUidPrefix = "citas-series-";
 constexpr int kRecurDays = 366;         // occurrences taken from the first one on
 constexpr int kMaxRowsPerEvent = 1000;  // one event never floods the table
 
@@ -423,8 +425,56 @@ std::string tzidOf(icalproperty* p) {
 struct Reading {
     std::string origin;
     Budget budget;
+    bool series = false;                 // recurring events may become series
     std::set<std::string> refusedZones;  // by TZID: their rules change too often
 };
+
+// A recurring event the table of series holds as it is: one RRULE the dialog can show,
+// no RDATE, a time of its own (no zone, whose offset could move the occurrences) or a
+// whole day, within one day.
+std::optional<SeriesEvent> asSeries(icalcomponent* ev, const icaltimetype& start,
+                                    const icaltimetype& end, const Appointment& base,
+                                    const std::string& origin) {
+    icalproperty* rule = icalcomponent_get_first_property(ev, ICAL_RRULE_PROPERTY);
+    if (!rule || icalcomponent_get_next_property(ev, ICAL_RRULE_PROPERTY) ||
+        icalcomponent_get_first_property(ev, ICAL_RDATE_PROPERTY) || start.zone) {
+        return std::nullopt;
+    }
+    const Date first = dateOf(start);
+    SeriesEvent s;
+    s.oFirst = base;
+    s.oFirst.nIdx = 0;
+    s.oFirst.dDay = first;
+    if (start.is_date) {
+        if (!(dateOf(end) == first + 1 || dateOf(end) == first)) return std::nullopt;
+        s.oFirst.nStart = 0;
+        s.oFirst.nEnd = 2400;
+    } else {
+        const Date last = dateOf(end);
+        const int endTime = last == first ? end.hour * 100 + end.minute
+                            : (last == first + 1 && end.hour == 0 && end.minute == 0) ? 2400
+                                                                                      : -1;
+        s.oFirst.nStart = start.hour * 100 + start.minute;
+        if (endTime < s.oFirst.nStart) return std::nullopt;
+        s.oFirst.nEnd = endTime;
+    }
+    const icalrecurrencetype recur = icalproperty_get_rrule(rule);
+    char* ruleText = icalrecurrencetype_as_string_r(const_cast<icalrecurrencetype*>(&recur));
+    const std::string rrule = ruleText ? ruleText : "";
+    icalmemory_free_buffer(ruleText);
+    const auto shown = FromRrule(rrule, first);
+    if (!shown || RuleProblem(*shown, first)) return std::nullopt;
+    s.cRrule = ToRrule(*shown, first);
+    for (icalproperty* ex = icalcomponent_get_first_property(ev, ICAL_EXDATE_PROPERTY); ex;
+         ex = icalcomponent_get_next_property(ev, ICAL_EXDATE_PROPERTY)) {
+        const Date d = dateOf(icalproperty_get_exdate(ex));
+        if (!d.isEmpty()) s.aExdates.push_back(d);
+    }
+    std::sort(s.aExdates.begin(), s.aExdates.end());
+    s.aExdates.erase(std::unique(s.aExdates.begin(), s.aExdates.end()), s.aExdates.end());
+    if (const auto id = SeriesIdFromUid(text(ev, ICAL_UID_PROPERTY), origin)) s.nId = *id;
+    return s;
+}
 
 void readEvent(icalcomponent* ev, const Reading& how, IcsRows& out) {
     const std::string summary = text(ev, ICAL_SUMMARY_PROPERTY);
@@ -494,6 +544,17 @@ void readEvent(icalcomponent* ev, const Reading& how, IcsRows& out) {
                       " to local time");
     }
 
+    if (auto series = how.series ? asSeries(ev, start, end, base, how.origin) : std::nullopt) {
+        why.push_back(
+            "repeats " +
+            DescribeRule(*FromRrule(series->cRrule, series->oFirst.dDay), series->oFirst.dDay) +
+            ": kept as a repeating appointment");
+        std::string line = quoted(summary, toLocal(start)) + ": ";
+        for (std::size_t i = 0; i < why.size(); ++i) line += (i ? "; " : "") + why[i];
+        out.aNotes.push_back(line);
+        out.aSeries.push_back(std::move(*series));
+        return;
+    }
     Expansion x = occurrences(ev, start, how.budget);
     if (x.refused) {
         out.aSkipped.push_back(quoted(summary, toLocal(start)) + ": " + *x.refused);
@@ -644,8 +705,38 @@ std::optional<int> IdxFromUid(std::string_view cUid, const std::string& cOrigin)
     return n;
 }
 
+std::string SeriesUid(int nId, const std::string& cOrigin) {
+    return kSeriesUidPrefix + std::to_string(nId) + "@" + cOrigin;
+}
+
+std::optional<int> SeriesIdFromUid(std::string_view cUid, const std::string& cOrigin) {
+    const std::string_view prefix = kSeriesUidPrefix;
+    if (!cUid.starts_with(prefix)) return std::nullopt;
+    // The same form as a row's UID once the word "series-" is taken out.
+    std::string asRow = kUidPrefix;
+    asRow += cUid.substr(prefix.size());
+    return IdxFromUid(asRow, cOrigin);
+}
+
+namespace {
+// The DTSTART, DTEND, SUMMARY and DESCRIPTION of a row or of a series' first occurrence.
+void addTimesAndTexts(icalcomponent* ev, const Appointment& a) {
+    icalcomponent_add_property(ev, icalproperty_new_dtstart(floating(a.dDay, a.nStart)));
+    // An end not after the start cannot be written as DTEND: the event is a moment.
+    if (a.nEnd > a.nStart) {
+        icalcomponent_add_property(ev, icalproperty_new_dtend(floating(a.dDay, a.nEnd)));
+    }
+    if (!a.cSubject.empty()) {
+        icalcomponent_add_property(ev, icalproperty_new_summary(a.cSubject.c_str()));
+    }
+    if (a.cText && !a.cText->empty()) {
+        icalcomponent_add_property(ev, icalproperty_new_description(a.cText->c_str()));
+    }
+}
+}  // namespace
+
 std::string AppointmentsToIcs(const std::vector<Appointment>& aRows, long long nNow,
-                              const std::string& cOrigin) {
+                              const std::string& cOrigin, const std::vector<SeriesEvent>& aSeries) {
     ComponentPtr cal(icalcomponent_new(ICAL_VCALENDAR_COMPONENT));
     icalcomponent_add_property(cal.get(), icalproperty_new_version("2.0"));
     icalcomponent_add_property(cal.get(), icalproperty_new_prodid("-//Mirel//Mirel Calendar//EN"));
@@ -656,16 +747,18 @@ std::string AppointmentsToIcs(const std::vector<Appointment>& aRows, long long n
         icalcomponent_add_property(ev,
                                    icalproperty_new_uid(AppointmentUid(a.nIdx, cOrigin).c_str()));
         icalcomponent_add_property(ev, icalproperty_new_dtstamp(stamp));
-        icalcomponent_add_property(ev, icalproperty_new_dtstart(floating(a.dDay, a.nStart)));
-        // An end not after the start cannot be written as DTEND: the event is a moment.
-        if (a.nEnd > a.nStart) {
-            icalcomponent_add_property(ev, icalproperty_new_dtend(floating(a.dDay, a.nEnd)));
-        }
-        if (!a.cSubject.empty()) {
-            icalcomponent_add_property(ev, icalproperty_new_summary(a.cSubject.c_str()));
-        }
-        if (a.cText && !a.cText->empty()) {
-            icalcomponent_add_property(ev, icalproperty_new_description(a.cText->c_str()));
+        addTimesAndTexts(ev, a);
+        icalcomponent_add_component(cal.get(), ev);
+    }
+    for (const SeriesEvent& s : aSeries) {
+        icalcomponent* ev = icalcomponent_new(ICAL_VEVENT_COMPONENT);
+        icalcomponent_add_property(ev, icalproperty_new_uid(SeriesUid(s.nId, cOrigin).c_str()));
+        icalcomponent_add_property(ev, icalproperty_new_dtstamp(stamp));
+        addTimesAndTexts(ev, s.oFirst);
+        icalcomponent_add_property(
+            ev, icalproperty_new_rrule(icalrecurrencetype_from_string(s.cRrule.c_str())));
+        for (const Date& d : s.aExdates) {
+            icalcomponent_add_property(ev, icalproperty_new_exdate(floating(d, s.oFirst.nStart)));
         }
         icalcomponent_add_component(cal.get(), ev);
     }
@@ -676,7 +769,7 @@ std::string AppointmentsToIcs(const std::vector<Appointment>& aRows, long long n
 }
 
 IcsRows IcsToAppointments(const std::string& cIcs, const std::string& cOrigin,
-                          const IcsProgress& bProgress, const IcsLimits& oLimits) {
+                          const IcsProgress& bProgress, const IcsLimits& oLimits, bool lSeries) {
     if (cIcs.find('\0') != std::string::npos || !validUtf8(cIcs)) {
         throw IcsError("the file is not iCalendar text (it is not UTF-8)");
     }
@@ -695,7 +788,7 @@ IcsRows IcsToAppointments(const std::string& cIcs, const std::string& cOrigin,
         throw IcsError("the file is damaged: " + *error);
     }
     IcsRows out;
-    Reading how{cOrigin, {Clock::now() + oLimits.perFile, oLimits.perEvent}, {}};
+    Reading how{cOrigin, {Clock::now() + oLimits.perFile, oLimits.perEvent}, lSeries, {}};
     if (icalcomponent_isa(root.get()) == ICAL_VCALENDAR_COMPONENT) {
         readCalendar(root.get(), how, out, bProgress);
     } else {

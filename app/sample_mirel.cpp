@@ -61,6 +61,7 @@ void SampleMirel::Build() {
     dDateEnd = Date::today();
     lOnPreNext = false;
     connectMySql();
+    ExtendAllSeries();
     oLive = std::make_unique<LiveWatch>(oServer, liveConnection());
     oWnd = std::make_unique<TFrameWindow>();
     // Small enough for any screen, large enough for the panel and a readable calendar.
@@ -161,6 +162,7 @@ void SampleMirel::AddDates(std::optional<Date> dFrom, std::optional<Date> dTo, i
             oMirel->SelectCalInfo();
         }
     }
+    markSeries();
     oMirel->Refresh();
 }
 
@@ -173,6 +175,7 @@ bool SampleMirel::RetryLoad() {
 }
 
 void SampleMirel::DeleteInfo(TMirel* oView, int nIdx) {
+    if (deleteInSeries(oView ? oView : oMirel->oView, nIdx)) return;
     const auto failure = runWrite([&] { return oServer->Execute(DeleteSql(nIdx)); });
     if (!failure) return;
     // The row is still there, and the item stays: the view shows the table.
@@ -195,6 +198,7 @@ bool SampleMirel::MoveInfo(TMirel* oView, const TCalInfoRef& oItem, Date dDay, i
             base->start = nStart;
             base->endi = nEnd;
             oItem->Cargo = *base;
+            detachChanged(oView, oItem->nIdx);  // moved alone: it leaves its series
             return true;
         }
         if (result == Checked::Gone) {
