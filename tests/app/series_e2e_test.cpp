@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QSpinBox>
 
+#include "app/ical_store.h"
 #include "app/series_store.h"
 #include "calendar/cal_info.h"
 #include "db/query.h"
@@ -149,6 +150,19 @@ TEST_F(SeriesE2E, WeeklySeriesExceptionsAndRewrite) {
     ASSERT_EQ(mirel()->hCalInfo.size(), 1u);
     const TCalInfoRef shown = mirel()->hCalInfo.begin()->second;
     EXPECT_TRUE(shown->lRepeat);
+    auto darkAtMark = [&] {
+        const QImage img = mirel()->oWindow()->Snapshot();
+        int dark = 0;
+        const int right = static_cast<int>(shown->nRight()), top = static_cast<int>(shown->nTop());
+        for (int x = right - 12; x <= right - 4; ++x) {
+            for (int y = top + 2; y <= top + 8; ++y) dark += qGray(img.pixel(x, y)) < 80;
+        }
+        return dark;
+    };
+    EXPECT_GE(darkAtMark(), 10);
+    shown->lRepeat = false;
+    EXPECT_EQ(darkAtMark(), 0);  // the mark, and nothing else, lies there
+    shown->lRepeat = true;
 
     // One occurrence changed alone: an exception, kept out of the series.
     mirel()->SetDayView(first + 7);
@@ -241,6 +255,51 @@ TEST_F(SeriesE2E, StartExtendsTheRowsOfEverySeries) {
     EXPECT_EQ(count("SELECT COUNT(*) AS n FROM citas"), made);
     EXPECT_GT(made, before);
     EXPECT_EQ(seriesText("dupto"), (today + kSeriesAheadDays).toSql());
+    EXPECT_TRUE(errors.empty());
+}
+
+// An imported series is stored with its rows in the import's one transaction; the same
+// file again adds nothing; the export gives the series as one event, not its rows.
+TEST_F(SeriesE2E, ImportedSeriesAreStoredOnceAndExportedAsOne) {
+    const Date first = Date::today() + 3;
+    SeriesEvent e;
+    e.cRrule = "FREQ=DAILY;COUNT=4";
+    e.oFirst.dDay = first;
+    e.oFirst.nStart = 700;
+    e.oFirst.nEnd = 730;
+    e.oFirst.cSubject = "pill";
+    e.aExdates = {first + 1};
+    const Appointment loose{0, first, 1200, 1300, "lunch", std::nullopt};
+    StoreCount stored;
+    ASSERT_TRUE(StoreAppointments(*admin, {loose}, stored, {}, {e}));
+    EXPECT_EQ(stored.nAdded, 2);
+    EXPECT_EQ(stored.nSeries, 1);
+    EXPECT_EQ(count("SELECT COUNT(*) AS n FROM citas WHERE subject = 'pill'"), 3);
+    EXPECT_EQ(seriesText("exdates"), (first + 1).toKey());
+    StoreCount again;
+    ASSERT_TRUE(StoreAppointments(*admin, {loose}, again, {}, {e}));
+    EXPECT_EQ(again.nAdded, 0);
+    EXPECT_EQ(again.nSame, 2);
+    EXPECT_EQ(count("SELECT COUNT(*) AS n FROM citas"), 4);
+
+    // Cancelled while storing the series: nothing of it stays.
+    SeriesEvent other = e;
+    other.oFirst.cSubject = "other";
+    StoreCount cancelled;
+    EXPECT_FALSE(StoreAppointments(*admin, {}, cancelled, [](int, int) { return false; }, {other}));
+    EXPECT_TRUE(cancelled.lCancelled);
+    EXPECT_EQ(count("SELECT COUNT(*) AS n FROM citas_series"), 1);
+
+    std::vector<Appointment> rows;
+    ASSERT_TRUE(ReadAppointments(*admin, "", rows));
+    std::vector<SeriesEvent> series;
+    ASSERT_TRUE(TakeSeriesRows(*admin, rows, false, series));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].cSubject, "lunch");
+    ASSERT_EQ(series.size(), 1u);
+    EXPECT_EQ(series[0].cRrule, e.cRrule);
+    EXPECT_EQ(series[0].aExdates, e.aExdates);
+    EXPECT_EQ(series[0].oFirst.dDay, first);
     EXPECT_TRUE(errors.empty());
 }
 
