@@ -10,10 +10,12 @@
 #include <set>
 
 #include "app/appointment_limits.h"
+#include "app/series_rule.h"
 
 namespace {
 
 const char* const kUidPrefix = "citas-";
+const char* const kSeriesUidPrefix = "citas-series-";
 constexpr int kRecurDays = 366;         // occurrences taken from the first one on
 constexpr int kMaxRowsPerEvent = 1000;  // one event never floods the table
 
@@ -178,28 +180,67 @@ bool filtersDays(const icalrecurrencetype& r) {
            any(r.by_day) || any(r.by_set_pos);
 }
 
-// Whether some day of the window passes the rule's day parts. Without one, the library
-// searches for centuries before it gives up.
-bool someDayFits(const icalrecurrencetype& r, icaltimetype day) {
-    day.is_date = 1;
-    for (int i = 0; i <= kRecurDays; ++i, icaltime_adjust(&day, 1, 0, 0, 0)) {
-        const int dim = icaltime_days_in_month(day.month, day.year);
-        const int diy = icaltime_days_in_year(day.year);
-        const int doy = icaltime_day_of_year(day);
-        const int dow = icaltime_day_of_week(day);
-        if (anyMatches(r.by_month,
-                       [&](short v) { return icalrecurrencetype_month_month(v) == day.month; }) &&
-            anyMatches(r.by_month_day,
-                       [&](short v) { return v > 0 ? v == day.day : dim + 1 + v == day.day; }) &&
-            anyMatches(r.by_year_day,
-                       [&](short v) { return v > 0 ? v == doy : diy + 1 + v == doy; }) &&
-            anyMatches(r.by_day, [&](short v) {
-                return static_cast<int>(icalrecurrencetype_day_day_of_week(v)) == dow;
-            })) {
-            return true;
+// Whether a day lies in a period the rule's INTERVAL reaches from the start: the
+// library expands the day parts in every period and skips the others, so a rule whose
+// parts fall only in skipped periods is searched for centuries.
+bool periodReached(const icalrecurrencetype& r, const icaltimetype& start,
+                   const icaltimetype& day) {
+    const int every = std::max<int>(1, r.interval);
+    if (every == 1) return true;
+    const int days = dateOf(day) - dateOf(start);
+    switch (r.freq) {
+        case ICAL_DAILY_RECURRENCE:
+            return days % every == 0;
+        case ICAL_WEEKLY_RECURRENCE: {
+            // Weeks begin on WKST (Monday unless the rule says otherwise); 1 = Sunday.
+            const int wkst = r.week_start == ICAL_NO_WEEKDAY ? 2 : static_cast<int>(r.week_start);
+            const int back = (icaltime_day_of_week(start) - wkst + 7) % 7;
+            const long long fromWeekStart = days + back;
+            return (fromWeekStart / 7) % every == 0;
         }
+        case ICAL_MONTHLY_RECURRENCE:
+            return ((day.year * 12 + day.month) - (start.year * 12 + start.month)) % every == 0;
+        case ICAL_YEARLY_RECURRENCE:
+            return (day.year - start.year) % every == 0;
+        default:
+            return true;
     }
-    return false;
+}
+
+bool dayFits(const icalrecurrencetype& r, const icaltimetype& start, const icaltimetype& day) {
+    const int dim = icaltime_days_in_month(day.month, day.year);
+    const int diy = icaltime_days_in_year(day.year);
+    const int doy = icaltime_day_of_year(day);
+    const int dow = icaltime_day_of_week(day);
+    return periodReached(r, start, day) &&
+           anyMatches(r.by_month,
+                      [&](short v) { return icalrecurrencetype_month_month(v) == day.month; }) &&
+           anyMatches(r.by_month_day,
+                      [&](short v) { return v > 0 ? v == day.day : dim + 1 + v == day.day; }) &&
+           anyMatches(r.by_year_day,
+                      [&](short v) { return v > 0 ? v == doy : diy + 1 + v == doy; }) &&
+           anyMatches(r.by_day, [&](short v) {
+               return static_cast<int>(icalrecurrencetype_day_day_of_week(v)) == dow;
+           });
+}
+
+// The days of the window (from the start's day on) that pass the rule's day parts and
+// its INTERVAL; the iterator is asked only while one lies ahead, so that no single call
+// searches past the window for a day that never comes.
+std::vector<bool> fittingDays(const icalrecurrencetype& r, icaltimetype start, int nDays) {
+    start.is_date = 1;
+    std::vector<bool> fits(static_cast<std::size_t>(nDays) + 1);
+    icaltimetype day = start;
+    for (int i = 0; i <= nDays; ++i, icaltime_adjust(&day, 1, 0, 0, 0)) {
+        fits[static_cast<std::size_t>(i)] = dayFits(r, start, day);
+    }
+    return fits;
+}
+
+// At most one occurrence a day: once its day has passed, the next lies on a later day.
+bool oncePerDay(const icalrecurrencetype& r) {
+    return r.freq >= ICAL_DAILY_RECURRENCE && r.freq != ICAL_NO_RECURRENCE &&
+           countOf(r.by_hour) <= 1 && countOf(r.by_minute) <= 1 && countOf(r.by_second) <= 1;
 }
 
 // Why the table cannot take a rule's occurrences, if it cannot.
@@ -253,9 +294,16 @@ Expansion occurrences(icalcomponent* ev, icaltimetype start, const Budget& budge
     for (rule = icalcomponent_get_first_property(ev, ICAL_RRULE_PROPERTY); rule;
          rule = icalcomponent_get_next_property(ev, ICAL_RRULE_PROPERTY)) {
         const icalrecurrencetype recur = icalproperty_get_rrule(rule);
-        if (!someDayFits(recur, start)) continue;
+        const std::vector<bool> fits = fittingDays(recur, start, kRecurDays);
+        // A day that fits at or after day i of the window (i from 0 to kRecurDays + 1).
+        std::vector<bool> ahead(fits.size() + 1, false);
+        for (std::size_t i = fits.size(); i-- > 0;) ahead[i] = fits[i] || ahead[i + 1];
+        if (!ahead[0]) continue;
         icalrecur_iterator* it = icalrecur_iterator_new(recur, start);
         if (!it) continue;
+        const bool oneADay = oncePerDay(recur);
+        icaltimetype startDay = start;
+        startDay.is_date = 1;
         // One more call than rows: the last one finds the window's end.
         for (int calls = 0; calls <= kMaxRowsPerEvent; ++calls) {
             if (budget.Spent(eventEnd)) {
@@ -263,7 +311,10 @@ Expansion occurrences(icalcomponent* ev, icaltimetype start, const Budget& budge
                 break;
             }
             icaltimetype t = icalrecur_iterator_next(it);
-            if (icaltime_is_null_time(t)) break;
+            if (icaltime_is_null_time(t)) {
+                x.overTime = budget.Spent(eventEnd);  // a search that ended past the budget
+                break;
+            }
             if (!inWindow(t) || out.size() >= kMaxRowsPerEvent) {
                 x.cut = true;
                 break;
@@ -271,6 +322,15 @@ Expansion occurrences(icalcomponent* ev, icaltimetype start, const Budget& budge
             t.zone = start.zone;
             t.is_date = start.is_date;
             out.push_back(t);
+            // No fitting day left in the window: the next call would search past it.
+            icaltimetype tDay = t;
+            tDay.is_date = 1;
+            const auto offset = static_cast<std::size_t>(
+                std::clamp(dateOf(tDay) - dateOf(startDay), 0, kRecurDays + 1));
+            if (!ahead[std::min(offset + (oneADay ? 1 : 0), ahead.size() - 1)]) {
+                x.cut = recur.count == 0 && icaltime_is_null_time(recur.until);
+                break;
+            }
         }
         icalrecur_iterator_free(it);
     }
@@ -365,8 +425,56 @@ std::string tzidOf(icalproperty* p) {
 struct Reading {
     std::string origin;
     Budget budget;
+    bool series = false;                 // recurring events may become series
     std::set<std::string> refusedZones;  // by TZID: their rules change too often
 };
+
+// A recurring event the table of series holds as it is: one RRULE the dialog can show,
+// no RDATE, a time of its own (no zone, whose offset could move the occurrences) or a
+// whole day, within one day.
+std::optional<SeriesEvent> asSeries(icalcomponent* ev, const icaltimetype& start,
+                                    const icaltimetype& end, const Appointment& base,
+                                    const std::string& origin) {
+    icalproperty* rule = icalcomponent_get_first_property(ev, ICAL_RRULE_PROPERTY);
+    if (!rule || icalcomponent_get_next_property(ev, ICAL_RRULE_PROPERTY) ||
+        icalcomponent_get_first_property(ev, ICAL_RDATE_PROPERTY) || start.zone) {
+        return std::nullopt;
+    }
+    const Date first = dateOf(start);
+    SeriesEvent s;
+    s.oFirst = base;
+    s.oFirst.nIdx = 0;
+    s.oFirst.dDay = first;
+    if (start.is_date) {
+        if (!(dateOf(end) == first + 1 || dateOf(end) == first)) return std::nullopt;
+        s.oFirst.nStart = 0;
+        s.oFirst.nEnd = 2400;
+    } else {
+        const Date last = dateOf(end);
+        const int endTime = last == first ? end.hour * 100 + end.minute
+                            : (last == first + 1 && end.hour == 0 && end.minute == 0) ? 2400
+                                                                                      : -1;
+        s.oFirst.nStart = start.hour * 100 + start.minute;
+        if (endTime < s.oFirst.nStart) return std::nullopt;
+        s.oFirst.nEnd = endTime;
+    }
+    const icalrecurrencetype recur = icalproperty_get_rrule(rule);
+    char* ruleText = icalrecurrencetype_as_string_r(const_cast<icalrecurrencetype*>(&recur));
+    const std::string rrule = ruleText ? ruleText : "";
+    icalmemory_free_buffer(ruleText);
+    const auto shown = FromRrule(rrule, first);
+    if (!shown || RuleProblem(*shown, first)) return std::nullopt;
+    s.cRrule = ToRrule(*shown, first);
+    for (icalproperty* ex = icalcomponent_get_first_property(ev, ICAL_EXDATE_PROPERTY); ex;
+         ex = icalcomponent_get_next_property(ev, ICAL_EXDATE_PROPERTY)) {
+        const Date d = dateOf(icalproperty_get_exdate(ex));
+        if (!d.isEmpty()) s.aExdates.push_back(d);
+    }
+    std::sort(s.aExdates.begin(), s.aExdates.end());
+    s.aExdates.erase(std::unique(s.aExdates.begin(), s.aExdates.end()), s.aExdates.end());
+    if (const auto id = SeriesIdFromUid(text(ev, ICAL_UID_PROPERTY), origin)) s.nId = *id;
+    return s;
+}
 
 void readEvent(icalcomponent* ev, const Reading& how, IcsRows& out) {
     const std::string summary = text(ev, ICAL_SUMMARY_PROPERTY);
@@ -436,6 +544,17 @@ void readEvent(icalcomponent* ev, const Reading& how, IcsRows& out) {
                       " to local time");
     }
 
+    if (auto series = how.series ? asSeries(ev, start, end, base, how.origin) : std::nullopt) {
+        why.push_back(
+            "repeats " +
+            DescribeRule(*FromRrule(series->cRrule, series->oFirst.dDay), series->oFirst.dDay) +
+            ": kept as a repeating appointment");
+        std::string line = quoted(summary, toLocal(start)) + ": ";
+        for (std::size_t i = 0; i < why.size(); ++i) line += (i ? "; " : "") + why[i];
+        out.aNotes.push_back(line);
+        out.aSeries.push_back(std::move(*series));
+        return;
+    }
     Expansion x = occurrences(ev, start, how.budget);
     if (x.refused) {
         out.aSkipped.push_back(quoted(summary, toLocal(start)) + ": " + *x.refused);
@@ -586,8 +705,38 @@ std::optional<int> IdxFromUid(std::string_view cUid, const std::string& cOrigin)
     return n;
 }
 
+std::string SeriesUid(int nId, const std::string& cOrigin) {
+    return kSeriesUidPrefix + std::to_string(nId) + "@" + cOrigin;
+}
+
+std::optional<int> SeriesIdFromUid(std::string_view cUid, const std::string& cOrigin) {
+    const std::string_view prefix = kSeriesUidPrefix;
+    if (!cUid.starts_with(prefix)) return std::nullopt;
+    // The same form as a row's UID once the word "series-" is taken out.
+    std::string asRow = kUidPrefix;
+    asRow += cUid.substr(prefix.size());
+    return IdxFromUid(asRow, cOrigin);
+}
+
+namespace {
+// The DTSTART, DTEND, SUMMARY and DESCRIPTION of a row or of a series' first occurrence.
+void addTimesAndTexts(icalcomponent* ev, const Appointment& a) {
+    icalcomponent_add_property(ev, icalproperty_new_dtstart(floating(a.dDay, a.nStart)));
+    // An end not after the start cannot be written as DTEND: the event is a moment.
+    if (a.nEnd > a.nStart) {
+        icalcomponent_add_property(ev, icalproperty_new_dtend(floating(a.dDay, a.nEnd)));
+    }
+    if (!a.cSubject.empty()) {
+        icalcomponent_add_property(ev, icalproperty_new_summary(a.cSubject.c_str()));
+    }
+    if (a.cText && !a.cText->empty()) {
+        icalcomponent_add_property(ev, icalproperty_new_description(a.cText->c_str()));
+    }
+}
+}  // namespace
+
 std::string AppointmentsToIcs(const std::vector<Appointment>& aRows, long long nNow,
-                              const std::string& cOrigin) {
+                              const std::string& cOrigin, const std::vector<SeriesEvent>& aSeries) {
     ComponentPtr cal(icalcomponent_new(ICAL_VCALENDAR_COMPONENT));
     icalcomponent_add_property(cal.get(), icalproperty_new_version("2.0"));
     icalcomponent_add_property(cal.get(), icalproperty_new_prodid("-//Mirel//Mirel Calendar//EN"));
@@ -598,16 +747,18 @@ std::string AppointmentsToIcs(const std::vector<Appointment>& aRows, long long n
         icalcomponent_add_property(ev,
                                    icalproperty_new_uid(AppointmentUid(a.nIdx, cOrigin).c_str()));
         icalcomponent_add_property(ev, icalproperty_new_dtstamp(stamp));
-        icalcomponent_add_property(ev, icalproperty_new_dtstart(floating(a.dDay, a.nStart)));
-        // An end not after the start cannot be written as DTEND: the event is a moment.
-        if (a.nEnd > a.nStart) {
-            icalcomponent_add_property(ev, icalproperty_new_dtend(floating(a.dDay, a.nEnd)));
-        }
-        if (!a.cSubject.empty()) {
-            icalcomponent_add_property(ev, icalproperty_new_summary(a.cSubject.c_str()));
-        }
-        if (a.cText && !a.cText->empty()) {
-            icalcomponent_add_property(ev, icalproperty_new_description(a.cText->c_str()));
+        addTimesAndTexts(ev, a);
+        icalcomponent_add_component(cal.get(), ev);
+    }
+    for (const SeriesEvent& s : aSeries) {
+        icalcomponent* ev = icalcomponent_new(ICAL_VEVENT_COMPONENT);
+        icalcomponent_add_property(ev, icalproperty_new_uid(SeriesUid(s.nId, cOrigin).c_str()));
+        icalcomponent_add_property(ev, icalproperty_new_dtstamp(stamp));
+        addTimesAndTexts(ev, s.oFirst);
+        icalcomponent_add_property(
+            ev, icalproperty_new_rrule(icalrecurrencetype_from_string(s.cRrule.c_str())));
+        for (const Date& d : s.aExdates) {
+            icalcomponent_add_property(ev, icalproperty_new_exdate(floating(d, s.oFirst.nStart)));
         }
         icalcomponent_add_component(cal.get(), ev);
     }
@@ -618,7 +769,7 @@ std::string AppointmentsToIcs(const std::vector<Appointment>& aRows, long long n
 }
 
 IcsRows IcsToAppointments(const std::string& cIcs, const std::string& cOrigin,
-                          const IcsProgress& bProgress, const IcsLimits& oLimits) {
+                          const IcsProgress& bProgress, const IcsLimits& oLimits, bool lSeries) {
     if (cIcs.find('\0') != std::string::npos || !validUtf8(cIcs)) {
         throw IcsError("the file is not iCalendar text (it is not UTF-8)");
     }
@@ -637,7 +788,7 @@ IcsRows IcsToAppointments(const std::string& cIcs, const std::string& cOrigin,
         throw IcsError("the file is damaged: " + *error);
     }
     IcsRows out;
-    Reading how{cOrigin, {Clock::now() + oLimits.perFile, oLimits.perEvent}, {}};
+    Reading how{cOrigin, {Clock::now() + oLimits.perFile, oLimits.perEvent}, lSeries, {}};
     if (icalcomponent_isa(root.get()) == ICAL_VCALENDAR_COMPONENT) {
         readCalendar(root.get(), how, out, bProgress);
     } else {

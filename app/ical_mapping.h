@@ -16,8 +16,13 @@
 // it cannot hold as they are map to rows by one rule:
 // - all-day events: one row per day, 0:00 to 24:00;
 // - events that cross midnight: split at each midnight, one row per day;
-// - recurring events (RRULE, RDATE, EXDATE): one row per occurrence, for the
-//   occurrences that start within a year of the first one;
+// - recurring events whose rule the dialog can show (daily, weekly on chosen days,
+//   monthly on a day or weekday, yearly; every N; until a day or N times), in local time
+//   and within one day, become a repeating appointment (a series): the rule and its
+//   EXDATEs are kept as they are;
+// - other recurring events (RDATE, several RRULEs, other rules, times in a zone, events
+//   over midnight): one row per occurrence, for the occurrences that start within a year
+//   of the first one;
 // - times in a time zone (UTC or TZID): converted to this computer's local
 //   time; a TZID the file does not define and that is not known here is read
 //   as local time;
@@ -37,6 +42,21 @@ struct Appointment {
     bool operator==(const Appointment&) const = default;
 };
 
+// A repeating appointment as one event: its first occurrence, its RRULE text and the
+// days left out of it.
+struct SeriesEvent {
+    int nId = 0;         // 0: not stored
+    Appointment oFirst;  // dDay: the first day; nIdx unused
+    std::string cRrule;
+    std::vector<Date> aExdates;
+
+    bool operator==(const SeriesEvent&) const = default;
+};
+
+// The UID the export writes for a series, and the series it names (as for rows).
+std::string SeriesUid(int nId, const std::string& cOrigin);
+std::optional<int> SeriesIdFromUid(std::string_view cUid, const std::string& cOrigin);
+
 // The UID the export writes for a row of the table that cOrigin names (a
 // server and database), and the row it names: nothing for a UID of another
 // program or of another table, so that a file from elsewhere never overwrites
@@ -46,13 +66,16 @@ std::optional<int> IdxFromUid(std::string_view cUid, const std::string& cOrigin)
 
 // A whole calendar file (UTF-8, CRLF line ends) holding one VEVENT per row.
 // nNow is the DTSTAMP of every event (seconds since 1970, UTC).
+// Each series is one VEVENT with RRULE and EXDATE; its rows are not among aRows.
 std::string AppointmentsToIcs(const std::vector<Appointment>& aRows, long long nNow,
-                              const std::string& cOrigin);
+                              const std::string& cOrigin,
+                              const std::vector<SeriesEvent>& aSeries = {});
 
 // What an iCalendar file gives: the rows (with nIdx from the UID the export
 // wrote, 0 otherwise), and a line for every event mapped by a rule or skipped.
 struct IcsRows {
     std::vector<Appointment> aRows;
+    std::vector<SeriesEvent> aSeries;   // recurring events kept as repeating appointments
     std::vector<std::string> aNotes;    // mapped or cut, one line per event
     std::vector<std::string> aSkipped;  // not imported, with the reason
 };
@@ -80,5 +103,7 @@ struct IcsLimits {
 };
 
 // Throws IcsError for a damaged file; nothing is half-read.
+// With lSeries, recurring events the table of series can hold come back in aSeries.
 IcsRows IcsToAppointments(const std::string& cIcs, const std::string& cOrigin,
-                          const IcsProgress& bProgress = {}, const IcsLimits& oLimits = {});
+                          const IcsProgress& bProgress = {}, const IcsLimits& oLimits = {},
+                          bool lSeries = false);

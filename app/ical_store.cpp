@@ -1,8 +1,11 @@
 #include "app/ical_store.h"
 
 #include <cctype>
+#include <map>
+#include <set>
 
 #include "app/appointment_sql.h"
+#include "app/series_store.h"
 #include "db/literals.h"
 #include "db/query.h"
 #include "db/server.h"
@@ -95,8 +98,90 @@ bool ReadAppointments(TBrovanSrv& oServer, const std::string& cCondition,
     return readRows(oServer, cCondition.empty() ? "1 = 1" : cCondition, aRows);
 }
 
+namespace {
+Series seriesOf(const SeriesEvent& e) {
+    Series s;
+    s.nId = e.nId;
+    s.cRrule = e.cRrule;
+    s.aExdates = e.aExdates;
+    s.dFirst = e.oFirst.dDay;
+    s.nStart = e.oFirst.nStart;
+    s.nEnd = e.oFirst.nEnd;
+    s.cSubject = trimmedRight(e.oFirst.cSubject);
+    s.cText = e.oFirst.cText;
+    return s;
+}
+
+bool sameSeries(const Series& a, const Series& b) {
+    return a.cRrule == b.cRrule && a.aExdates == b.aExdates && a.dFirst == b.dFirst &&
+           a.nStart == b.nStart && a.nEnd == b.nEnd && a.cSubject == b.cSubject &&
+           a.cText.value_or("") == b.cText.value_or("");
+}
+
+bool storeSeries(TBrovanSrv& srv, const SeriesEvent& e, StoreCount& count) {
+    Series s = seriesOf(e);
+    const Date today = Date::today();
+    int rows = 0;
+    if (s.nId > 0) {
+        std::optional<Series> held;
+        if (!ReadSeries(srv, s.nId, held)) return false;
+        if (held) {
+            if (sameSeries(*held, s)) {
+                ++count.nSame;
+                return true;
+            }
+            if (!ReplaceSeries(srv, s, Date(), today, rows)) return false;
+            ++count.nUpdated;
+            ++count.nSeries;
+            return true;
+        }
+    }
+    std::vector<Series> all;
+    if (!ReadAllSeries(srv, all)) return false;
+    for (const Series& held : all) {
+        s.nId = held.nId;
+        if (sameSeries(held, s)) {
+            ++count.nSame;
+            return true;
+        }
+    }
+    s.nId = 0;
+    if (!InsertSeries(srv, s, today, rows)) return false;
+    ++count.nAdded;
+    ++count.nSeries;
+    return true;
+}
+}  // namespace
+
+bool TakeSeriesRows(TBrovanSrv& oServer, std::vector<Appointment>& aRows, bool lAll,
+                    std::vector<SeriesEvent>& aSeries) {
+    std::vector<int> keys;
+    for (const Appointment& a : aRows) keys.push_back(a.nIdx);
+    std::map<int, int> of;
+    std::vector<Series> all;
+    if (!SeriesOfRows(oServer, keys, of) || !ReadAllSeries(oServer, all)) return false;
+    std::set<int> wanted;
+    for (const auto& [idx, series] : of) wanted.insert(series);
+    std::erase_if(aRows, [&](const Appointment& a) { return of.count(a.nIdx) > 0; });
+    for (const Series& s : all) {
+        if (!lAll && !wanted.count(s.nId)) continue;
+        SeriesEvent e;
+        e.nId = s.nId;
+        e.cRrule = s.cRrule;
+        e.aExdates = s.aExdates;
+        e.oFirst.dDay = s.dFirst;
+        e.oFirst.nStart = s.nStart;
+        e.oFirst.nEnd = s.nEnd;
+        e.oFirst.cSubject = s.cSubject;
+        e.oFirst.cText = s.cText;
+        aSeries.push_back(std::move(e));
+    }
+    return true;
+}
+
 bool StoreAppointments(TBrovanSrv& oServer, const std::vector<Appointment>& aRows,
-                       StoreCount& oCount, const std::function<bool(int, int)>& bGoOn) {
+                       StoreCount& oCount, const std::function<bool(int, int)>& bGoOn,
+                       const std::vector<SeriesEvent>& aSeries) {
     StoreCount count;
     if (!oServer.BeginTransaction()) return false;
     const int total = static_cast<int>(aRows.size());
@@ -107,6 +192,17 @@ bool StoreAppointments(TBrovanSrv& oServer, const std::vector<Appointment>& aRow
             return false;
         }
         if (!storeOne(oServer, aRows[static_cast<std::size_t>(i)], count)) {
+            oServer.RollBack();
+            return false;
+        }
+    }
+    for (const SeriesEvent& e : aSeries) {
+        if (bGoOn && !bGoOn(total, total)) {
+            oServer.RollBack();
+            oCount.lCancelled = true;
+            return false;
+        }
+        if (!storeSeries(oServer, e, count)) {
             oServer.RollBack();
             return false;
         }

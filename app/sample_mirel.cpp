@@ -65,6 +65,7 @@ void SampleMirel::Build() {
     lOnPreNext = false;
     connectMySql();
     oData = std::make_unique<DataWorker>(ownConnection());
+    ExtendAllSeries();
     oLive = std::make_unique<LiveWatch>(oServer, ownConnection());
     oWnd = std::make_unique<TFrameWindow>();
     // Small enough for any screen, large enough for the panel and a readable calendar.
@@ -171,6 +172,7 @@ void SampleMirel::AddDates(std::optional<Date> dFrom, std::optional<Date> dTo, i
             oMirel->SelectCalInfo();
         }
     }
+    markSeries();
     oMirel->Refresh();
 }
 
@@ -183,6 +185,7 @@ bool SampleMirel::RetryLoad() {
 }
 
 void SampleMirel::DeleteInfo(TMirel* oView, int nIdx) {
+    if (deleteInSeries(oView ? oView : oMirel->oView, nIdx)) return;
     // The row as the selected item was read: the delete that goes through is then the only
     // statement.
     std::optional<AppointmentRow> asRead;
@@ -223,6 +226,7 @@ bool SampleMirel::MoveInfo(TMirel* oView, const TCalInfoRef& oItem, Date dDay, i
             base->start = nStart;
             base->endi = nEnd;
             oItem->Cargo = theirs ? *theirs : *base;
+            detachChanged(oView, oItem->nIdx);  // moved alone: it leaves its series
             return true;
         }
         if (result == Checked::Gone) {

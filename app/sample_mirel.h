@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@ class TMirel;
 class TCalInfo;
 class LiveWatch;
 class DataWorker;
+struct Series;
+struct AppointmentForm;
 class QTimer;
 class QWidget;
 
@@ -121,7 +124,30 @@ public:
     // Seconds between checks, set before Show; 0 runs none (tests drive CheckLive).
     int nLiveSeconds = 10;
 
+    // ---- Repeating appointments (sample_mirel_series.cpp)
+    // At start: whether the tables of series exist, and the rows of every series up to
+    // two years ahead. Without the tables the dialog offers no Repeat.
+    void ExtendAllSeries();
+    bool lSeriesTables = false;
+
 private:
+    // The series the row belongs to; failure says why it could not be read.
+    std::optional<Series> seriesOfRow(int nIdx, std::optional<std::string>& failure);
+    // Saves a new series from the form (in place of the loose row, when given); true
+    // once written (the view reloaded), false after a failure was told.
+    bool createSeries(TMirel* oView, const AppointmentForm& form,
+                      const std::optional<AppointmentRow>& loose);
+    // The whole series takes the form's values; its rows from today on are written anew.
+    bool saveWholeSeries(TMirel* oView, Series series, const AppointmentForm& form);
+    // A row deleted by the user that is an occurrence of a series: asks whether the
+    // occurrence alone or the whole series goes; true when handled so.
+    bool deleteInSeries(TMirel* oView, int nIdx);
+    // A row of a series that was changed alone (moved, resized, modified) leaves it.
+    void detachChanged(TMirel* oView, int nIdx);
+    // Marks the shown items that are occurrences of a series (their repeat mark).
+    void markSeries();
+    std::set<int> seriesRows_;  // the shown rows that are occurrences of a series
+
     bool liveBusy() const;
     // Another connection as the program's own, for a thread of its own (checks, data).
     std::shared_ptr<brovan::TBrovanSrv> ownConnection();
@@ -140,9 +166,6 @@ private:
     void remember(AppointmentChange change);
     void showUndoBar();
     bool undoOrRedo(bool lRedo);
-    // Shows the dialog with the working values, which it updates; true for "OK".
-    bool appointmentDialog(TMirel* oView, Date dFrom, int nTimeFrom, int nTimeTo,
-                           std::string& subject, std::optional<std::string>& text);
     void tellFailure(const std::string& what, const std::string& why);
     // The row as the item was read, or read now when the item has none.
     std::optional<AppointmentRow> rowOf(const TCalInfoRef& oItem);

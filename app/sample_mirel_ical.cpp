@@ -56,6 +56,7 @@ void SampleMirel::ExportIcs(bool lAll) {
                       kFilter, name, "ics");
     if (!file) return;
     std::vector<Appointment> rows;
+    std::vector<SeriesEvent> series;  // each one event, in place of its rows
     std::string failure;
     std::string origin;
     {
@@ -63,8 +64,10 @@ void SampleMirel::ExportIcs(bool lAll) {
         const std::string where =
             lAll ? std::string()
                  : RangeConditionSql(v->dStart, v->dEnd, v->nStartHour, v->nEndHour);
-        const auto why =
-            runData([&](brovan::TBrovanSrv& srv) { return ReadAppointments(srv, where, rows); });
+        const auto why = runData([&](brovan::TBrovanSrv& srv) {
+            return ReadAppointments(srv, where, rows) &&
+                   (!lSeriesTables || TakeSeriesRows(srv, rows, lAll, series));
+        });
         if (why) failure = *why;
         // Named as the import names this server (its own connection), whatever node the
         // worker's is on.
@@ -75,7 +78,7 @@ void SampleMirel::ExportIcs(bool lAll) {
         return;
     }
     const std::string ics =
-        AppointmentsToIcs(rows, static_cast<long long>(std::time(nullptr)), origin);
+        AppointmentsToIcs(rows, static_cast<long long>(std::time(nullptr)), origin, series);
     QSaveFile out(*file);
     if (!out.open(QIODevice::WriteOnly) ||
         out.write(ics.data(), static_cast<qint64>(ics.size())) != static_cast<qint64>(ics.size()) ||
@@ -83,7 +86,8 @@ void SampleMirel::ExportIcs(bool lAll) {
         tellFailure("The file could not be written", out.errorString().toStdString());
         return;
     }
-    MsgInfo(QString::fromStdString(std::to_string(rows.size()) + " appointment(s) exported to " +
+    MsgInfo(QString::fromStdString(std::to_string(rows.size() + series.size()) +
+                                   " appointment(s) exported to " +
                                    QFileInfo(*file).fileName().toStdString() + "."),
             oWnd.get());
 }
@@ -109,10 +113,13 @@ void SampleMirel::ImportIcs() {
     ProgressJob::Run(oWnd.get(), "Import", QString::fromStdString("Importing " + shortName + "..."),
                      [&](ProgressJob& job) {
                          try {
-                             got = IcsToAppointments(ics, origin, [&](int done, int total) {
-                                 // Reading is the first half of the bar, storing the second.
-                                 return job.Step(done, 2 * total);
-                             });
+                             got = IcsToAppointments(
+                                 ics, origin,
+                                 [&](int done, int total) {
+                                     // Reading is the first half of the bar, storing the second.
+                                     return job.Step(done, 2 * total);
+                                 },
+                                 {}, lSeriesTables);
                          } catch (const IcsCancelled&) {
                              cancelled = true;
                              return;
@@ -122,10 +129,10 @@ void SampleMirel::ImportIcs() {
                          }
                          const int n = static_cast<int>(got.aRows.size());
                          failure = runWrite([&] {
-                             return StoreAppointments(*oServer, got.aRows, count,
-                                                      [&](int done, int total) {
-                                                          return job.Step(n + done, 2 * total);
-                                                      });
+                             return StoreAppointments(
+                                 *oServer, got.aRows, count,
+                                 [&](int done, int total) { return job.Step(n + done, 2 * total); },
+                                 got.aSeries);
                          });
                          if (count.lCancelled) {
                              cancelled = true;
@@ -150,10 +157,12 @@ void SampleMirel::ImportIcs() {
         tellFailure(shortName + " could not be imported (nothing was changed)", *failure);
         return;
     }
-    const std::string summary = "Imported " + shortName + ": " + std::to_string(count.nAdded) +
-                                " added, " + std::to_string(count.nUpdated) + " updated, " +
-                                std::to_string(count.nSame) + " already there." +
-                                listed("Mapped to fit the calendar:", got.aNotes) +
-                                listed("Not imported:", got.aSkipped);
+    const std::string summary =
+        "Imported " + shortName + ": " + std::to_string(count.nAdded) + " added, " +
+        std::to_string(count.nUpdated) + " updated" +
+        (count.nSeries ? " (" + std::to_string(count.nSeries) + " of them repeating)"
+                       : std::string()) +
+        ", " + std::to_string(count.nSame) + " already there." +
+        listed("Mapped to fit the calendar:", got.aNotes) + listed("Not imported:", got.aSkipped);
     MsgInfo(QString::fromStdString(summary), oWnd.get());
 }

@@ -3,10 +3,13 @@
 #include <QLineEdit>
 #include <algorithm>
 
+#include "app/appointment_dialog.h"
 #include "app/appointment_limits.h"
 #include "app/appointment_row.h"
 #include "app/appointment_sql.h"
 #include "app/sample_mirel.h"
+#include "app/series_rule.h"
+#include "app/series_store.h"
 #include "calendar/cal_info.h"
 #include "calendar/mirel.h"
 #include "calendar/mirel_window.h"
@@ -18,11 +21,6 @@
 using namespace brovan;
 
 namespace {
-// The dialog's layout numbers are the original's dialog units: two pixels each.
-constexpr int kUnit = 2;
-constexpr int px(int units) {
-    return units * kUnit;
-}
 constexpr int kSubjectLength = 100;
 }  // namespace
 
@@ -57,32 +55,95 @@ void SampleMirel::BuildPop(int nRow, int nCol, TMirel* oView, Date dFrom, Date d
 }
 
 void SampleMirel::BuildDialog(TMirel* oView, Date dFrom, Date, int nTimeFrom, int nTimeTo) {
-    std::string subject(kSubjectLength, ' ');
-    std::optional<std::string> text;  // untouched: saved as no value at all
+    AppointmentForm form;
+    form.dDay = dFrom;
+    form.nStart = nTimeFrom;
+    form.nEnd = nTimeTo;
+    form.cSubject = std::string(kSubjectLength, ' ');
+    form.repeat =
+        lSeriesTables ? AppointmentForm::Repeat::Offered : AppointmentForm::Repeat::Hidden;
     const TCalInfoRef item = oMirel->oCalInfoSelected;
     // The row as read: what a save checks is still there, and what tells a change.
     std::optional<AppointmentRow> base;
+    std::optional<Series> series;
+    bool wholeSeries = false;
     if (item) {
         base = rowOf(item);
         if (!base) return;  // told already: gone or unreadable
-        subject = base->subject.value_or("");
-        text = base->text;
+        form.dDay = base->day.isEmpty() ? dFrom : base->day;
+        form.nStart = static_cast<int>(base->start.value_or(nTimeFrom));
+        form.nEnd = static_cast<int>(base->endi.value_or(nTimeTo));
+        form.cSubject = base->subject.value_or("");
+        form.cText = base->text;
+        std::optional<std::string> failure;
+        series = seriesOfRow(base->idx, failure);
+        if (failure) {
+            tellFailure("The appointment could not be read", *failure);
+            return;
+        }
+        if (series) {
+            const auto rule = FromRrule(series->cRrule, series->dFirst);
+            const int choice =
+                MsgChoice(QString::fromStdString(
+                              "This appointment is one of a series (" +
+                              (rule ? DescribeRule(*rule, series->dFirst) : "repeats as imported") +
+                              ").\n\nOpen this appointment alone, or the whole series?"),
+                          {"This appointment", "The whole series", "Cancel"}, oWnd.get());
+            if (choice != 0 && choice != 1) return;
+            wholeSeries = choice == 1;
+            if (wholeSeries) {
+                form.dDay = series->dFirst;
+                form.nStart = series->nStart;
+                form.nEnd = series->nEnd;
+                form.cSubject = series->cSubject;
+                form.cText = series->cText;
+                form.oRule = rule.value_or(SeriesRule{});
+                form.repeat =
+                    rule ? AppointmentForm::Repeat::Offered : AppointmentForm::Repeat::Kept;
+            } else {
+                form.repeat = AppointmentForm::Repeat::Hidden;  // one occurrence has no rule
+            }
+        }
     }
+    form.lAllDay = form.nStart == 0 && form.nEnd == 2400;
 
     // A refused or failed save opens the dialog again with what the user typed,
     // so that "OK" can be tried again or "CANCEL" chosen.
-    while (appointmentDialog(oView, dFrom, nTimeFrom, nTimeTo, subject, text)) {
-        if (const auto tooLong = AppointmentTooLong(subject, text.value_or(""))) {
+    while (RunAppointmentDialog(oWnd.get(), !item, form, oView->nInterval, oView->lAmPm)) {
+        if (const auto tooLong = AppointmentTooLong(form.cSubject, form.cText.value_or(""))) {
             MsgInfo(QString::fromStdString(*tooLong), oWnd.get());
             continue;
         }
+        if (const auto problem = FormProblem(form)) {
+            MsgInfo(QString::fromStdString(*problem), oWnd.get());
+            continue;
+        }
+        if (form.lAllDay) {
+            form.nStart = 0;
+            form.nEnd = 2400;
+        }
+        if (wholeSeries) {
+            if (form.repeat == AppointmentForm::Repeat::Offered &&
+                form.oRule.freq == SeriesRule::Freq::None) {
+                MsgInfo("A series repeats: choose how, or open one appointment of it alone.",
+                        oWnd.get());
+                continue;
+            }
+            if (saveWholeSeries(oView, *series, form)) return;
+            continue;
+        }
+        if (!series && form.repeat == AppointmentForm::Repeat::Offered &&
+            form.oRule.freq != SeriesRule::Freq::None) {
+            if (createSeries(oView, form, base)) return;
+            continue;
+        }
         if (!item) {
-            const ValueMap values{{"start", nTimeFrom},
-                                  {"endi", nTimeTo},
-                                  {"dstart", dFrom},
-                                  {"subject", subject},
+            const ValueMap values{{"start", form.nStart},
+                                  {"endi", form.nEnd},
+                                  {"dstart", form.dDay},
+                                  {"subject", form.cSubject},
                                   // An untouched text box is stored as '' (no value is NULL).
-                                  {"texto", text ? Value(*text) : Value::memo("")}};
+                                  {"texto", form.cText ? Value(*form.cText) : Value::memo("")}};
             WriteResult added;
             const auto failure = runData([&](TBrovanSrv& srv) {
                 added = InsertAppointment(srv, values);
@@ -99,8 +160,11 @@ void SampleMirel::BuildDialog(TMirel* oView, Date dFrom, Date, int nTimeFrom, in
         }
         // Only what the user changed is written, and only over the row as read.
         ValueMap values;
-        if (!SameSubject(subject, base->subject)) values["subject"] = subject;
-        if (text != base->text) values["texto"] = text ? Value(*text) : Value();
+        if (!SameSubject(form.cSubject, base->subject)) values["subject"] = form.cSubject;
+        if (form.cText != base->text) values["texto"] = form.cText ? Value(*form.cText) : Value();
+        if (form.dDay != base->day) values["dstart"] = form.dDay;
+        if (base->start != std::optional<long long>(form.nStart)) values["start"] = form.nStart;
+        if (base->endi != std::optional<long long>(form.nEnd)) values["endi"] = form.nEnd;
         if (values.empty()) {
             // Nothing changed: nothing to write. A row deleted or changed meanwhile
             // is still shown as it is.
@@ -115,6 +179,7 @@ void SampleMirel::BuildDialog(TMirel* oView, Date dFrom, Date, int nTimeFrom, in
         }
         std::optional<std::string> failure;
         bool retry = false;
+        bool written = false;
         for (;;) {
             std::optional<AppointmentRow> theirs;
             const Checked result = updateChecked(*base, values, theirs, failure, "change");
@@ -122,6 +187,7 @@ void SampleMirel::BuildDialog(TMirel* oView, Date dFrom, Date, int nTimeFrom, in
                 tellGone(oView);
                 return;
             }
+            written = result == Checked::Done;
             if (result != Checked::Changed) break;
             const Resolve choice = askConflict(*base, *theirs);
             if (choice == Resolve::KeepMine) {
@@ -135,36 +201,11 @@ void SampleMirel::BuildDialog(TMirel* oView, Date dFrom, Date, int nTimeFrom, in
         }
         if (retry) continue;
         if (!failure) {
+            // Changed alone, the occurrence is an exception of its series from now on.
+            if (written && series) detachChanged(oView, base->idx);
             reload(oView);
             return;
         }
         tellWriteFailure(oView, "The appointment could not be saved", *failure);
     }
-}
-
-bool SampleMirel::appointmentDialog(TMirel* oView, Date dFrom, int nTimeFrom, int nTimeTo,
-                                    std::string& subject, std::optional<std::string>& text) {
-    bool saved = false;
-    TDialog dlg(oWnd.get(), "Adding Data", 300, 370);
-    dlg.AddSay(px(10), px(10), QString::fromStdString("Date: " + dFrom.toText()), 0, px(15));
-    const std::string times = "Time Start: [" + TMirel::ConvertTime(nTimeFrom, oView->lAmPm) +
-                              "] -- Time End: [" + TMirel::ConvertTime(nTimeTo, oView->lAmPm) + "]";
-    dlg.AddSay(px(25), px(10), QString::fromStdString(times), 0, px(15));
-    QLabel* subjectLabel = dlg.AddSay(px(40), px(10), "Subject", 0, px(15));
-    // The field starts after the whole label, whatever the font.
-    const int subjectLeft = std::max(px(30), subjectLabel->geometry().right() + 6);
-    const int subjectRight = px(30) + px(100);
-    QString shown = QString::fromStdString(subject).trimmed();
-    dlg.AddGet(px(40), subjectLeft, subjectRight - subjectLeft, px(10), shown, kSubjectLength,
-               [&subject](const QString& s) { subject = s.toStdString(); });
-    dlg.AddSay(px(55), px(10), "Text", 0, px(15));
-    dlg.AddMemo(px(70), px(10), px(130), px(95), QString::fromStdString(text.value_or("")),
-                [&text](const QString& s) { text = s.toStdString(); });
-    dlg.AddButton(px(170), px(10), px(30), px(13), "OK", [&] {
-        saved = true;
-        dlg.End();
-    });
-    dlg.AddButton(px(170), px(100), px(36), px(13), "CANCEL", [&] { dlg.End(); });
-    dlg.Activate();
-    return saved;
 }

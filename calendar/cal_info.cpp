@@ -87,6 +87,13 @@ int TCalInfo::PaintOnMonth(TDC& hDC) {
         TRect{top, left + 3, bottom, right - 3}, DT_SINGLELINE | DT_VCENTER);
     hDC.SetTextColor(oldColor);
     hDC.SelectFont(oldFont);
+    if (lRepeat && right - left >= 24 && bottom - top >= 9) {
+        // The repeat mark: a hook that turns back on itself, at the top right.
+        const int x = right - 12, y = top + 2;
+        hDC.SelectPen(CreatePen(PS_SOLID, 1, nClrText));
+        hDC.Polyline({{x, y + 6}, {x, y}, {x + 6, y}, {x + 6, y + 5}});
+        hDC.Polyline({{x + 4, y + 3}, {x + 6, y + 5}, {x + 8, y + 3}});
+    }
     hDC.SelectBrush(oldBrush);
     hDC.SelectPen(oldPen);
     return 0;

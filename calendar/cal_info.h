@@ -70,6 +70,7 @@ public:
     bool lSelected = false;
     bool lCreated = false;
     bool lVisible = false;
+    bool lRepeat = false;  // an occurrence of a repeating appointment: drawn with a small mark
     int nClrText = 0;
     TMirelLink oMirel;
     int nFlags = 0;  // 0 group leader, 8 side by side, 4 stacked

@@ -90,5 +90,24 @@ CREATE TABLE IF NOT EXISTS brovan_man.citas (
     texto   TEXT,
     KEY by_day (dstart, start)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+-- Repeating appointments: the rule, and which rows of citas it made (every occurrence
+-- stays a plain row of citas, so that other programs reading it need nothing new).
+CREATE TABLE IF NOT EXISTS brovan_man.citas_series (
+    id      INT NOT NULL AUTO_INCREMENT PRIMARY KEY,
+    rrule   VARCHAR(255) NOT NULL,
+    exdates TEXT,
+    dfirst  DATE NOT NULL,
+    start   INT,
+    endi    INT,
+    subject VARCHAR(100),
+    texto   TEXT,
+    dupto   DATE NOT NULL
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+CREATE TABLE IF NOT EXISTS brovan_man.citas_series_rows (
+    idx     INT NOT NULL PRIMARY KEY,
+    series  INT NOT NULL,
+    dday    DATE NOT NULL,
+    KEY by_series (series, dday)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 SQL
 }

@@ -274,6 +274,49 @@ TEST_F(IcsMapping, HostileRulesAndComponentsAreRefusedOrCutAndNamed) {
                  IcsCancelled);
 }
 
+// Rules whose day parts fall only in periods their INTERVAL skips: the library searched
+// for more than a second inside one call, past any budget checked between calls.
+TEST_F(IcsMapping, OneCallOfTheExpansionStaysWithinTheBudget) {
+    const IcsLimits tight{std::chrono::milliseconds(300), std::chrono::milliseconds(3000)};
+    for (const char* rule :
+         {"FREQ=DAILY;INTERVAL=7;BYDAY=MO",  // from a Tuesday
+          "FREQ=DAILY;INTERVAL=2;BYMONTH=4;BYMONTHDAY=31", "FREQ=MONTHLY;INTERVAL=12;BYMONTH=6"}) {
+        SCOPED_TRACE(rule);
+        const IcsRows got = IcsToAppointments(
+            calendar(event(std::string("SUMMARY:I\r\nDTSTART:20300115T100000\r\nRRULE:") + rule +
+                           "\r\n")),
+            kOrigin, {}, tight);
+        EXPECT_TRUE(got.aRows.empty());
+        ASSERT_EQ(got.aSkipped.size(), 1u);
+        EXPECT_NE(got.aSkipped[0].find("no occurrence within its first year"), std::string::npos)
+            << got.aSkipped[0];
+    }
+    // Intervals that reach their days are expanded as before.
+    struct Case {
+        const char* rule;
+        std::vector<Date> first;
+    };
+    const std::vector<Case> reached{
+        {"FREQ=WEEKLY;INTERVAL=2;BYDAY=TU,TH;COUNT=4",
+         {Date::fromYmd(2030, 1, 15), Date::fromYmd(2030, 1, 17), Date::fromYmd(2030, 1, 29),
+          Date::fromYmd(2030, 1, 31)}},
+        {"FREQ=MONTHLY;INTERVAL=2;BYMONTHDAY=20;COUNT=3",
+         {Date::fromYmd(2030, 1, 20), Date::fromYmd(2030, 3, 20), Date::fromYmd(2030, 5, 20)}},
+        {"FREQ=DAILY;INTERVAL=7;BYDAY=TU;COUNT=2",
+         {Date::fromYmd(2030, 1, 15), Date::fromYmd(2030, 1, 22)}},
+    };
+    for (const Case& c : reached) {
+        SCOPED_TRACE(c.rule);
+        const IcsRows got = IcsToAppointments(
+            calendar(event(std::string("SUMMARY:R\r\nDTSTART:20300115T100000\r\nRRULE:") + c.rule +
+                           "\r\n")),
+            kOrigin, {}, tight);
+        std::vector<Date> days;
+        for (const Appointment& a : got.aRows) days.push_back(a.dDay);
+        EXPECT_EQ(days, c.first);
+    }
+}
+
 TEST_F(IcsMapping, ZonesAreNamedAsTheFileNamesThem) {
     const IcsRows got = IcsToAppointments(
         calendar(event("SUMMARY:NY\r\nDTSTART;TZID=America/New_York:20300309T090000\r\n")),
@@ -319,6 +362,62 @@ TEST_F(IcsMapping, DamagedFilesAreRefusedWithTheReason) {
             EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Recurring events the table of series holds come back as series, with their rule and
+// EXDATEs; the export writes a series as one event that reads back the same.
+TEST_F(IcsMapping, RecurringEventsBecomeSeriesAndSeriesExportAsOneEvent) {
+    const std::string file = calendar(
+        event("SUMMARY:Gym\r\nDTSTART:20300115T180000\r\n"
+              "DTEND:20300115T193000\r\nRRULE:FREQ=WEEKLY;BYDAY=TU,TH;UNTIL=20300601T000000\r\n"
+              "EXDATE:20300122T180000\r\n") +
+        event("SUMMARY:Birthday\r\nDTSTART;VALUE=DATE:20300310\r\nRRULE:FREQ=YEARLY\r\n") +
+        // What the table of series cannot hold keeps today's mapping: rows.
+        event("SUMMARY:Zoned\r\nDTSTART;TZID=America/New_York:20300115T090000\r\n"
+              "RRULE:FREQ=DAILY;COUNT=2\r\n") +
+        event("SUMMARY:Night\r\nDTSTART:20300115T230000\r\nDTEND:20300116T010000\r\n"
+              "RRULE:FREQ=DAILY;COUNT=2\r\n") +
+        event("SUMMARY:Set\r\nDTSTART:20300115T090000\r\nRRULE:FREQ=MONTHLY;BYSETPOS=1;"
+              "BYDAY=MO;COUNT=2\r\n"));
+    const IcsRows got = IcsToAppointments(file, kOrigin, {}, {}, true);
+    ASSERT_EQ(got.aSeries.size(), 2u);
+    const SeriesEvent& gym = got.aSeries[0];
+    EXPECT_EQ(gym.cRrule, "FREQ=WEEKLY;BYDAY=TU,TH;UNTIL=20300601T235959");
+    EXPECT_EQ(gym.oFirst.dDay, Date::fromYmd(2030, 1, 15));
+    EXPECT_EQ(gym.oFirst.nStart, 1800);
+    EXPECT_EQ(gym.oFirst.nEnd, 1930);
+    EXPECT_EQ(gym.oFirst.cSubject, "Gym");
+    EXPECT_EQ(gym.aExdates, std::vector<Date>{Date::fromYmd(2030, 1, 22)});
+    EXPECT_EQ(got.aSeries[1].cRrule, "FREQ=YEARLY");
+    EXPECT_EQ(got.aSeries[1].oFirst.nEnd, 2400);
+    // Zoned 2 rows, Night 2 x 2 pieces, Set 2 rows.
+    EXPECT_EQ(got.aRows.size(), 8u);
+    int kept = 0;
+    for (const std::string& note : got.aNotes) {
+        if (note.find("kept as a repeating appointment") != std::string::npos) ++kept;
+    }
+    EXPECT_EQ(kept, 2);
+    // Without the table of series, as before: rows only.
+    EXPECT_TRUE(IcsToAppointments(file, kOrigin).aSeries.empty());
+
+    // Written and read back: the same series, named by its UID.
+    SeriesEvent mine = gym;
+    mine.nId = 7;
+    const std::string ics = AppointmentsToIcs({}, 1893456000, kOrigin, {mine});
+    EXPECT_NE(ics.find("RRULE:FREQ=WEEKLY;UNTIL=20300601T235959;BYDAY=TU,TH"), std::string::npos)
+        << ics;
+    EXPECT_NE(ics.find("EXDATE:20300122T180000"), std::string::npos) << ics;
+    const IcsRows back = IcsToAppointments(ics, kOrigin, {}, {}, true);
+    ASSERT_EQ(back.aSeries.size(), 1u);
+    EXPECT_EQ(back.aSeries[0], mine);
+    EXPECT_TRUE(back.aRows.empty());
+    EXPECT_EQ(SeriesIdFromUid(SeriesUid(7, kOrigin), kOrigin), 7);
+    EXPECT_EQ(IdxFromUid(SeriesUid(7, kOrigin), kOrigin), std::nullopt);
+    EXPECT_EQ(SeriesIdFromUid(AppointmentUid(7, kOrigin), kOrigin), std::nullopt);
 }
 
 }  // namespace

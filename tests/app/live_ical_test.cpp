@@ -307,7 +307,8 @@ TEST_F(LiveIcal, AFileOfAnotherProgramGivesTheMappedRowsOnce) {
     const QString fixture = QStringLiteral(MIREL_FIXTURES "/other_program.ics");
     const QString told = importFrom(fixture);
     EXPECT_TRUE(
-        told.startsWith("Imported other_program.ics: 10 added, 0 updated, 0 already there."))
+        told.startsWith("Imported other_program.ics: 8 added, 0 updated (1 of them repeating), 0 "
+                        "already there."))
         << told.toStdString();
     for (const char* mapped :
          {"Holidays", "Night shift", "Yoga", "Call with New York", "Release"}) {
@@ -344,10 +345,33 @@ TEST_F(LiveIcal, AFileOfAnotherProgramGivesTheMappedRowsOnce) {
         EXPECT_EQ(stored[i].subject, expected[i].subject);
     }
     EXPECT_EQ(stored[0].texto, "Bring: card, x-rays; forms\nSecond line \xF0\x9F\xA6\xB7 done");
+    // The weekly Yoga is a repeating appointment: its three rows are linked to its rule.
+    auto linked = admin->Query(
+        "SELECT COUNT(*) AS n FROM citas_series s JOIN citas_series_rows r "
+        "ON r.series = s.id WHERE s.rrule = 'FREQ=WEEKLY;BYDAY=SA;COUNT=3'");
+    ASSERT_TRUE(linked);
+    EXPECT_EQ((*linked)["n"].toInt(), 3);
+    linked->End();
+
+    // Exported, the series is one event with its rule, as another program reads it.
+    const QJsonArray back = readWithPython(exportTo(true, "again.ics"));
+    EXPECT_EQ(back.size(), 8);
+    int withRule = 0;
+    for (const QJsonValue& v : back) {
+        const QString rule = v.toObject()["rrule"].toString();
+        if (rule.isEmpty()) continue;
+        ++withRule;
+        EXPECT_EQ(v.toObject()["summary"].toString(), "Yoga");
+        EXPECT_EQ(v.toObject()["start"].toString(), "2030-03-16 18:30");
+        for (const char* part : {"FREQ=WEEKLY", "COUNT=3", "BYDAY=SA"}) {
+            EXPECT_TRUE(rule.contains(part)) << rule.toStdString();
+        }
+    }
+    EXPECT_EQ(withRule, 1);
 
     // The same file again adds nothing.
     EXPECT_TRUE(importFrom(fixture).startsWith(
-        "Imported other_program.ics: 0 added, 0 updated, 10 already there."));
+        "Imported other_program.ics: 0 added, 0 updated, 8 already there."));
     EXPECT_EQ(rows().size(), expected.size());
     EXPECT_TRUE(errors.empty());
 }

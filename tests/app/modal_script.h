@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -64,9 +66,18 @@ public:
         return then([=](QWidget* w) {
             auto* dlg = dynamic_cast<TDialog*>(w);
             ASSERT_NE(dlg, nullptr) << "expected the appointment dialog";
-            EXPECT_EQ(dlg->windowTitle(), "Adding Data");
+            EXPECT_TRUE(dlg->windowTitle() == "Adding Data" ||
+                        dlg->windowTitle() == "Modifying Data")
+                << dlg->windowTitle().toStdString();
             if (labels) {
                 for (QLabel* l : dlg->findChildren<QLabel*>()) *labels << l->text();
+                // The day and times, as their editors show them.
+                if (auto* d = dlg->findChild<QDateEdit*>("day")) *labels << "Day: " + d->text();
+                for (const char* name : {"start", "end"}) {
+                    if (auto* t = dlg->findChild<QComboBox*>(name)) {
+                        *labels << QString(name) + ": " + t->currentText();
+                    }
+                }
             }
             if (subject) {
                 auto* edit = dlg->findChild<QLineEdit*>();

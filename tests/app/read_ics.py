@@ -18,5 +18,6 @@ for e in cal.walk("VEVENT"):
         "end": end.strftime("%Y-%m-%d %H:%M") if end else None,
         "summary": str(e.get("summary", "")),
         "description": str(e.get("description", "")),
+        "rrule": e["rrule"].to_ical().decode() if "rrule" in e else "",
     })
 print(json.dumps(events))

@@ -49,6 +49,8 @@ void ShellTest::SetUp() {
                             static_cast<int>(server->port), 0, "brovan_man");
     ASSERT_TRUE(errors.empty()) << errorRecordText(errors.front());
     ASSERT_TRUE(admin->Execute("DELETE FROM citas"));
+    ASSERT_TRUE(admin->Execute("DELETE FROM citas_series"));
+    ASSERT_TRUE(admin->Execute("DELETE FROM citas_series_rows"));
 }
 
 void ShellTest::TearDown() {

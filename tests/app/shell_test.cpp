@@ -54,8 +54,9 @@ TEST_F(ShellE2E, NewAppointmentFromADraggedRangeShowsInEveryView) {
         dragAndRightClick(day, 900, 930);
     }
     EXPECT_EQ(offered, (QStringList{"New appointment", "Today", "Hide explorer panel"}));
-    EXPECT_TRUE(labels.contains(QString::fromStdString("Date: " + day.toText())));
-    EXPECT_TRUE(labels.contains("Time Start: [ 9:00 am] -- Time End: [10:00 am]"));
+    EXPECT_TRUE(labels.contains(QString::fromStdString("Day: " + day.toText())));
+    EXPECT_TRUE(labels.contains("start:  9:00 am") && labels.contains("end: 10:00 am"))
+        << labels.join("|").toStdString();
     const auto stored = rows();
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0].dstart, day.toSql());
@@ -109,7 +110,8 @@ TEST_F(ShellE2E, ModifyWritesSubjectAndTextAndKeepsDayAndTimes) {
     }
     EXPECT_EQ(offered, (QStringList{"Modify appointment", "Delete appointment", "Today",
                                     "Hide explorer panel"}));
-    EXPECT_TRUE(labels.contains("Time Start: [10:00 am] -- Time End: [11:30 am]"));
+    EXPECT_TRUE(labels.contains("start: 10:00 am") && labels.contains("end: 11:30 am"))
+        << labels.join("|").toStdString();
     const auto stored = rows();
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0].idx, idx);
@@ -235,7 +237,7 @@ TEST_F(ShellE2E, MidnightEndsTheDayAndAStepLeavesNoRangeToOffer) {
         dragAndRightClick(day, 2330, 2330);
     }
     EXPECT_EQ(offered, (QStringList{"New appointment", "Today", "Hide explorer panel"}));
-    EXPECT_TRUE(labels.contains("Time Start: [11:30 pm] -- Time End: [12:00 am]"))
+    EXPECT_TRUE(labels.contains("start: 11:30 pm") && labels.contains("end: 12:00 am"))
         << labels.join("|").toStdString();
     mirel()->oWeekView->GoNext();
     QStringList after;

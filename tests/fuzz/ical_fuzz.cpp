@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/ical_mapping.h"
+#include "app/series_rule.h"
 #include "check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -12,11 +13,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const IcsLimits limits{std::chrono::milliseconds(100), std::chrono::milliseconds(500)};
     const auto began = std::chrono::steady_clock::now();
     try {
+        // Odd lengths also try the series: a rule kept must build again and expand.
+        const bool series = ics.size() % 2 == 1;
         const IcsRows got =
-            IcsToAppointments(ics, "brovan_man.db1.3306.mirel-calendar", {}, limits);
+            IcsToAppointments(ics, "brovan_man.db1.3306.mirel-calendar", {}, limits, series);
         for (const Appointment& a : got.aRows) {
             FUZZ_CHECK(!a.dDay.isEmpty());
             FUZZ_CHECK(a.nStart >= 0 && a.nStart <= 2400 && a.nEnd >= 0 && a.nEnd <= 2400);
+        }
+        for (const SeriesEvent& s : got.aSeries) {
+            FUZZ_CHECK(!s.oFirst.dDay.isEmpty() && !s.cRrule.empty());
+            FUZZ_CHECK(s.oFirst.nStart >= 0 && s.oFirst.nStart <= s.oFirst.nEnd &&
+                       s.oFirst.nEnd <= 2400);
+            bool cut = false;
+            FUZZ_CHECK(!ExpandRule(s.cRrule, s.oFirst.dDay, s.oFirst.dDay, s.oFirst.dDay + 731,
+                                   s.aExdates, cut)
+                            .empty() ||
+                       !s.aExdates.empty() || cut);
         }
     } catch (const IcsError& e) {
         FUZZ_CHECK(*e.what() != '\0');

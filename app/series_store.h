@@ -1,0 +1,73 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/program_date.h"
+
+namespace brovan {
+class TBrovanSrv;
+}
+
+// Repeating appointments in the tables citas_series (the rule as RRULE text, its EXDATEs
+// and the values of its rows) and citas_series_rows (which row of citas holds which
+// occurrence). Every occurrence is a plain row of citas, kept from the series' first day
+// up to two years ahead of today; the program adds the rows as time passes, when it starts.
+// A change or delete of one occurrence takes it out of the series (its day becomes an
+// EXDATE), so a rewrite of the series never touches it. Failures go to the library's
+// error reports and give false; each write is one transaction.
+
+constexpr int kSeriesAheadDays = 731;  // two years of rows in citas
+
+struct Series {
+    int nId = 0;
+    std::string cRrule;
+    std::vector<Date> aExdates;
+    Date dFirst;
+    int nStart = 0;
+    int nEnd = 0;
+    std::string cSubject;
+    std::optional<std::string> cText;  // nothing: NULL
+    Date dUpTo;                        // rows made up to this day
+};
+
+// The series that the row nIdx is an occurrence of; nothing for a loose row.
+bool SeriesOfRow(brovan::TBrovanSrv& oServer, int nIdx, std::optional<Series>& oSeries);
+bool ReadSeries(brovan::TBrovanSrv& oServer, int nId, std::optional<Series>& oSeries);
+
+// Stores a new series and its rows (nId and dUpTo are set); nRows counts them.
+bool CreateSeries(brovan::TBrovanSrv& oServer, Series& oSeries, Date dToday, int& nRows);
+
+// Adds the rows every series lacks up to two years after dToday; nRows counts them.
+bool ExtendSeries(brovan::TBrovanSrv& oServer, Date dToday, int& nRows);
+
+// Takes the occurrence held by row nIdx out of its series: its day becomes an EXDATE and
+// the row stays a loose row, or, with lDelete, is deleted. True also for a loose row.
+bool DetachOccurrence(brovan::TBrovanSrv& oServer, int nIdx, bool lDelete);
+
+// The series takes the values of oSeries (its rule, first day, times, subject, text); its
+// rows on dFrom and later are made anew, the earlier ones stay as they are.
+bool RewriteSeries(brovan::TBrovanSrv& oServer, Series& oSeries, Date dFrom, Date dToday);
+
+// The series and every row it holds.
+bool DeleteSeries(brovan::TBrovanSrv& oServer, int nId);
+
+// Without a transaction of their own, for a caller's: a new series and its rows, and
+// an existing one rewritten from dFrom on (from its first day for an empty dFrom).
+bool InsertSeries(brovan::TBrovanSrv& oServer, Series& oSeries, Date dToday, int& nRows);
+bool ReplaceSeries(brovan::TBrovanSrv& oServer, Series& oSeries, Date dFrom, Date dToday,
+                   int& nRows);
+
+// The series of each of the rows aIdx that is an occurrence of one: idx -> series id.
+bool SeriesOfRows(brovan::TBrovanSrv& oServer, const std::vector<int>& aIdx,
+                  std::map<int, int>& oSeriesOf);
+
+// Which of the rows aIdx are occurrences of a series.
+bool SeriesRowsAmong(brovan::TBrovanSrv& oServer, const std::vector<int>& aIdx,
+                     std::set<int>& oLinked);
+
+// Every series, for the export.
+bool ReadAllSeries(brovan::TBrovanSrv& oServer, std::vector<Series>& aSeries);
