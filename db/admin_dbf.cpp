@@ -33,14 +33,16 @@ std::optional<bool> TBrovanSrv::InsertFromDbf(const std::string& cTable, const s
     std::vector<FieldDesc> columns = TableStructure(B_LOWERCASE(cTable));
     if (columns.empty()) return false;  // reported
     std::vector<size_t> positions;
+    std::vector<bool> nullable;  // the column takes NULL
     std::string columnText;
     for (const std::string& name : names) {
         auto pos = dbf->FieldPos(name);
-        bool inTable = std::any_of(columns.begin(), columns.end(), [&](const FieldDesc& c) {
+        auto column = std::find_if(columns.begin(), columns.end(), [&](const FieldDesc& c) {
             return upper(c.name) == upper(trimmed(name));
         });
-        if (!pos || !inTable) return fail(9042, trimmed(name));
+        if (!pos || column == columns.end()) return fail(9042, trimmed(name));
         positions.push_back(*pos);
+        nullable.push_back((column->flags & 1) == 0);
         if (!columnText.empty()) columnText += ",";
         columnText += sqlName(name);
     }
@@ -73,10 +75,15 @@ std::optional<bool> TBrovanSrv::InsertFromDbf(const std::string& cTable, const s
     for (; !dbf->Eof(); dbf->Skip()) {
         std::string record;
         for (size_t i = 0; i < positions.size(); ++i) {
+            if (!record.empty()) record += ",";
+            // A blank memo is how NULL is written; an empty text has a block of its own.
+            if (kinds[i] == 'M' && nullable[i] && dbf->FieldBlank(positions[i])) {
+                record += "NULL";
+                continue;
+            }
             std::string reason;
             auto value = dbf->FieldGet(positions[i], reason);
             if (!value) return fail(9048, reason);
-            if (!record.empty()) record += ",";
             record += CLIPVALUE2SQL(*value, kinds[i], true, false, hMysql);
         }
         if (inBatch) records += ",";

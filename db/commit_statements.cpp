@@ -69,4 +69,35 @@ bool commitsByItself(std::string_view sql) {
     return false;
 }
 
+bool keepsTableKeys(std::string_view sql) {
+    size_t i = 0;
+    while (i < sql.size() && (sql[i] == ' ' || sql[i] == '\t' || sql[i] == '\n' || sql[i] == '\r'))
+        ++i;
+    size_t end = i;
+    while (end < sql.size() &&
+           ((sql[end] >= 'a' && sql[end] <= 'z') || (sql[end] >= 'A' && sql[end] <= 'Z')))
+        ++end;
+    const std::string word = upperWord(sql.substr(i, end - i));
+    // A second statement (a ";" in a text is taken for one too: that only costs a re-read).
+    size_t semi = sql.find(';');
+    if (semi != std::string_view::npos &&
+        sql.find_first_not_of(" \t\r\n;", semi) != std::string_view::npos)
+        return false;
+    if (word == "BEGIN") {
+        // BEGIN NOT ATOMIC opens a compound statement; BEGIN [WORK] a transaction.
+        std::string rest = upperWord(sql.substr(end));
+        rest.erase(0, rest.find_first_not_of(" \t\r\n"));
+        rest.erase(rest.find_last_not_of(" \t\r\n;") + 1);
+        return rest.empty() || rest == "WORK";
+    }
+    for (const char* keeps :
+         {"SELECT",  "INSERT", "UPDATE", "DELETE", "REPLACE", "SHOW",     "DESCRIBE", "DESC",
+          "EXPLAIN", "WITH",   "VALUES", "TABLE",  "COMMIT",  "ROLLBACK", "START",    "SAVEPOINT",
+          "RELEASE", "LOCK",   "UNLOCK", "DO",     "HANDLER", "CHECKSUM"})
+        if (word == keeps)
+            return end == sql.size() ||
+                   !((sql[end] >= '0' && sql[end] <= '9') || sql[end] == '_' || sql[end] == '$');
+    return false;
+}
+
 }  // namespace brovan

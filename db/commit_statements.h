@@ -10,4 +10,10 @@ namespace brovan {
 // and dropped inside a transaction.
 bool commitsByItself(std::string_view sql);
 
+// Whether the statement surely leaves every table's keys as they are: one statement that
+// starts (at its very first character) with a word that reads or writes rows or ends a
+// transaction. Anything else (DDL, USE, CALL, EXECUTE, SET, a compound statement, a comment
+// first, a second statement) may change them.
+bool keepsTableKeys(std::string_view sql);
+
 }  // namespace brovan

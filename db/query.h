@@ -211,6 +211,10 @@ private:
     Value bufferValue(size_t i);  // the typed value of column i + 1 in hRow
     bool sendKeepingEdits(const std::string& cSql);
     bool wroteOneRow(const std::string& cSql);  // reports 0 or several rows matched
+    // A write by a row's key: as wroteOneRow, except that with lRemembered (keys the
+    // connection remembered) finding no row, or no key column, reports nothing and sets
+    // lAgain, for one more try by the keys read afresh.
+    bool sendWrite(const std::string& cSql, bool lRemembered, bool& lAgain);
     void countRows();
     void loadPage(bool lRefresh, int nDirection);
     std::optional<std::string> keysetStatement(int nDirection);

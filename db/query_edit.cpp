@@ -14,6 +14,7 @@ namespace {
 
 constexpr unsigned kPriKeyFlag = 2;
 constexpr unsigned kAutoIncrementFlag = 512;
+constexpr int kUnknownColumn = 1054;
 
 // A column the statement's table holds (a computed column has no table).
 bool fromTable(const FieldDesc& f) {
@@ -32,6 +33,11 @@ int resultColumn(const TBrovanQry& q, std::string_view name) {
 struct RowIdentity {
     std::vector<int> columns;
     bool wholeRow = false;
+    // The unique key named (none for a whole row), and whether the connection's remembered
+    // description of the table's keys gave it.
+    std::string keyName;
+    std::vector<std::string> keyColumns;
+    bool remembered = false;
 };
 
 struct TableKey {
@@ -59,13 +65,44 @@ std::optional<std::vector<std::vector<std::string>>> tableRows(TBrovanSrv& srv,
     return rows;
 }
 
+}  // namespace
+
+// The connection's remembered keys of a table. Only tables with a unique key are kept: a
+// write by a remembered key carries a check that the key is still what it was.
+struct TableKeyCache {
+    static std::optional<std::vector<std::vector<std::string>>> rows(TBrovanSrv& srv,
+                                                                     const std::string& table,
+                                                                     bool fresh, bool& remembered) {
+        remembered = false;
+        if (!fresh) {
+            auto it = srv.keyCache_.find(table);
+            if (it != srv.keyCache_.end()) {
+                remembered = true;
+                return it->second;
+            }
+        }
+        srv.keyCache_.erase(table);
+        // Non_unique, Key_name, Column_name, in the key's order.
+        auto read = tableRows(srv, "SHOW KEYS FROM " + table, {2, 3, 5});
+        if (read && std::any_of(read->begin(), read->end(),
+                                [](const std::vector<std::string>& r) { return r[0] == "0"; }))
+            srv.keyCache_[table] = *read;
+        return read;
+    }
+    static void forget(TBrovanSrv& srv, const std::string& table) { srv.keyCache_.erase(table); }
+};
+
+namespace {
+
 // The whole primary key when the result holds it, else a unique key whose every column
 // the result holds without NULL; for a table without any unique key, every column when
 // the result holds them all. Refused (9061) otherwise: a part of a key names several rows.
-std::optional<RowIdentity> findIdentity(TBrovanQry& q, const std::string& table) {
+// The keys are those the connection remembers unless fresh ones are asked for.
+std::optional<RowIdentity> findIdentity(TBrovanQry& q, const std::string& table,
+                                        bool fresh = false) {
     TBrovanSrv& srv = *q.oServer;
-    // Non_unique, Key_name, Column_name, in the key's order.
-    auto rows = tableRows(srv, "SHOW KEYS FROM " + table, {2, 3, 5});
+    bool remembered = false;
+    auto rows = TableKeyCache::rows(srv, table, fresh, remembered);
     if (!rows) return std::nullopt;  // reported
     std::vector<TableKey> keys;
     for (const auto& r : *rows) {
@@ -84,12 +121,18 @@ std::optional<RowIdentity> findIdentity(TBrovanQry& q, const std::string& table)
             if (i < 0 || q.FieldIsNull(i + 1)) break;
             id.columns.push_back(i);
         }
-        if (id.columns.size() == k.columns.size()) return id;
+        if (id.columns.size() == k.columns.size()) {
+            id.keyName = k.name;
+            id.keyColumns = k.columns;
+            id.remembered = remembered;
+            return id;
+        }
     }
     if (!anyUnique) {
         auto columns = tableRows(srv, "SHOW COLUMNS FROM " + table, {1});
         if (!columns) return std::nullopt;
-        RowIdentity id{{}, true};
+        RowIdentity id;
+        id.wholeRow = true;
         for (const auto& c : *columns) {
             int i = resultColumn(q, c[0]);
             if (i < 0) break;
@@ -97,14 +140,59 @@ std::optional<RowIdentity> findIdentity(TBrovanQry& q, const std::string& table)
         }
         if (!columns->empty() && id.columns.size() == columns->size()) return id;
     }
+    // Refused by remembered keys: they may be out of date.
+    if (remembered) return findIdentity(q, table, true);
     srv.nInternalError = kNoRowKeyError;
     srv.CheckError(std::nullopt, table);
     return std::nullopt;
 }
 
+// The table part of a name as written ("t", "db.t", "`my t`"), unquoted, and its database
+// part when it has one.
+std::pair<std::optional<std::string>, std::string> tableParts(const std::string& table) {
+    std::vector<std::string> parts;
+    for (const SqlToken& t : sqlTokens(table)) {
+        std::string text = table.substr(t.begin, t.end - t.begin);
+        if (t.kind == SqlTokenKind::Name) {
+            std::string name;
+            for (size_t i = 1; i + 1 < text.size(); ++i) {
+                name += text[i];
+                if (text[i] == '`') ++i;  // a doubled backquote is one
+            }
+            parts.push_back(name);
+        } else if (t.kind == SqlTokenKind::Word) {
+            parts.push_back(text);
+        }
+    }
+    if (parts.size() == 2) return {parts[0], parts[1]};
+    return {std::nullopt, parts.empty() ? table : parts.back()};
+}
+
+// A condition true only while the table's key is still the one remembered: the same name,
+// unique, on the same columns in the same order. A key changed by another session since it
+// was read then matches no row, and the write reads the keys again.
+std::string keyStillHolds(TBrovanQry& q, const std::string& table, const RowIdentity& id) {
+    const ConnectionHandle& h = q.oServer->hMysql;
+    auto text = [&](const std::string& t) {
+        return CLIPVALUE2SQL(Value::memo(t), 'M', true, false, h);
+    };
+    auto [database, name] = tableParts(table);
+    std::string pairs;
+    for (size_t i = 0; i < id.keyColumns.size(); ++i)
+        pairs +=
+            (i ? "," : "") + ("(" + std::to_string(i + 1) + "," + text(id.keyColumns[i]) + ")");
+    const std::string n = std::to_string(id.keyColumns.size());
+    return "(SELECT COUNT(*) = " + n + " AND SUM((SEQ_IN_INDEX, COLUMN_NAME) IN (" + pairs +
+           ")) = " + n + " FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = " +
+           (database ? text(*database) : std::string("DATABASE()")) +
+           " AND TABLE_NAME = " + text(name) + " AND INDEX_NAME = " + text(id.keyName) +
+           " AND NON_UNIQUE = 0)";
+}
+
 // The condition on the stored values of the current row: the identity's columns, and the
 // other columns listed (as read, so that a change made meanwhile matches nothing).
-std::string rowCondition(TBrovanQry& q, const RowIdentity& id, const std::vector<int>& compared) {
+std::string rowCondition(TBrovanQry& q, const std::string& table, const RowIdentity& id,
+                         const std::vector<int>& compared) {
     const ConnectionHandle& h = q.oServer->hMysql;
     std::string where;
     auto add = [&](const std::string& c) {
@@ -126,6 +214,7 @@ std::string rowCondition(TBrovanQry& q, const RowIdentity& id, const std::vector
         if (key && id.wholeRow) continue;
         add(storedValueMatch(q.aStructure[i], q.FieldRaw(i + 1), q.FieldIsNull(i + 1), h));
     }
+    if (id.remembered) add(keyStillHolds(q, table, id));
     // Rows alike in every column are one row to the user: one of them is the one read.
     if (id.wholeRow) where += " LIMIT 1";
     return where;
@@ -226,6 +315,25 @@ bool TBrovanQry::sendKeepingEdits(const std::string& sql) {
     return ok;
 }
 
+bool TBrovanQry::sendWrite(const std::string& sql, bool lRemembered, bool& lAgain) {
+    lAgain = false;
+    TBrovanSrv& srv = *oServer;
+    // By remembered keys, a key column gone since is no fault yet: the keys are read again.
+    srv.holdBack_ = lRemembered ? kUnknownColumn : 0;
+    srv.heldBack_ = false;
+    bool ok = sendKeepingEdits(sql);
+    srv.holdBack_ = 0;
+    if (!ok) {
+        lAgain = srv.heldBack_;
+        return false;
+    }
+    if (lRemembered && srv.MatchedRows() == 0) {
+        lAgain = true;
+        return false;
+    }
+    return wroteOneRow(sql);
+}
+
 bool TBrovanQry::wroteOneRow(const std::string& sql) {
     long long n = oServer->MatchedRows();
     if (n == 1) return true;
@@ -278,15 +386,24 @@ bool TBrovanQry::Save() {
         return false;
     }
     std::optional<RowIdentity> id;
-    std::string sql = (append ? "INSERT INTO " : "UPDATE ") + *table + " SET " + sets;
+    const std::string head = (append ? "INSERT INTO " : "UPDATE ") + *table + " SET " + sets;
+    std::string sql = head;
     if (!append) {
         id = findIdentity(*this, *table);
         if (!id) return false;
-        sql += rowCondition(*this, *id, written);
+        sql += rowCondition(*this, *table, *id, written);
     }
     // A refused write keeps the buffer as edited; nothing is loaded over it. A new row stays
     // new: written again, it is inserted, never written over the row read before.
-    if (!sendKeepingEdits(sql) || !wroteOneRow(sql)) return false;
+    bool again = false;
+    if (!sendWrite(sql, id && id->remembered, again)) {
+        if (!again) return false;
+        // No row by remembered keys: by the table's keys as they are now, once.
+        id = findIdentity(*this, *table, true);
+        if (!id) return false;
+        sql = head + rowCondition(*this, *table, *id, written);
+        if (!sendWrite(sql, false, again)) return false;
+    }
     lAppend = false;
     // The position follows the row: by its key, which the write may have changed or the
     // server given (auto-increment).
@@ -321,18 +438,24 @@ bool TBrovanQry::Delete(bool lAll) {
         report(9022, cQuery);
         return false;
     }
-    std::string sql = "DELETE FROM " + *table;
-    if (!lAll) {
-        auto id = findIdentity(*this, *table);
-        if (!id) return false;
+    const std::string head = "DELETE FROM " + *table;
+    if (lAll) {
+        if (!sendKeepingEdits(head)) return false;
+    } else {
         // Every column as read: a row changed meanwhile is not deleted unseen.
         std::vector<int> all;
         for (int i = 0; i < nFCount; ++i)
             if (fromTable(aStructure[i])) all.push_back(i);
-        sql += rowCondition(*this, *id, all);
+        auto id = findIdentity(*this, *table);
+        if (!id) return false;
+        bool again = false;
+        if (!sendWrite(head + rowCondition(*this, *table, *id, all), id->remembered, again)) {
+            if (!again) return false;
+            id = findIdentity(*this, *table, true);
+            if (!id || !sendWrite(head + rowCondition(*this, *table, *id, all), false, again))
+                return false;
+        }
     }
-    if (!sendKeepingEdits(sql)) return false;
-    if (!lAll && !wroteOneRow(sql)) return false;
     LoadQuery();
     return true;
 }

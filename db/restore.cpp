@@ -143,6 +143,7 @@ bool checkReplacements(TBrovanSrv& srv, const BackupScript& script) {
 bool TBrovanSrv::Restore(const std::string& cFile, bool lCancel, RestoreCallback callback,
                          const std::string& cDatabase) {
     if (callback) bOnRestore = std::move(callback);
+    forgetTableKeys();  // its statements go past SqlQuery
     RestoreCallback progress = bOnRestore;
     LongStatements longRun(*this);  // a big table's rows go in one statement
     auto call = [&](int code, const std::string& table, long long n, long long no) {

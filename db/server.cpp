@@ -143,6 +143,7 @@ ConnectionHandle TBrovanSrv::Connect(std::optional<std::string> host,
                                      std::optional<unsigned long> flags,
                                      std::optional<std::string> db) {
     bool next = std::exchange(failingOver_, false);
+    forgetTableKeys();  // another session, perhaps on another node
     ConnectionHandle h =
         embedded_
             ? MYSQLEMBEDDED(db.value_or(cDBName), embeddedArgs_, embeddedGroups_)
@@ -262,6 +263,7 @@ bool TBrovanSrv::SqlQuery(std::string_view cSql) {
     }
     std::string sql(cSql);
     Debug(sql, "SQLQUERY", __LINE__);
+    if (!keepsTableKeys(sql)) forgetTableKeys();
     bool sent = readyToSend(sql);
     int rc = 1;
     if (sent) {
@@ -428,6 +430,7 @@ bool TBrovanSrv::SelectDB(const std::string& cName) {
         return false;
     }
     if (!readyToSend("USE " + name)) return false;
+    forgetTableKeys();  // unqualified names now name other tables
     if (MYSQLSELECTDB(hMysql, name) != 0) {
         cDBName.clear();
         lError = true;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +20,7 @@ namespace brovan {
 class TBrovanQry;
 class Statement;
 struct PreparedCache;
+struct TableKeyCache;
 
 // One connection to a MySQL server: statements, the open queries and the server registry.
 // Failures never throw: they are reported through CheckError and the operation returns
@@ -373,6 +375,17 @@ private:
     std::shared_ptr<TBrovanSrv> sibling();
     bool connected() const;
 
+    // The rows of SHOW KEYS (Non_unique, Key_name, Column_name) of the tables that writes
+    // named, by the name as written: asked once per connection. Dropped with the connection,
+    // on a change of database, and before any statement that may change a table's keys.
+    std::map<std::string, std::vector<std::vector<std::string>>> keyCache_;
+    void forgetTableKeys() { keyCache_.clear(); }
+    friend struct TableKeyCache;
+    // A report of this server error number is held back (and heldBack_ set): the caller
+    // tries once more and reports then.
+    int holdBack_ = 0;
+    bool heldBack_ = false;
+
     std::string cPassword_;  // kept for reconnecting; never reported or traced
     std::vector<std::pair<long long, std::weak_ptr<TBrovanQry>>> queries_;
     // A connection is being made: a loss met now is reported, not chased.
@@ -413,14 +426,14 @@ private:
     void leaveRefusingNode();
     // The connection's wait for answers: short with a list, unless long statements run.
     void applyReadLimit();
-    long long countRows() const;     // as the client library tells it of the last statement
-    size_t hostAt_ = 0;              // the list entry in use
-    size_t hostCount_ = 1;           // the entries of the list
-    int interactiveRead_ = 0;        // the read limit with a list (0: nReadTimeout)
-    int longStatements_ = 0;         // LongStatements alive
-    long long matchedRows_ = -1;     // rows the last statement that ran touched
-    std::string hostInUse_;          // its "host:port"
-    bool failingOver_ = false;       // the next Connect starts after the entry in use
+    long long countRows() const;  // as the client library tells it of the last statement
+    size_t hostAt_ = 0;           // the list entry in use
+    size_t hostCount_ = 1;        // the entries of the list
+    int interactiveRead_ = 0;     // the read limit with a list (0: nReadTimeout)
+    int longStatements_ = 0;      // LongStatements alive
+    long long matchedRows_ = -1;  // rows the last statement that ran touched
+    std::string hostInUse_;       // its "host:port"
+    bool failingOver_ = false;    // the next Connect starts after the entry in use
     // The last error reported, which a failed batch names in its own report.
     struct LastReport {
         int number = 0;

@@ -46,6 +46,10 @@ void TBrovanSrv::CheckError(std::optional<int> nError, std::optional<std::string
 }
 
 void TBrovanSrv::report(int nError, bool lInternal, const std::optional<std::string>& cExtra) {
+    if (!lInternal && holdBack_ != 0 && nError == holdBack_) {
+        heldBack_ = true;
+        return;
+    }
     std::optional<std::string> extra;
     if (cExtra) extra = maskSecrets(*cExtra).text;
     lastReport_ = {nError, lInternal, lInternal ? BRV_GETERROTEXT(nError) : ErrorTxt()};

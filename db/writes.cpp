@@ -43,6 +43,23 @@ std::optional<std::vector<std::string>> generatedOf(TBrovanSrv& srv, const std::
     return rememberedGeneratedColumns(srv, sqlTableName(cTable));
 }
 
+// Whether the column's kind can change how this value is written: a text that trimming or
+// the empty-text rule would alter, or that holds bytes a binary column must get as they are.
+bool needsColumnKind(const Value& v) {
+    if (!v.isText()) return false;
+    const std::string& t = v.text();
+    if (t.empty() || t.front() == ' ' || t.back() == ' ') return true;
+    return std::any_of(t.begin(), t.end(),
+                       [](char c) { return static_cast<unsigned char>(c) >= 0x80 || c == 0; });
+}
+
+// The literal of a value for an INSERT: bytes into binary columns and long texts as they
+// are, anything else as the value's own kind writes it.
+std::string insertLiteral(const FieldDesc* col, const Value& v, const ConnectionHandle& h) {
+    if (col && v.isText() && (col->binary || col->kind == 'M')) return columnLiteral(*col, v, h);
+    return CLIPVALUE2SQL(v, std::nullopt, true, false, h);
+}
+
 }  // namespace
 
 bool TBrovanSrv::Insert(const std::string& cTable, const std::vector<std::string>& aColumns,
@@ -64,7 +81,43 @@ bool TBrovanSrv::Insert(const std::string& cTable, const std::vector<std::string
         CheckError();
         return false;
     }
-    return SqlQuery(BUILDINSERT(cTable, aColumns, aValues, false, multi, cOnDuplicate, hMysql));
+    // The columns' kinds are asked only when a value can depend on them.
+    bool kinds = false;
+    for (const Value& v : aValues) {
+        if (multi && v.isArray())
+            kinds = kinds || std::any_of(v.array().begin(), v.array().end(), needsColumnKind);
+        else
+            kinds = kinds || needsColumnKind(v);
+    }
+    if (!kinds)
+        return SqlQuery(BUILDINSERT(cTable, aColumns, aValues, false, multi, cOnDuplicate, hMysql));
+    std::vector<FieldDesc> structure = TableStructure(cTable);
+    if (structure.empty() && structureLost_) return false;  // reported
+    std::vector<const FieldDesc*> cols;
+    for (const std::string& c : aColumns) {
+        std::string wanted = trimmedLower(c);
+        auto col = std::find_if(structure.begin(), structure.end(),
+                                [&](const FieldDesc& f) { return trimmedLower(f.name) == wanted; });
+        cols.push_back(col == structure.end() ? nullptr : &*col);
+    }
+    auto rowText = [&](const ValueArray& row) {
+        std::string out;
+        for (size_t i = 0; i < row.size(); ++i)
+            out +=
+                (i ? "," : "") + insertLiteral(i < cols.size() ? cols[i] : nullptr, row[i], hMysql);
+        return out;
+    };
+    std::string sql = "INSERT INTO " + sqlTableName(cTable) + " (";
+    for (size_t i = 0; i < aColumns.size(); ++i) sql += (i ? "," : " ") + sqlName(aColumns[i]);
+    sql += ") VALUES";
+    if (!multi) {
+        sql += " ( " + rowText(aValues) + ")";
+    } else {
+        for (size_t r = 0; r < aValues.size(); ++r)
+            sql += std::string(r ? "," : "") + "(" + rowText(aValues[r].array()) + ")";
+    }
+    if (!cOnDuplicate.empty()) sql += " ON DUPLICATE KEY UPDATE " + cOnDuplicate;
+    return SqlQuery(sql);
 }
 
 bool TBrovanSrv::hInsert(const std::string& cTable, const ValueMap& hValues,

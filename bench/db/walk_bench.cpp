@@ -166,7 +166,7 @@ void BM_LibraryFieldGetWalkStored(benchmark::State& state) {
 }
 
 // Fetches every row and converts its six fields as the library would.
-void plainWalk(MYSQL_RES* res) {
+[[gnu::noinline]] void plainWalk(MYSQL_RES* res) {
     long long sum = 0;
     size_t bytes = 0;
     while (MYSQL_ROW row = mysql_fetch_row(res)) {
@@ -253,29 +253,32 @@ void BM_QtSqlWalk(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// The walk of BM_LibraryWalk from the first row; kept out of line, as plainWalk is, so that a
+// profiler can count the two walks alone (valgrind --toggle-collect).
+[[gnu::noinline]] void libraryWalk(TBrovanQry& q) {
+    long long sum = 0;
+    size_t bytes = 0;
+    for (q.GoTop(); !q.Eof(); q.Skip()) {
+        long long idx = q["idx"];
+        Date d = q["dstart"];
+        long long start = q["start"];
+        long long endi = q["endi"];
+        std::string subject = q["subject"];
+        std::string texto = q["texto"];
+        sum += idx + start + endi + d.day();
+        bytes += subject.size() + texto.size();
+    }
+    benchmark::DoNotOptimize(sum);
+    benchmark::DoNotOptimize(bytes);
+}
+
 // The walks alone, over a result stored once: the client-side cost per row without the
 // transfer from the server, which dominates (and varies on a shared machine) above.
 void BM_LibraryWalkStored(benchmark::State& state) {
     auto srv = libraryServer(state);
     if (!srv) return;
     auto q = srv->Query(selectRows(state.range(0)));
-    auto& r = *q;
-    for (auto _ : state) {
-        long long sum = 0;
-        size_t bytes = 0;
-        for (q->GoTop(); !q->Eof(); q->Skip()) {
-            long long idx = r["idx"];
-            Date d = r["dstart"];
-            long long start = r["start"];
-            long long endi = r["endi"];
-            std::string subject = r["subject"];
-            std::string texto = r["texto"];
-            sum += idx + start + endi + d.day();
-            bytes += subject.size() + texto.size();
-        }
-        benchmark::DoNotOptimize(sum);
-        benchmark::DoNotOptimize(bytes);
-    }
+    for (auto _ : state) libraryWalk(*q);
     q->End();
     srv->End();
     state.SetItemsProcessed(state.iterations() * state.range(0));

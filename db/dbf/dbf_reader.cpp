@@ -185,6 +185,14 @@ std::optional<std::string> DbfTable::memo(std::string_view field, std::string& c
     return memo_.substr(at, (stop == std::string::npos ? memo_.size() : stop) - at);
 }
 
+bool DbfTable::FieldBlank(size_t nField) const {
+    if (Eof() || nField >= fields_.size()) return false;
+    const DbfField& f = fields_[nField];
+    std::string_view raw(
+        data_.data() + headerLen_ + static_cast<size_t>(recNo_ - 1) * recLen_ + f.offset, f.length);
+    return trimBlanks(raw).empty();
+}
+
 std::optional<Value> DbfTable::FieldGet(size_t nField, std::string& cError) const {
     if (Eof() || nField >= fields_.size()) {
         cError = file_ + ": no such field or record";

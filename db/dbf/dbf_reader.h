@@ -35,6 +35,9 @@ public:
     // (no value when blank), dates (the empty date when blank), logicals, memo texts (kind
     // M). Nothing, and the reason in cError, when the memo is damaged or at the end.
     std::optional<Value> FieldGet(size_t nField, std::string& cError) const;
+    // Whether the field of the current record holds blanks only: for a memo, no text at all,
+    // as NULL is written (an empty text has a block of its own).
+    bool FieldBlank(size_t nField) const;
 
 private:
     DbfTable() = default;

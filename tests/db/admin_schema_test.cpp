@@ -249,6 +249,34 @@ TEST_F(AdminSchema, ListsMatchWildcardsAndTakeQuotesAsText) {
     EXPECT_FALSE(srv->DBExist("brovan_ma_"));
 }
 
+// Names are matched as written, whatever the session's backslash rule: "_" and "%" are
+// wildcards only in the listing's pattern.
+TEST_F(AdminSchema, ExistenceMatchesTheNameExactly) {
+    for (const char* db : {"brovan_xabc", "brovan_xp%q", "brovan_xa\\b"})
+        ASSERT_TRUE(srv->Execute(std::string("CREATE DATABASE IF NOT EXISTS ") + quotedName(db)));
+    makeTable("adm_xabc", "x INT");
+    struct Case {
+        const char* name;
+        bool exists;
+    };
+    const Case dbs[] = {{"brovan_xabc", true},  {"brovan_xa_c", false}, {"brovan_x%", false},
+                        {"brovan_xab%", false}, {"brovan_xp%q", true},  {"brovan_xp_q", false},
+                        {"brovan_xa\\b", true}, {"brovan_xa_b", false}, {"brovan_xab", false}};
+    for (const char* mode : {"", "NO_BACKSLASH_ESCAPES"}) {
+        ASSERT_TRUE(srv->Execute(std::string("SET SESSION sql_mode = '") + mode + "'"));
+        for (const Case& c : dbs)
+            EXPECT_EQ(srv->DBExist(c.name), c.exists) << c.name << " " << mode;
+        EXPECT_TRUE(srv->TableExist("adm_xabc")) << mode;
+        EXPECT_FALSE(srv->TableExist("adm_xa_c")) << mode;
+        EXPECT_FALSE(srv->TableExist("adm_x%")) << mode;
+        // The listing keeps its pattern.
+        EXPECT_EQ(srv->ListDBs("brovan_xa_c"), std::vector<std::string>{"brovan_xabc"}) << mode;
+    }
+    for (const char* db : {"brovan_xabc", "brovan_xp%q", "brovan_xa\\b"})
+        srv->Execute(std::string("DROP DATABASE IF EXISTS ") + quotedName(db));
+    EXPECT_TRUE(reported.empty());
+}
+
 TEST_F(AdminSchema, InitValuesFollowEachColumnsKindAndDefault) {
     B_SETPADRIGHT(true);
     makeTable("adm_init",

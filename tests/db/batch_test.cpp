@@ -54,6 +54,43 @@ TEST(CommitStatements, TellsTheStatementsThatEndATransaction) {
     for (const char* sql : stays) EXPECT_FALSE(commitsByItself(sql)) << sql;
 }
 
+// What a connection remembers of a table's keys outlives only statements that cannot change
+// them; anything in doubt drops it.
+TEST(TableKeys, OnlyRowStatementsKeepTheRememberedKeys) {
+    const char* keep[] = {
+        "SELECT * FROM t",
+        " update t SET a = 1",
+        "INSERT INTO t VALUES (1);",
+        "DELETE FROM t",
+        "SHOW KEYS FROM t",
+        "BEGIN",
+        "begin work",
+        "COMMIT",
+        "ROLLBACK TO SAVEPOINT s",
+        "START TRANSACTION",
+        "WITH c AS (SELECT 1) SELECT * FROM c",
+    };
+    for (const char* sql : keep) EXPECT_TRUE(keepsTableKeys(sql)) << sql;
+    const char* drop[] = {
+        "ALTER TABLE t DROP PRIMARY KEY",
+        "drop table t",
+        "CREATE UNIQUE INDEX u ON t (a)",
+        "RENAME TABLE t TO u",
+        "TRUNCATE t",
+        "USE other",
+        "CALL p()",
+        "EXECUTE s",
+        "SET STATEMENT max_statement_time = 1 FOR ALTER TABLE t ADD KEY (a)",
+        "BEGIN NOT ATOMIC ALTER TABLE t ADD UNIQUE (a); END",
+        "/*!ALTER TABLE t ADD UNIQUE (a) */",
+        "-- x\nALTER TABLE t ADD UNIQUE (a)",
+        "UPDATE t SET a = 1; ALTER TABLE t ADD UNIQUE (a)",
+        "SELECT_1",
+        "",
+    };
+    for (const char* sql : drop) EXPECT_FALSE(keepsTableKeys(sql)) << sql;
+}
+
 class BatchTest : public DbTest {
 protected:
     void SetUp() override {

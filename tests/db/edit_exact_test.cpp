@@ -1,5 +1,7 @@
 // Save and Delete reach exactly the row read, never overwrite a change made meanwhile
 // unseen, and write values as given. Each case is checked in the table itself.
+#include <functional>
+
 #include "db/row.h"
 #include "test_server.h"
 
@@ -162,6 +164,78 @@ TEST_F(EditExactTest, AChangeMadeMeanwhileIsReportedNotOverwritten) {
     (*q)["s"] = "mine";
     EXPECT_TRUE(q->Save());
     EXPECT_EQ(count("id = 1 AND s = 'mine' AND n = 10"), 1);
+    other->End();
+}
+
+// The table's keys are read once per connection: again after a reconnection or a statement
+// of its own that may change them. A key changed by another session never sends a write to
+// another row: the write finds none by the old key, reads the keys again and is sent once
+// more by the new one.
+TEST_F(EditExactTest, KeysAreRememberedAndNeverMisleadAWrite) {
+    makeTable("ex_t", "id INT NOT NULL, code INT NOT NULL, s VARCHAR(10), n INT, PRIMARY KEY (id)");
+    ASSERT_TRUE(srv->Execute("INSERT INTO ex_t VALUES (1, 10, 'same', 1), (2, 20, 'same', 2)"));
+    int keyReads = 0;
+    srv->bDebug = [&](const std::string& text, const std::string& op, int) {
+        if (op == "SQLQUERY" && text.rfind("SHOW KEYS", 0) == 0) ++keyReads;
+    };
+    auto q = srv->Query("SELECT * FROM ex_t ORDER BY id, code");
+    int version = 0;
+    auto edit = [&](long long id) {
+        for (q->GoTop(); !q->Eof() && q->GetInt("id") != id; q->Skip()) {
+        }
+        (*q)["s"] = "v" + std::to_string(++version);
+        return q->Save();
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> before;
+        int reads;
+    };
+    const Step steps[] = {
+        {"first write", [] {}, 1},
+        {"second write", [] {}, 0},
+        {"own ALTER", [&] { ASSERT_TRUE(srv->Execute("ALTER TABLE ex_t COMMENT 'x'")); }, 1},
+        {"own row statement", [&] { ASSERT_TRUE(srv->Execute("UPDATE ex_t SET n = n")); }, 0},
+        {"reconnection", [&] { srv->ReConnect(); }, 1},
+    };
+    long long id = 1;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.before();
+        keyReads = 0;
+        EXPECT_TRUE(edit(id));
+        EXPECT_EQ(keyReads, step.reads);
+        id = 3 - id;
+    }
+    EXPECT_EQ(count("s = 'v5'"), 1);
+    EXPECT_TRUE(q->Delete());  // the row just written, by the remembered key
+    EXPECT_EQ(keyReads, 1);
+    EXPECT_EQ(count("1"), 1);
+    ASSERT_TRUE(srv->Execute("INSERT INTO ex_t VALUES (1, 10, 'same', 1)"));
+    q->LoadQuery();
+
+    // Another session moves the key to code and makes id repeat.
+    auto other = connect("other");
+    ASSERT_TRUE(other->Execute("ALTER TABLE ex_t DROP PRIMARY KEY, ADD PRIMARY KEY (code)"));
+    ASSERT_TRUE(other->Execute("UPDATE ex_t SET id = 1, n = 7, s = 'same'"));
+    q->LoadQuery();
+    goToN(*q, 7);
+    ASSERT_EQ(q->GetInt("code"), 10);
+    (*q)["s"] = "mine";
+    keyReads = 0;
+    EXPECT_TRUE(q->Save());
+    EXPECT_EQ(keyReads, 1);
+    EXPECT_EQ(count("code = 10 AND s = 'mine'"), 1);
+    EXPECT_EQ(count("code = 20 AND s = 'same'"), 1);
+    // The same for a delete by a key that another session dropped since.
+    ASSERT_TRUE(other->Execute("ALTER TABLE ex_t DROP PRIMARY KEY, ADD UNIQUE KEY u (s, code)"));
+    q->LoadQuery();
+    q->GoTop();
+    long long code = q->GetInt("code");
+    EXPECT_TRUE(q->Delete());
+    EXPECT_EQ(count("code = " + std::to_string(code)), 0);
+    EXPECT_EQ(count("1"), 1);
+    EXPECT_TRUE(reported.empty());
     other->End();
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "db/binding/platform.h"
+#include "db/dbf/dbf_aliases.h"
 #include "db/export/exports.h"
 #include "db/switches.h"
 #include "test_server.h"
@@ -522,6 +523,22 @@ TEST_F(ExportTest, DbfKeepsNullsAndNamesItsCodePage) {
     EXPECT_EQ(table[29], '\0');
     EXPECT_EQ(table.substr(table.find('\r') + 1 + 1 + 11, 1), "?");  // the logical of row 1
     EXPECT_EQ(slurp(path("nulls.CPG")), "UTF-8");
+
+    // Read back by the import: the blank memo is NULL where the column takes it, the empty
+    // memo stays empty.
+    makeTable("t_dbfback", "n INT, flag TINYINT(1), memo TEXT, d DATE, s VARCHAR(5)");
+    makeTable("t_dbfback2", "n INT, memo TEXT NOT NULL");
+    for (const char* table : {"t_dbfback", "t_dbfback2"}) {
+        ASSERT_TRUE(DBFUSE(path("nulls.DBF"), "nulls", srv));
+        std::vector<std::string> fields;
+        if (std::string(table) == "t_dbfback2") fields = {"n", "memo"};
+        auto copied = srv->InsertFromDbf(table, "nulls", 500, fields);
+        EXPECT_TRUE(copied && *copied) << table;
+    }
+    DBFCLOSE("nulls");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM t_dbfback WHERE n IS NULL AND memo IS NULL").toInt(), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM t_dbfback WHERE n = 0 AND memo = ''").toInt(), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM t_dbfback2 WHERE memo = ''").toInt(), 2);
     EXPECT_TRUE(reported.empty());
 }
 

@@ -79,6 +79,49 @@ TEST_F(WritesTest, AwkwardTextsRoundTrip) {
     EXPECT_TRUE(reported.empty());
 }
 
+// Bytes reach binary columns and long texts as given, one row or several; a short text
+// column keeps its rule (trimmed, the empty text NULL).
+TEST_F(WritesTest, InsertWritesBytesAsGivenByTheColumnKind) {
+    makeTable("t_bin", "id INT PRIMARY KEY, vb VARBINARY(20), bl BLOB, tx TEXT, vc VARCHAR(20)");
+    const std::string values[] = {" a ", "a ", "", "\0\xc3\xa9 \t "s, "  "};
+    B_SETPADRIGHT(false);
+    int id = 0;
+    for (const std::string& v : values) {
+        for (bool several : {false, true}) {
+            ++id;
+            ValueArray row{id, v, v, v, "x"};
+            ASSERT_TRUE(several
+                            ? srv->Insert("t_bin", {"id", "vb", "bl", "tx", "vc"},
+                                          {Value(row), Value(ValueArray{id + 100, v, v, v, "y"})})
+                            : srv->Insert("t_bin", {"id", "vb", "bl", "tx", "vc"}, row));
+            for (const char* col : {"vb", "bl", "tx"}) {
+                auto q = srv->Query(std::string("SELECT ") + col + " IS NULL, HEX(" + col +
+                                    ") FROM t_bin WHERE id = " + std::to_string(id));
+                EXPECT_EQ(q->FieldGet(1).toInt(), 0) << col << " " << id;
+                std::string hex;
+                for (unsigned char c : v) {
+                    static const char* d = "0123456789ABCDEF";
+                    hex += d[c >> 4];
+                    hex += d[c & 15];
+                }
+                EXPECT_EQ(q->FieldGet(2).text(), hex) << col << " " << id;
+                q->End();
+            }
+        }
+    }
+    // Bytes that are no text at all.
+    ASSERT_TRUE(srv->hInsert("t_bin", {{"id", 202}, {"vb", "\xff\x80 "}, {"bl", " \xfe"}}));
+    EXPECT_EQ(scalar("SELECT CONCAT(HEX(vb), '/', HEX(bl)) FROM t_bin WHERE id = 202").text(),
+              "FF8020/20FE");
+    // The short text column trims, and its empty text is NULL, as before.
+    ASSERT_TRUE(srv->hInsert("t_bin", {{"id", 200}, {"vb", ""}, {"vc", " a "}}));
+    ASSERT_TRUE(srv->hInsert("t_bin", {{"id", 201}, {"vb", " "}, {"vc", ""}}));
+    EXPECT_EQ(scalar("SELECT CONCAT('[', vc, ']') FROM t_bin WHERE id = 200").text(), "[a]");
+    EXPECT_EQ(scalar("SELECT vc IS NULL FROM t_bin WHERE id = 201").toInt(), 1);
+    B_SETPADRIGHT(true);
+    EXPECT_TRUE(reported.empty());
+}
+
 TEST_F(WritesTest, InsertOfSeveralRowsAndItsChecks) {
     makeTable("t_ab", "a INT, b VARCHAR(10)");
     ASSERT_TRUE(srv->Insert("t_ab", {"a", "b"}, {ValueArray{1, "x"}, ValueArray{2, "y"}}));
