@@ -6,6 +6,7 @@
 
 #include "core/date.h"
 #include "db/row_buffer.h"
+#include "db/typed_read.h"
 #include "db/value.h"
 
 namespace brovan {
@@ -33,6 +34,13 @@ public:
     Field operator[](std::string_view cName);
     Value Get(std::string_view cName);
     Value Set(std::string_view cName, const Value& uValue);
+    // A column as a C++ type, as TBrovanQry::Get<T> reads it (typed_read.cpp).
+    template <class T>
+    T Get(std::string_view cName) {
+        return typed_read::get<T>(*this, cName);
+    }
+    // Whether the column holds NULL; false after reporting 9013 for a name that is no column.
+    bool IsNull(std::string_view cName);
 
     bool Save();
     void Undo(std::optional<std::string> xField = {});

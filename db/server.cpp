@@ -207,6 +207,8 @@ bool TBrovanSrv::linkAlive() {
 bool TBrovanSrv::readyToSend(std::string_view cSql) {
     if (!hMysql || connecting_) return true;
     TxWord word = transactionWord(cSql);
+    // A BEGIN would commit the transaction object's transaction unseen.
+    if (word == TxWord::Begin && scopedTransactionRefused("BEGIN")) return false;
     if (transactionLost_) {
         if (word == TxWord::None || word == TxWord::Commit) {
             // What the caller means to commit, or to add to the transaction, is gone.
@@ -304,6 +306,7 @@ std::shared_ptr<TBrovanQry> TBrovanSrv::SelectTable(
 bool TBrovanSrv::MultiQuery(const std::vector<std::string>& aSql, bool lTransaction,
                             MultiQryCallback callback) {
     if (callback) bOnMultiQry = std::move(callback);
+    if (lTransaction && scopedTransactionRefused("MultiQuery")) return false;
     if (aSql.empty()) {
         nInternalError = 9024;
         CheckError();

@@ -11,6 +11,7 @@
 #include "db/binding/field_desc.h"
 #include "db/binding/handles.h"
 #include "db/binding/mysql_binding.h"
+#include "db/transaction.h"
 #include "db/value.h"
 
 namespace brovan {
@@ -108,6 +109,12 @@ public:
     bool BeginTransaction();
     bool CommitTransaction();
     int RollBack();
+    // A transaction that rolls back when its object leaves scope unless committed
+    // (transaction.cpp). One at a time: while one is open on the connection (an object,
+    // BeginTransaction, a MultiQuery batch) it is refused (9090) and the object holds
+    // none; while an object holds one, BeginTransaction and a MultiQuery batch in a
+    // transaction are refused (9090).
+    TBrovanTransaction Transaction();
     bool SelectDB(const std::string& cDBName);
     long long LastInsertID();
     bool Ping();
@@ -327,6 +334,10 @@ private:
 
     TBrovanSrv() = default;
     friend class TBrovanQry;
+    friend class TBrovanTransaction;
+    bool scopedTransaction_ = false;  // a transaction object holds the open transaction
+    // Reports 9090 for the operation while a transaction object holds one.
+    bool scopedTransactionRefused(const char* operation);
     // Steps shared by New and Embedded once the first connection was tried: the error
     // check, the name, the registry and the default server.
     static void finishNew(const std::shared_ptr<TBrovanSrv>& s, const std::string& cNameHost);

@@ -81,6 +81,14 @@ constexpr Message kMessages[] = {
      "La clausula invade el resto de la sentencia"},
     {9066, "Statement commits by itself, not in an all or nothing batch",
      "La sentencia confirma por si misma, no en un lote de todo o nada"},
+    // Transactions by scope and typed reads.
+    {9090, "A transaction is open on the connection already",
+     "Ya hay una transaccion abierta en la conexion"},
+    {9091, "No transaction held to end", "No se tiene transaccion que terminar"},
+    {9092, "Transaction ended outside its object, nothing committed",
+     "Transaccion terminada fuera de su objeto, nada confirmado"},
+    {9093, "NULL read as a value", "NULL leido como valor"},
+    {9094, "Value does not fit the type read", "El valor no cabe en el tipo leido"},
 };
 
 std::string& language() {
