@@ -16,12 +16,12 @@
 
 namespace brovan {
 
-int TBrovanSrv::nServerId = 1;
+std::atomic<int> TBrovanSrv::nServerId = 1;
 // As the classic command-line client waits for a server; a real statement of this program
 // answers in well under the read limit.
-int TBrovanSrv::nDefaultConnectTimeout = 10;
-int TBrovanSrv::nDefaultReadTimeout = 120;
-int TBrovanSrv::nDefaultWriteTimeout = 60;
+std::atomic<int> TBrovanSrv::nDefaultConnectTimeout = 10;
+std::atomic<int> TBrovanSrv::nDefaultReadTimeout = 120;
+std::atomic<int> TBrovanSrv::nDefaultWriteTimeout = 60;
 
 namespace {
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -324,10 +325,10 @@ public:
     bool lCluster = false;            // the connection is to a node of a cluster
     std::string CurrentHost() const;  // "host:port" of the server in use; empty without one
 
-    static int nServerId;               // number of the next unnamed server
-    static int nDefaultConnectTimeout;  // 10
-    static int nDefaultReadTimeout;     // 120
-    static int nDefaultWriteTimeout;    // 60
+    static std::atomic<int> nServerId;               // number of the next unnamed server
+    static std::atomic<int> nDefaultConnectTimeout;  // 10
+    static std::atomic<int> nDefaultReadTimeout;     // 120
+    static std::atomic<int> nDefaultWriteTimeout;    // 60
 
 private:
     using Clock = std::chrono::steady_clock;
