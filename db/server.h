@@ -21,7 +21,8 @@ class TBrovanQry;
 
 // One connection to a MySQL server: statements, the open queries and the server registry.
 // Failures never throw: they are reported through CheckError and the operation returns
-// false, 0, an empty text or no value.
+// false, 0, an empty text or no value (a typed read of a plain type, Get<T>, which has no
+// such value, throws FieldReadError after the report).
 //
 // A dropped connection never loses a statement unseen. Before each statement the
 // connection is checked (a ping when it was idle nPingAfterIdle seconds); found dead, it is
@@ -34,12 +35,10 @@ class TBrovanQry;
 // Passwords written in statements (IDENTIFIED BY 'x', PASSWORD('x'), ...) are masked in
 // traces, callbacks and error reports.
 //
-// Threads: nothing is locked. One connection, one thread at a time: a server and the
-// queries made on it are used by one thread at a time (any thread, not only the one that
-// made them). The registry of servers and the default server, the error handler, the
-// switches and the error language are process-wide and unlocked as well; a program that
-// uses the library from several threads lets one thread at a time call into it, except
-// for a thread that only uses a connection of its own, made elsewhere, with bOnError set.
+// Threads: one connection, one thread at a time: a server and the queries made on it are
+// used by one thread at a time (any thread, not only the one that made them). What is
+// process-wide (the registry of servers and the default server, the error handler, the
+// switches, the error language, the connection defaults) is locked and safe from any thread.
 class TBrovanSrv : public std::enable_shared_from_this<TBrovanSrv> {
 public:
     // (server, error number, internal number?, extra text)
