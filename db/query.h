@@ -43,6 +43,8 @@ public:
     TBrovanQry(const TBrovanQry&) = delete;
     TBrovanQry& operator=(const TBrovanQry&) = delete;
 
+    // Runs the statement again and goes to its first row; LoadNextQuery takes the next result of a
+    // multi-result statement.
     void LoadQuery(bool lBuildDatas = true);
     void LoadNextQuery();
     // Rebuilds the statement from its clauses (a statement they cannot carry is run as it
@@ -173,6 +175,9 @@ public:
                                           : raw_.at(static_cast<unsigned>(nPos - 1));
     }
 
+    // The rows from the current one to the end as arrays (one column: values); FillHRow the current
+    // row as column name -> value (lEmpty: no values); whether the statement reads one table;
+    // whether it is a command rather than a SELECT.
     ValueArray FillArray(FillCallback bOnFillArray = {}, std::vector<std::string> aFields = {});
     ValueMap FillHRow(bool lEmpty = false);
     bool IsSingleTable() const { return aTables.size() == 1; }

@@ -42,6 +42,7 @@ public:
     // Whether the column holds NULL; false after reporting 9013 for a name that is no column.
     bool IsNull(std::string_view cName);
 
+    // Writes the row back through its query (the query's Save); Undo puts back the values read.
     bool Save();
     void Undo(std::optional<std::string> xField = {});
 
@@ -53,6 +54,8 @@ public:
     // row["subject"]: read or assign one field.
     class Field {
     public:
+        // The field of that name of the row: assigned and read as the row's Set and Get do,
+        // converted as Value's lenient reads convert.
         Field(TBrovanRow& row, std::string name) : row_(row), name_(std::move(name)) {}
         Field(const Field&) = delete;
         Field& operator=(const Field& other) { return *this = other.value(); }

@@ -251,6 +251,7 @@ public:
     void CloseAllQuery();
     std::vector<std::shared_ptr<TBrovanQry>> aQueries() const;  // open, in order of creation
 
+    // Registers the server under a new name (the registry's entry is renamed).
     void SetNameServer(const std::string& cName);
 
     // Fields
@@ -313,6 +314,7 @@ public:
     // what legitimately runs long (a backup, a restore, an export).
     class LongStatements {
     public:
+        // Long statements on the server until the object ends.
         explicit LongStatements(TBrovanSrv& oServer);
         ~LongStatements();
         LongStatements(const LongStatements&) = delete;

@@ -28,6 +28,8 @@ class TBrovanTransaction {
 public:
     TBrovanTransaction() = default;  // holds no transaction
     ~TBrovanTransaction();           // rolls back what was not committed
+    // Takes over the other's transaction, which then holds none; assigning rolls back what this one
+    // held.
     TBrovanTransaction(TBrovanTransaction&& other) noexcept;
     TBrovanTransaction& operator=(TBrovanTransaction&& other) noexcept;
     TBrovanTransaction(const TBrovanTransaction&) = delete;

@@ -21,6 +21,7 @@ constexpr int kValueFitError = 9094;  // the value is not one of the type read
 // (9094), or does not exist (9013). The fault was reported through the server first.
 class FieldReadError : public std::runtime_error {
 public:
+    // The error of a read of that column, with the internal number reported.
     FieldReadError(int number, const std::string& column);
     int number;          // the internal error number reported
     std::string column;  // the name read
