@@ -18,6 +18,7 @@ namespace brovan {
 class Date {
 public:
     Date() = default;  // the empty date
+    // The day of a calendar day number, or of a year, month and day.
     explicit Date(std::chrono::sys_days days)
         : days_(days.time_since_epoch().count()), empty_(false) {}
     explicit Date(std::chrono::year_month_day ymd) : Date(std::chrono::sys_days(ymd)) {}
@@ -32,9 +33,11 @@ public:
     // "YYYY-MM-DD" as the server writes dates; "0000-00-00" gives the empty date.
     static std::optional<Date> fromSql(std::string_view text);
 
+    // Whether it is the empty date (false as a condition).
     bool isEmpty() const { return empty_; }
     explicit operator bool() const { return !empty_; }
 
+    // The day as the standard library counts it; undefined for the empty date.
     std::chrono::sys_days sysDays() const {
         return std::chrono::sys_days(std::chrono::days(days_));
     }
@@ -48,6 +51,7 @@ public:
     std::string toKey() const;   // "YYYYMMDD", eight blanks when empty
     std::string toSql() const;   // "YYYY-MM-DD", empty text when empty
 
+    // That many days later or earlier; the empty date stays empty.
     Date operator+(int days) const { return empty_ ? Date() : fromDayNumber(days_ + days); }
     Date operator-(int days) const { return *this + (-days); }
     Date& operator+=(int days) { return *this = *this + days; }
@@ -57,6 +61,7 @@ public:
         return (empty_ || other.empty_) ? 0 : static_cast<int>(days_ - other.days_);
     }
 
+    // Equal days, or both empty; the empty date orders before every real one.
     bool operator==(const Date& o) const {
         return empty_ == o.empty_ && (empty_ || days_ == o.days_);
     }

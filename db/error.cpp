@@ -1,6 +1,7 @@
 #include "db/error.h"
 
 #include <iostream>
+#include <mutex>
 
 #include "db/secrets.h"
 #include "db/server.h"
@@ -18,17 +19,28 @@ ErrorHandler& handler() {
     return h;
 }
 
+std::mutex& handlerLock() {
+    static std::mutex m;
+    return m;
+}
+
 }  // namespace
 
 ErrorHandler setErrorHandler(ErrorHandler h) {
-    ErrorHandler previous = std::move(handler());
-    handler() = h ? std::move(h) : ErrorHandler(writeToStderr);
-    return previous;
+    if (!h) h = writeToStderr;
+    std::lock_guard lock(handlerLock());
+    handler().swap(h);
+    return h;
 }
 
 void raiseError(const ErrorRecord& record) {
-    // A copy, so that a handler may replace itself while it runs.
-    ErrorHandler h = handler();
+    // A copy, called outside the lock: a handler may replace itself while it runs, and
+    // several threads may report at once.
+    ErrorHandler h;
+    {
+        std::lock_guard lock(handlerLock());
+        h = handler();
+    }
     h(record);
 }
 

@@ -14,14 +14,17 @@ class TBrovanQry;
 // the query's fallback handler. It holds its own copy of the name; the query must outlive it.
 class FieldProxy {
 public:
+    // The field of that name of the query's current row.
     FieldProxy(TBrovanQry& qry, std::string name) : qry_(qry), name_(std::move(name)) {}
     FieldProxy(const FieldProxy&) = delete;
     // row["a"] = row["b"] assigns the value of b to a.
     FieldProxy& operator=(const FieldProxy& other) { return *this = other.value(); }
 
+    // The value as the query's Get gives it; assigning stores it as the query's Set does.
     Value value() const;
     FieldProxy& operator=(const Value& v);
 
+    // The value converted as Value's lenient reads convert (NULL: 0, empty text, ...).
     operator Value() const { return value(); }
     operator std::string() const { return toText(); }
     operator Date() const { return toDate(); }

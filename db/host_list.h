@@ -11,6 +11,7 @@ namespace brovan {
 struct HostEntry {
     std::string host;
     int port = 0;
+    // Same host and port.
     bool operator==(const HostEntry&) const = default;
 };
 

@@ -14,6 +14,7 @@
 #include "db/field_proxy.h"
 #include "db/registry.h"
 #include "db/row_buffer.h"
+#include "db/typed_read.h"
 #include "db/value.h"
 
 namespace brovan {
@@ -42,6 +43,8 @@ public:
     TBrovanQry(const TBrovanQry&) = delete;
     TBrovanQry& operator=(const TBrovanQry&) = delete;
 
+    // Runs the statement again and goes to its first row; LoadNextQuery takes the next result of a
+    // multi-result statement.
     void LoadQuery(bool lBuildDatas = true);
     void LoadNextQuery();
     // Rebuilds the statement from its clauses (a statement they cannot carry is run as it
@@ -88,6 +91,16 @@ public:
     // The value Get would give, by reference when the buffer already holds it typed;
     // otherwise scratch receives it.
     const Value& GetRef(std::string_view cName, Value& scratch);
+    // The field as a C++ type, exactly as the server sent it (typed_read.cpp): long long,
+    // int, unsigned long long, double, std::string (bytes as they are), Date, bool, or an
+    // optional of one, which is empty for NULL. See FieldReadError for the plain types.
+    template <class T>
+    T Get(std::string_view cName) {
+        return typed_read::get<T>(*this, cName);
+    }
+    // Whether the field of the current row is NULL (also without a row); false after
+    // reporting 9013 for a name that is no column.
+    bool IsNull(std::string_view cName);
     // Get(cName).toInt() and its kin, typed straight from the stored row when they can.
     long long GetInt(std::string_view cName);
     Date GetDate(std::string_view cName);
@@ -162,6 +175,9 @@ public:
                                           : raw_.at(static_cast<unsigned>(nPos - 1));
     }
 
+    // The rows from the current one to the end as arrays (one column: values); FillHRow the current
+    // row as column name -> value (lEmpty: no values); whether the statement reads one table;
+    // whether it is a command rather than a SELECT.
     ValueArray FillArray(FillCallback bOnFillArray = {}, std::vector<std::string> aFields = {});
     ValueMap FillHRow(bool lEmpty = false);
     bool IsSingleTable() const { return aTables.size() == 1; }
@@ -206,6 +222,7 @@ private:
     void SetData(int nPos, const Value& uValue);
     friend class TBrovanSrv;
     friend class TBrovanRow;
+    friend struct TypedCells;  // typed_read.cpp
     // Editing and paging helpers (query_edit.cpp, query_paging.cpp).
     std::optional<std::string> editTable() const;
     Value bufferValue(size_t i);  // the typed value of column i + 1 in hRow

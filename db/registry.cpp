@@ -1,6 +1,7 @@
 #include "db/registry.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "db/binding/field_desc.h"
 #include "db/error.h"
@@ -16,6 +17,13 @@ struct Entry {
     std::shared_ptr<TBrovanSrv> server;
     std::string name;
 };
+
+// Guards the registry and the default server. Never held while a server is called: End
+// unregisters, and reports reach handlers that may call back in.
+std::mutex& registryLock() {
+    static std::mutex m;
+    return m;
+}
 
 std::vector<Entry>& entries() {
     static std::vector<Entry> list;
@@ -47,15 +55,21 @@ std::shared_ptr<TBrovanSrv> orDefault(std::shared_ptr<TBrovanSrv> s) {
 }  // namespace
 
 void registerServer(const std::shared_ptr<TBrovanSrv>& oServer, const std::string& cName) {
+    std::lock_guard lock(registryLock());
     entries().push_back({oServer, cName});
 }
 
 void unregisterServer(const std::string& cName) {
+    std::shared_ptr<TBrovanSrv> leaving;  // let go of after the lock: its end may report
+    std::lock_guard lock(registryLock());
     auto it = findEntry(cName);
-    if (it != entries().end()) entries().erase(it);
+    if (it == entries().end()) return;
+    leaving = std::move(it->server);
+    entries().erase(it);
 }
 
 bool renameServer(const std::string& cOld, const std::string& cNew) {
+    std::lock_guard lock(registryLock());
     auto it = findEntry(cOld);
     if (it == entries().end()) return false;
     it->name = cNew;
@@ -63,21 +77,26 @@ bool renameServer(const std::string& cOld, const std::string& cNew) {
 }
 
 std::vector<std::shared_ptr<TBrovanSrv>> registeredServers() {
+    std::lock_guard lock(registryLock());
     std::vector<std::shared_ptr<TBrovanSrv>> out;
     for (const Entry& e : entries()) out.push_back(e.server);
     return out;
 }
 
 void SETSERVERDEFAULT(const std::shared_ptr<TBrovanSrv>& oServer) {
-    defaultServer() = oServer;
+    std::shared_ptr<TBrovanSrv> previous = oServer;
+    std::lock_guard lock(registryLock());
+    defaultServer().swap(previous);
 }
 
 std::shared_ptr<TBrovanSrv> GETSERVERDEFAULT() {
+    std::lock_guard lock(registryLock());
     return defaultServer();
 }
 
 std::shared_ptr<TBrovanSrv> GETSERVERFROMNAME(const std::optional<std::string>& cName) {
     if (!cName) return nullptr;
+    std::lock_guard lock(registryLock());
     auto it = findEntry(*cName);
     return it == entries().end() ? nullptr : it->server;
 }
@@ -118,7 +137,9 @@ void _CLOSEHOSTS(const ServerChoice& xServer) {
     std::erase(name, ' ');
     if (lowerAscii(name) == "all") {
         for (auto& s : registeredServers()) s->End();
-        entries().clear();
+        std::vector<Entry> gone;  // let go of after the lock
+        std::lock_guard lock(registryLock());
+        gone.swap(entries());
         return;
     }
     if (auto s = GETSERVERFROMNAME(*n))

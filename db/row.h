@@ -6,6 +6,7 @@
 
 #include "core/date.h"
 #include "db/row_buffer.h"
+#include "db/typed_read.h"
 #include "db/value.h"
 
 namespace brovan {
@@ -33,7 +34,15 @@ public:
     Field operator[](std::string_view cName);
     Value Get(std::string_view cName);
     Value Set(std::string_view cName, const Value& uValue);
+    // A column as a C++ type, as TBrovanQry::Get<T> reads it (typed_read.cpp).
+    template <class T>
+    T Get(std::string_view cName) {
+        return typed_read::get<T>(*this, cName);
+    }
+    // Whether the column holds NULL; false after reporting 9013 for a name that is no column.
+    bool IsNull(std::string_view cName);
 
+    // Writes the row back through its query (the query's Save); Undo puts back the values read.
     bool Save();
     void Undo(std::optional<std::string> xField = {});
 
@@ -45,6 +54,8 @@ public:
     // row["subject"]: read or assign one field.
     class Field {
     public:
+        // The field of that name of the row: assigned and read as the row's Set and Get do,
+        // converted as Value's lenient reads convert.
         Field(TBrovanRow& row, std::string name) : row_(row), name_(std::move(name)) {}
         Field(const Field&) = delete;
         Field& operator=(const Field& other) { return *this = other.value(); }

@@ -36,6 +36,8 @@ public:
 
     int find(std::string_view key) const;       // position from 0, or -1
     int findName(std::string_view name) const;  // the key "_" + name
+    // Whether the key is there; the number of values; the key and value at a position; set stores a
+    // value there.
     bool has(std::string_view key) const { return find(key) >= 0; }
     size_t size() const { return values_.size(); }
     const std::string& key(size_t i) const { return keys_[i]; }

@@ -16,12 +16,12 @@
 
 namespace brovan {
 
-int TBrovanSrv::nServerId = 1;
+std::atomic<int> TBrovanSrv::nServerId = 1;
 // As the classic command-line client waits for a server; a real statement of this program
 // answers in well under the read limit.
-int TBrovanSrv::nDefaultConnectTimeout = 10;
-int TBrovanSrv::nDefaultReadTimeout = 120;
-int TBrovanSrv::nDefaultWriteTimeout = 60;
+std::atomic<int> TBrovanSrv::nDefaultConnectTimeout = 10;
+std::atomic<int> TBrovanSrv::nDefaultReadTimeout = 120;
+std::atomic<int> TBrovanSrv::nDefaultWriteTimeout = 60;
 
 namespace {
 
@@ -208,6 +208,8 @@ bool TBrovanSrv::linkAlive() {
 bool TBrovanSrv::readyToSend(std::string_view cSql) {
     if (!hMysql || connecting_) return true;
     TxWord word = transactionWord(cSql);
+    // A BEGIN would commit the transaction object's transaction unseen.
+    if (word == TxWord::Begin && scopedTransactionRefused("BEGIN")) return false;
     if (transactionLost_) {
         if (word == TxWord::None || word == TxWord::Commit) {
             // What the caller means to commit, or to add to the transaction, is gone.
@@ -307,6 +309,7 @@ std::shared_ptr<TBrovanQry> TBrovanSrv::SelectTable(
 bool TBrovanSrv::MultiQuery(const std::vector<std::string>& aSql, bool lTransaction,
                             MultiQryCallback callback) {
     if (callback) bOnMultiQry = std::move(callback);
+    if (lTransaction && scopedTransactionRefused("MultiQuery")) return false;
     if (aSql.empty()) {
         nInternalError = 9024;
         CheckError();

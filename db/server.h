@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -13,6 +14,7 @@
 #include "db/binding/handles.h"
 #include "db/binding/mysql_binding.h"
 #include "db/prepared.h"
+#include "db/transaction.h"
 #include "db/value.h"
 
 namespace brovan {
@@ -24,7 +26,8 @@ struct TableKeyCache;
 
 // One connection to a MySQL server: statements, the open queries and the server registry.
 // Failures never throw: they are reported through CheckError and the operation returns
-// false, 0, an empty text or no value.
+// false, 0, an empty text or no value (a typed read of a plain type, Get<T>, which has no
+// such value, throws FieldReadError after the report).
 //
 // A dropped connection never loses a statement unseen. Before each statement the
 // connection is checked (a ping when it was idle nPingAfterIdle seconds); found dead, it is
@@ -37,12 +40,10 @@ struct TableKeyCache;
 // Passwords written in statements (IDENTIFIED BY 'x', PASSWORD('x'), ...) are masked in
 // traces, callbacks and error reports.
 //
-// Threads: nothing is locked. One connection, one thread at a time: a server and the
-// queries made on it are used by one thread at a time (any thread, not only the one that
-// made them). The registry of servers and the default server, the error handler, the
-// switches and the error language are process-wide and unlocked as well; a program that
-// uses the library from several threads lets one thread at a time call into it, except
-// for a thread that only uses a connection of its own, made elsewhere, with bOnError set.
+// Threads: one connection, one thread at a time: a server and the queries made on it are
+// used by one thread at a time (any thread, not only the one that made them). What is
+// process-wide (the registry of servers and the default server, the error handler, the
+// switches, the error language, the connection defaults) is locked and safe from any thread.
 class TBrovanSrv : public std::enable_shared_from_this<TBrovanSrv> {
 public:
     // (server, error number, internal number?, extra text)
@@ -113,6 +114,12 @@ public:
     bool BeginTransaction();
     bool CommitTransaction();
     int RollBack();
+    // A transaction that rolls back when its object leaves scope unless committed
+    // (transaction.cpp). One at a time: while one is open on the connection (an object,
+    // BeginTransaction, a MultiQuery batch) it is refused (9090) and the object holds
+    // none; while an object holds one, BeginTransaction and a MultiQuery batch in a
+    // transaction are refused (9090).
+    TBrovanTransaction Transaction();
     bool SelectDB(const std::string& cDBName);
     long long LastInsertID();
     bool Ping();
@@ -273,6 +280,7 @@ public:
     void CloseAllQuery();
     std::vector<std::shared_ptr<TBrovanQry>> aQueries() const;  // open, in order of creation
 
+    // Registers the server under a new name (the registry's entry is renamed).
     void SetNameServer(const std::string& cName);
 
     // Fields
@@ -335,6 +343,7 @@ public:
     // what legitimately runs long (a backup, a restore, an export).
     class LongStatements {
     public:
+        // Long statements on the server until the object ends.
         explicit LongStatements(TBrovanSrv& oServer);
         ~LongStatements();
         LongStatements(const LongStatements&) = delete;
@@ -346,16 +355,20 @@ public:
     bool lCluster = false;            // the connection is to a node of a cluster
     std::string CurrentHost() const;  // "host:port" of the server in use; empty without one
 
-    static int nServerId;               // number of the next unnamed server
-    static int nDefaultConnectTimeout;  // 10
-    static int nDefaultReadTimeout;     // 120
-    static int nDefaultWriteTimeout;    // 60
+    static std::atomic<int> nServerId;               // number of the next unnamed server
+    static std::atomic<int> nDefaultConnectTimeout;  // 10
+    static std::atomic<int> nDefaultReadTimeout;     // 120
+    static std::atomic<int> nDefaultWriteTimeout;    // 60
 
 private:
     using Clock = std::chrono::steady_clock;
 
     TBrovanSrv() = default;
     friend class TBrovanQry;
+    friend class TBrovanTransaction;
+    bool scopedTransaction_ = false;  // a transaction object holds the open transaction
+    // Reports 9090 for the operation while a transaction object holds one.
+    bool scopedTransactionRefused(const char* operation);
     // Steps shared by New and Embedded once the first connection was tried: the error
     // check, the name, the registry and the default server.
     static void finishNew(const std::shared_ptr<TBrovanSrv>& s, const std::string& cNameHost);

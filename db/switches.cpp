@@ -1,19 +1,19 @@
 #include "db/switches.h"
 
+#include <atomic>
+
 #include "db/binding/field_desc.h"
 
 namespace brovan {
 
 namespace {
 
-bool caseSensitive = false;
-bool padRight = true;
-bool logicalValue = true;
+std::atomic<bool> caseSensitive = false;
+std::atomic<bool> padRight = true;
+std::atomic<bool> logicalValue = true;
 
-bool swap(bool& setting, std::optional<bool> on) {
-    bool previous = setting;
-    if (on) setting = *on;
-    return previous;
+bool swap(std::atomic<bool>& setting, std::optional<bool> on) {
+    return on ? setting.exchange(*on) : setting.load();
 }
 
 }  // namespace
@@ -33,7 +33,7 @@ std::string B_LOWERCASE(std::string_view cName) {
     if (b == std::string_view::npos) return {};
     size_t e = cName.find_last_not_of(' ');
     std::string name(cName.substr(b, e - b + 1));
-    return caseSensitive ? name : lowerAscii(std::move(name));
+    return caseSensitive.load() ? name : lowerAscii(std::move(name));
 }
 
 }  // namespace brovan

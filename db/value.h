@@ -19,6 +19,7 @@ namespace brovan {
 class Number {
 public:
     Number() = default;
+    // A whole number.
     Number(long long whole) : whole_(whole) {}
     // decimals < 0: none when the value is whole, otherwise two.
     explicit Number(double value, int decimals = -1);
@@ -29,6 +30,8 @@ public:
     // Keeps the text's digits.
     static Number fromText(std::string_view text);
 
+    // Whether it has no fraction; the number as an integer (fraction dropped, towards zero; clamped
+    // to the 64-bit range), as a double, its count of decimals.
     bool isWhole() const;
     long long toInt() const;  // fraction dropped, towards zero; clamped to the 64-bit range
     double toDouble() const { return rep_ == Rep::Whole ? static_cast<double>(whole_) : real_; }
@@ -38,6 +41,7 @@ public:
     // same double (the decimals of a computed number are for display only).
     std::string literal() const;
 
+    // Equal by value.
     bool operator==(const Number& o) const;
 
 private:
@@ -63,6 +67,7 @@ using ValueMap = std::map<std::string, Value>;
 class Value {
 public:
     Value() = default;  // no value
+    // A number, a text (C), a date, a logical, an array or a map.
     Value(int n) : v_(Number(static_cast<long long>(n))) {}
     Value(long n) : v_(Number(static_cast<long long>(n))) {}
     Value(long long n) : v_(Number(n)) {}
@@ -79,12 +84,14 @@ public:
     Value(ValueArray a) : v_(std::move(a)) {}
     Value(ValueMap h) : v_(std::move(h)) {}
 
+    // A long text (M) or a timestamp text (T).
     static Value memo(std::string text) { return Value(Text{std::move(text), 'M'}); }
     static Value timestamp(std::string text) { return Value(Text{std::move(text), 'T'}); }
     // A logical read from a stored number (a TINYINT holding 7 is true): it keeps that
     // number, so that writing it back unchanged stores the same number.
     static Value logicalOf(long long nStored) { return Value(Logical{nStored != 0, nStored}); }
 
+    // The kind letter, and whether the value is of each kind.
     char Kind() const;
     bool isNone() const { return std::holds_alternative<std::monostate>(v_); }
     bool isNumber() const { return std::holds_alternative<Number>(v_); }

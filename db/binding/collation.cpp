@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <mutex>
 
 #include "db/binding/mysql_binding.h"
 
@@ -104,6 +105,7 @@ char lowerAsciiChar(char c) {
 }
 
 struct Learnt {
+    std::mutex lock;  // connections of several threads learn collations
     std::map<std::string, std::shared_ptr<const Collation>> byName;  // "version/name"
 };
 
@@ -162,14 +164,19 @@ std::shared_ptr<const Collation> Collation::named(const ConnectionHandle& h,
     if (way == Way::Bytes) return std::make_shared<const Collation>(name, way, pad);
     if (!canAsk(h)) return bytes();
     const std::string key = MYSERVERINFO(h) + "/" + name;
-    auto& known = learnt().byName;
-    if (auto it = known.find(key); it != known.end()) {
-        if (it->second->way_ != Way::Server || !it->second->conn_.expired()) return it->second;
+    Learnt& l = learnt();
+    {
+        std::lock_guard lock(l.lock);
+        if (auto it = l.byName.find(key); it != l.byName.end()) {
+            if (it->second->way_ != Way::Server || !it->second->conn_.expired()) return it->second;
+        }
     }
+    // Learnt outside the lock: it asks the server.
     auto c = std::make_shared<Collation>(name, way, pad);
     c->conn_ = h;
     if (way == Way::Weights && !c->load(h)) c->way_ = Way::Server;
-    known[key] = c;
+    std::lock_guard lock(l.lock);
+    l.byName[key] = c;
     return c;
 }
 

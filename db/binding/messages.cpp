@@ -1,3 +1,4 @@
+#include <atomic>
 #include <map>
 #include <string>
 
@@ -84,45 +85,46 @@ constexpr Message kMessages[] = {
     // Bound parameters.
     {9080, "Value can not be bound to a placeholder", "Valor no se puede ligar a un marcador"},
     {9081, "Values do not match the placeholders", "Los valores no concuerdan con los marcadores"},
+    // Transactions by scope and typed reads.
+    {9090, "A transaction is open on the connection already",
+     "Ya hay una transaccion abierta en la conexion"},
+    {9091, "No transaction held to end", "No se tiene transaccion que terminar"},
+    {9092, "Transaction ended outside its object, nothing committed",
+     "Transaccion terminada fuera de su objeto, nada confirmado"},
+    {9093, "NULL read as a value", "NULL leido como valor"},
+    {9094, "Value does not fit the type read", "El valor no cabe en el tipo leido"},
 };
 
-std::string& language() {
-    static std::string lang = "EN";
-    return lang;
-}
+std::atomic<bool> spanish = false;  // else English
 
-// The table of the current language, made again only when the language changes.
-const std::map<int, std::string>& table() {
-    static std::map<int, std::string> loaded;
-    static std::string loadedFor;
-    if (loadedFor != language() || loaded.empty()) {
-        loaded.clear();
-        bool es = language() == "ES";
-        for (const Message& m : kMessages) loaded[m.code] = es ? m.es : m.en;
-        loadedFor = language();
-    }
+// Code -> its message, made once; never changed after.
+const std::map<int, const Message*>& table() {
+    static const std::map<int, const Message*> loaded = [] {
+        std::map<int, const Message*> t;
+        for (const Message& m : kMessages) t[m.code] = &m;
+        return t;
+    }();
     return loaded;
 }
 
 }  // namespace
 
 std::string BRV_SETLANGUAGE(const std::string& cLanguage) {
-    std::string previous = language();
     std::string upper = cLanguage;
     for (char& c : upper)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    language() = upper == "ES" ? "ES" : "EN";
-    return previous;
+    return spanish.exchange(upper == "ES") ? "ES" : "EN";
 }
 
 std::string BRV_GETLANGUAGE() {
-    return language();
+    return spanish.load() ? "ES" : "EN";
 }
 
 std::string BRV_GETERROTEXT(int nCode) {
     const auto& t = table();
     auto it = t.find(nCode);
-    return it == t.end() ? std::string() : it->second;
+    if (it == t.end()) return {};
+    return spanish.load() ? it->second->es : it->second->en;
 }
 
 }  // namespace brovan

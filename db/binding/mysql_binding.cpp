@@ -22,8 +22,25 @@ namespace brovan {
 namespace {
 
 // A connection argument that holds no connection: the program's argument error.
+// The client library's per-thread state, set up in each thread that calls it and let go
+// of when the thread ends, as the client library asks of threaded programs.
+class ClientThread {
+public:
+    ClientThread() { mysql_thread_init(); }
+    ~ClientThread() { mysql_thread_end(); }
+    ClientThread(const ClientThread&) = delete;
+    ClientThread& operator=(const ClientThread&) = delete;
+};
+
+void threadReady() {
+    thread_local ClientThread thread;
+}
+
 bool noConnection(const ConnectionHandle& h, const char* operation) {
-    if (h) return false;
+    if (h) {
+        threadReady();
+        return false;
+    }
     raiseError({"BASE", 2020, 2, "Argument error", operation});
     return true;
 }
@@ -66,6 +83,7 @@ ConnectionHandle MYSQLCONNECT(const std::string& cHost, const std::string& cUser
         noteNoHandle(9051, std::move(why));
         return nullptr;
     }
+    threadReady();
     MYSQL* mysql = mysql_init(nullptr);
     if (!mysql) return nullptr;
     auto handle = std::make_shared<Connection>(mysql, clientLibraryKeepAlive());

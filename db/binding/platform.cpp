@@ -1,6 +1,7 @@
 #include "db/binding/platform.h"
 
 #include <clocale>
+#include <mutex>
 #include <utility>
 
 namespace brovan {
@@ -10,6 +11,11 @@ namespace {
 ClipboardHook& clipboardHook() {
     static ClipboardHook hook;
     return hook;
+}
+
+std::mutex& hookLock() {
+    static std::mutex m;
+    return m;
 }
 
 }  // namespace
@@ -25,11 +31,16 @@ std::string GETTHOUSANDSEP() {
 }
 
 ClipboardHook SETCLIPBOARDHOOK(ClipboardHook hook) {
+    std::lock_guard lock(hookLock());
     return std::exchange(clipboardHook(), std::move(hook));
 }
 
 bool SETCLIPBOARDDATA(const std::string& cText) {
-    const ClipboardHook& hook = clipboardHook();
+    ClipboardHook hook;
+    {
+        std::lock_guard lock(hookLock());
+        hook = clipboardHook();
+    }
     return hook ? hook(cText) : false;
 }
 

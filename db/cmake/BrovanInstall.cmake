@@ -29,6 +29,8 @@ install(FILES
     ${PROJECT_SOURCE_DIR}/db/secrets.h
     ${PROJECT_SOURCE_DIR}/db/server.h
     ${PROJECT_SOURCE_DIR}/db/switches.h
+    ${PROJECT_SOURCE_DIR}/db/transaction.h
+    ${PROJECT_SOURCE_DIR}/db/typed_read.h
     ${PROJECT_SOURCE_DIR}/db/value.h
     DESTINATION ${BROVAN_HEADER_DIR}/db COMPONENT Brovan_Development)
 install(FILES

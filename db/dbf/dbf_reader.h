@@ -20,10 +20,12 @@ public:
     // Nothing, and the reason in cError, when the file cannot be read or is damaged.
     static std::shared_ptr<DbfTable> Open(const std::string& cFile, std::string& cError);
 
+    // The fields of the table, in file order.
     const std::vector<DbfField>& Fields() const { return fields_; }
     // Position of a field by name (case ignored), from 0; nothing when there is none.
     std::optional<size_t> FieldPos(const std::string& cName) const;
 
+    // Records and position: counted from 1, end of file after the last.
     long long RecCount() const { return recCount_; }  // every record, deleted ones too
     long long RecNo() const { return recNo_; }        // from 1; RecCount() + 1 at the end
     bool Eof() const { return recNo_ > recCount_; }

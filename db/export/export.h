@@ -19,6 +19,7 @@ struct FieldDesc;
 // exp["cFieldDelimiter"] = ",": one setting of an export, read or set by name.
 class ExportSetting {
 public:
+    // The setting of that name of the export; assigning sets it, reading gives it.
     ExportSetting(TBrovanExport& exp, std::string name) : exp_(exp), name_(std::move(name)) {}
     ExportSetting(const ExportSetting&) = delete;
     ExportSetting& operator=(const ExportSetting& other) { return *this = other.value(); }
@@ -142,6 +143,7 @@ protected:
     // NULL, else through its picture; with lUnpadded without the library's padding.
     std::string shownText(const Column& c, Value& scratch, bool lUnpadded) const;
 
+    // The query, columns, pictures, file, header and callbacks of the export that hands over.
     void takeSettingsFrom(const TBrovanExport& main);
 
 private:

@@ -25,6 +25,15 @@ if grep -rlE '#include *[<"](mysql|mariadb)' "$prefix/include"; then
     fail "an installed header includes the client library's headers"
 fi
 
+# The guide, and the API reference beside it when the build made it.
+guide="$(find "$prefix" -name guide.md -path '*/doc/*' | head -n1)"
+[ -n "$guide" ] || fail "the guide was not installed"
+if [ -f "$build/db/docs/html/index.html" ]; then
+    [ -f "$(dirname "$guide")/reference/index.html" ] || fail "the API reference was not installed"
+    grep -rq "TBrovanTransaction" "$(dirname "$guide")/reference" ||
+        fail "the installed reference lacks the library's classes"
+fi
+
 if [ -e "$prefix/bin/mirel-calendar" ]; then
     command -v desktop-file-validate >/dev/null || fail "desktop-file-validate is missing"
     desktop-file-validate "$prefix/share/applications/mirel-calendar.desktop"

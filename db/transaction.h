@@ -1,0 +1,55 @@
+#pragma once
+
+#include <memory>
+
+namespace brovan {
+
+class TBrovanSrv;
+
+// Internal numbers of transactions by scope.
+// A transaction is open on the connection already (a transaction object, BeginTransaction
+// or a batch of MultiQuery): the new one is refused and nothing is sent.
+constexpr int kTransactionOpenError = 9090;
+// Commit or RollBack of a transaction object that holds no transaction: refused, or ended.
+constexpr int kTransactionEndedError = 9091;
+// The transaction of the object was ended by other means (a COMMIT, ROLLBACK or BEGIN
+// statement, CommitTransaction, RollBack): what followed ran outside it, so its Commit fails.
+constexpr int kTransactionEndedElsewhere = 9092;
+
+// A transaction that rolls back when it leaves scope unless it was committed:
+//   auto t = srv->Transaction();
+//   srv->hInsert(...);
+//   if (!t.Commit()) ...;  // reported through the server's error callback
+// Made by TBrovanSrv::Transaction, one at a time per connection. It keeps its server alive.
+// It follows the server's rules for transactions: a transaction lost with its connection
+// refuses every further statement (9046) until the object commits (which then fails) or
+// rolls back, and so ends it.
+class TBrovanTransaction {
+public:
+    TBrovanTransaction() = default;  // holds no transaction
+    ~TBrovanTransaction();           // rolls back what was not committed
+    // Takes over the other's transaction, which then holds none; assigning rolls back what this one
+    // held.
+    TBrovanTransaction(TBrovanTransaction&& other) noexcept;
+    TBrovanTransaction& operator=(TBrovanTransaction&& other) noexcept;
+    TBrovanTransaction(const TBrovanTransaction&) = delete;
+    TBrovanTransaction& operator=(const TBrovanTransaction&) = delete;
+
+    // Whether the object holds an open transaction (began, not yet committed or rolled back).
+    bool Active() const { return server_ != nullptr; }
+    // Commits and ends the transaction; false after reporting when nothing was committed
+    // (the commit failed, the transaction was lost or ended by other means, or there was
+    // none). After a failed commit the transaction is over: it is rolled back.
+    bool Commit();
+    // Rolls back and ends the transaction; false when there was none or the server refused.
+    bool RollBack();
+
+private:
+    friend class TBrovanSrv;
+    explicit TBrovanTransaction(std::shared_ptr<TBrovanSrv> server) : server_(std::move(server)) {}
+    void release();  // the server holds no transaction object any more
+
+    std::shared_ptr<TBrovanSrv> server_;
+};
+
+}  // namespace brovan
