@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QString>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -25,6 +26,7 @@ class TMirel;
 class TCalInfo;
 class LiveWatch;
 class QTimer;
+class TSearchBox;
 
 // The program: the main window with the explorer panel on the left and the
 // calendar on the right; it answers the calendar's callbacks with statements
@@ -101,6 +103,22 @@ public:
     bool lLiveFailed = false;
     // Seconds between checks, set before Show; 0 runs none (tests drive CheckLive).
     int nLiveSeconds = 10;
+
+    // ---- Search and printing (sample_mirel_find.cpp, sample_mirel_print.cpp)
+    // Ctrl+F: the search field over the calendar; typing lists the appointments
+    // that hold the words, Enter opens the day of the chosen one.
+    void OpenSearch();
+    void Search(const std::string& cText);
+    void OpenFound(int nRow);
+    // Ctrl+P: the shown day, week or month to a printer the user picks.
+    void PrintShown();
+    // The same pages to a PDF file the user picks.
+    void ExportPdf();
+    // The same pages to cFile, without asking; false, with the user told, on failure.
+    bool WritePdf(const QString& cFile, bool lLetter, bool lLandscape);
+    void BuildFindPanel();
+    QPointer<TSearchBox> oSearch;
+    std::vector<AppointmentRow> aFound;  // the rows the search box lists
 
 private:
     bool liveBusy() const;

@@ -1,0 +1,58 @@
+#include "app/appointment_search.h"
+
+#include <algorithm>
+
+#include "app/error_capture.h"
+#include "app/search_sql.h"
+#include "calendar/mirel.h"
+#include "calendar/names.h"
+#include "db/literals.h"
+#include "db/query.h"
+#include "db/server.h"
+
+using namespace brovan;
+
+SearchResult FindAppointments(TBrovanSrv& oServer, const std::string& cText, int nLimit) {
+    SearchResult out;
+    const auto quote = [&oServer](const std::string& text) {
+        return CLIPVALUE2SQL(Value::memo(text), 'M', true, false, oServer.hMysql);
+    };
+    // One row more than listed tells that there are more.
+    const std::string sql = SearchSql(SearchWords(cText), quote, nLimit + 1);
+    if (sql.empty()) return out;
+    ErrorCapture capture;
+    auto qry = oServer.Query(sql);
+    if (qry) {
+        while (!qry->Eof()) {
+            out.aRows.push_back(ReadAppointment(*qry));
+            qry->Skip();
+        }
+        qry->End();
+    }
+    if (capture.failed()) {
+        out.failure = capture.text();
+    } else if (!qry) {
+        out.failure = "no database server";
+    }
+    if (out.failure) {
+        out.aRows.clear();
+    } else if (static_cast<int>(out.aRows.size()) > nLimit) {
+        out.aRows.resize(static_cast<std::size_t>(nLimit));
+        out.lMore = true;
+    }
+    return out;
+}
+
+std::string FoundLine(const AppointmentRow& row, bool lAmPm) {
+    std::string what = row.subject.value_or("");
+    if (what.empty()) {
+        const std::string text = row.text.value_or("");
+        what = text.substr(0, text.find('\n'));
+    }
+    const auto time = [lAmPm](const std::optional<long long>& t) {
+        std::string s = TMirel::ConvertTime(static_cast<int>(t.value_or(0)), lAmPm);
+        return s.substr(std::min(s.find_first_not_of(' '), s.size()));
+    };
+    return Short(WeekdayName(row.day)) + " " + row.day.toText() + "  " + time(row.start) + " - " +
+           time(row.endi) + "  " + what;
+}
