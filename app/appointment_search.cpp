@@ -12,16 +12,26 @@
 
 using namespace brovan;
 
-SearchResult FindAppointments(TBrovanSrv& oServer, const std::string& cText, int nLimit) {
+SearchResult FindAppointments(TBrovanSrv& oServer, const std::string& cText, int nLimit,
+                              int nDense) {
     SearchResult out;
     const auto quote = [&oServer](const std::string& text) {
         return CLIPVALUE2SQL(Value::memo(text), 'M', true, false, oServer.hMysql);
     };
-    // One row more than listed tells that there are more.
-    const std::string sql = SearchSql(SearchWords(cText), quote, nLimit + 1);
-    if (sql.empty()) return out;
+    const std::vector<std::string> words = SearchWords(cText);
+    if (words.empty()) return out;
     ErrorCapture capture;
-    auto qry = oServer.Query(sql);
+    // How many rows each word starts decides where the server begins.
+    std::vector<long long> counts;
+    auto qry = oServer.Query(SearchCountSql(words, quote, nDense));
+    if (qry) {
+        for (std::size_t i = 0; i < words.size(); ++i)
+            counts.push_back(
+                static_cast<long long>(qry->FieldGet("n" + std::to_string(i)).number().toDouble()));
+        qry->End();
+        // One row more than listed tells that there are more.
+        qry = oServer.Query(SearchSql(words, quote, nLimit + 1, SearchDriver(counts, nDense)));
+    }
     if (qry) {
         while (!qry->Eof()) {
             out.aRows.push_back(ReadAppointment(*qry));

@@ -16,7 +16,11 @@ struct SearchResult {
     bool lMore = false;                  // more rows matched than are listed
     std::optional<std::string> failure;  // why the server gave no answer
 };
-SearchResult FindAppointments(brovan::TBrovanSrv& oServer, const std::string& cText, int nLimit);
+// nDense: a word that starts this many rows of the word table is in a large
+// part of the appointments, and walking them by day finds the first ones soonest.
+inline constexpr int kSearchDense = 20000;
+SearchResult FindAppointments(brovan::TBrovanSrv& oServer, const std::string& cText, int nLimit,
+                              int nDense = kSearchDense);
 
 // One line of the result list: "Mon 01/05/2026  9:30 am - 10:00 am  Subject" (the
 // first line of the text when there is no subject).

@@ -17,8 +17,9 @@ namespace {
 
 class Search : public ShellE2E {
 protected:
-    std::vector<int> found(const std::string& text, int limit = 50) {
-        const SearchResult r = FindAppointments(*admin, text, limit);
+    // dense 1 takes every word as one in most rows: the server walks citas by day.
+    std::vector<int> found(const std::string& text, int limit = 50, int dense = kSearchDense) {
+        const SearchResult r = FindAppointments(*admin, text, limit, dense);
         EXPECT_FALSE(r.failure) << *r.failure;
         std::vector<int> keys;
         for (const auto& row : r.aRows) keys.push_back(row.idx);
@@ -49,7 +50,10 @@ TEST_F(Search, FindsShortWordsPrefixesAndAccents) {
         {"%", {}},            // no word: nothing asked
         {"  ", {}},
     };
-    for (const Case& c : cases) EXPECT_EQ(found(c.typed), c.keys) << c.typed;
+    for (const Case& c : cases) {
+        EXPECT_EQ(found(c.typed), c.keys) << c.typed;
+        EXPECT_EQ(found(c.typed, 50, 1), c.keys) << c.typed << " (walking by day)";
+    }
 }
 
 // The words follow every write of citas, by this program or any other.
@@ -79,12 +83,14 @@ TEST_F(Search, ListsTheFirstAndTellsThereAreMore) {
     const Date d = someDay();
     std::vector<int> keys;
     for (int i = 0; i < 5; ++i) keys.push_back(insertRow(d + (4 - i), 900, 930, "standup", ""));
-    const SearchResult r = FindAppointments(*admin, "standup", 3);
-    ASSERT_FALSE(r.failure);
-    EXPECT_TRUE(r.lMore);
-    ASSERT_EQ(r.aRows.size(), 3u);
-    EXPECT_EQ(r.aRows[0].idx, keys[4]);  // the earliest day first
-    EXPECT_EQ(r.aRows[0].day, d);
+    for (const int dense : {kSearchDense, 1}) {
+        const SearchResult r = FindAppointments(*admin, "standup", 3, dense);
+        ASSERT_FALSE(r.failure);
+        EXPECT_TRUE(r.lMore);
+        ASSERT_EQ(r.aRows.size(), 3u);
+        EXPECT_EQ(r.aRows[0].idx, keys[4]);  // the earliest day first
+        EXPECT_EQ(r.aRows[0].day, d);
+    }
 }
 
 // Ctrl+F, typing and Enter: the day of the chosen appointment opens with it selected.

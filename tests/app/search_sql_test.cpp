@@ -33,14 +33,36 @@ TEST(SearchWords, LongWordsCutInCharacters) {
     EXPECT_EQ(words[1], "b");
 }
 
-TEST(SearchSql, EveryWordAsAPrefixThroughTheQuote) {
+// Read from the rarest word and probe the others on its rows, or walk citas by day.
+TEST(SearchSql, ReadsFromTheRarestWordOrWalksByDay) {
     const auto quote = [](const std::string& s) { return "<" + s + ">"; };
     EXPECT_EQ(SearchSql({}, quote, 10), "");
-    EXPECT_EQ(SearchSql({"tv", "Café"}, quote, 201),
-              "SELECT c.idx, c.dstart, c.start, c.endi, c.subject, c.texto FROM citas c WHERE "
-              "c.idx IN (SELECT w.idx FROM citas_words w WHERE w.word LIKE <tv%>) AND "
-              "c.idx IN (SELECT w.idx FROM citas_words w WHERE w.word LIKE <Café%>) "
-              "ORDER BY c.dstart, c.start, c.idx LIMIT 201");
+    const std::string head =
+        "SELECT c.idx, c.dstart, c.start, c.endi, c.subject, c.texto FROM citas c";
+    const std::string probeTv =
+        "(SELECT 1 FROM citas_words w WHERE w.idx = c.idx AND w.word LIKE <tv%> LIMIT 1) IS NOT "
+        "NULL";
+    const std::string tail = " ORDER BY c.dstart, c.start, c.idx LIMIT 201";
+    EXPECT_EQ(
+        SearchSql({"tv", "Café"}, quote, 201, 1),
+        head + " WHERE c.idx IN (SELECT w.idx FROM citas_words w WHERE w.word LIKE <Café%>) AND " +
+            probeTv + tail);
+    EXPECT_EQ(SearchSql({"tv"}, quote, 201, -1),
+              head + " FORCE INDEX (by_day) WHERE " + probeTv + tail);
+    EXPECT_EQ(SearchCountSql({"a", "b"}, quote, 50),
+              "SELECT (SELECT COUNT(*) FROM (SELECT 1 FROM citas_words w WHERE w.word LIKE <a%> "
+              "LIMIT 50) t) AS n0, (SELECT COUNT(*) FROM (SELECT 1 FROM citas_words w WHERE "
+              "w.word LIKE <b%> LIMIT 50) t) AS n1");
+}
+
+TEST(SearchSql, DriverIsTheRarestWordBelowTheCap) {
+    struct Case {
+        std::vector<long long> counts;
+        int driver;
+    };
+    const std::vector<Case> cases{{{5}, 0},      {{50}, -1},   {{40, 3, 7}, 1},
+                                  {{50, 49}, 1}, {{0, 50}, 0}, {{50, 50}, -1}};
+    for (const Case& c : cases) EXPECT_EQ(SearchDriver(c.counts, 50), c.driver);
 }
 
 }  // namespace
