@@ -30,7 +30,7 @@ SearchResult FindAppointments(TBrovanSrv& oServer, const std::string& cText, int
                 static_cast<long long>(qry->FieldGet("n" + std::to_string(i)).number().toDouble()));
         qry->End();
         // One row more than listed tells that there are more.
-        qry = oServer.Query(SearchSql(words, quote, nLimit + 1, SearchDriver(counts, nDense)));
+        qry = oServer.Query(SearchSql(words, quote, nLimit + 1, SearchWalks(counts, nDense)));
     }
     if (qry) {
         while (!qry->Eof()) {

@@ -40,29 +40,25 @@ std::string prefix(const std::string& w,
 
 std::string SearchSql(const std::vector<std::string>& aWords,
                       const std::function<std::string(const std::string&)>& quote, int nLimit,
-                      int nDriver) {
+                      bool lWalk) {
     if (aWords.empty()) return {};
-    const bool walk = nDriver < 0 || nDriver >= static_cast<int>(aWords.size());
-    std::string sql = "SELECT c.idx, c.dstart, c.start, c.endi, c.subject, c.texto FROM citas c";
+    const std::string columns = "SELECT c.idx, c.dstart, c.start, c.endi, c.subject, c.texto";
+    const std::string order = " ORDER BY c.dstart, c.start, c.idx";
+    const std::string limit = " LIMIT " + std::to_string(std::max(nLimit, 0));
+    std::string where;
+    for (const std::string& w : aWords) {
+        where += where.empty() ? " WHERE " : " AND ";
+        // A probe of the row's own words (a subquery with LIMIT never becomes a join).
+        where += lWalk
+                     ? "(SELECT 1 FROM citas_words w WHERE w.idx = c.idx AND " + prefix(w, quote) +
+                           " LIMIT 1) IS NOT NULL"
+                     : "c.idx IN (SELECT w.idx FROM citas_words w WHERE " + prefix(w, quote) + ")";
+    }
     // In the order of the day index, so that the walk stops at the limit.
-    if (walk) sql += " FORCE INDEX (by_day)";
-    std::vector<std::string> terms;
-    if (!walk) {
-        terms.push_back("c.idx IN (SELECT w.idx FROM citas_words w WHERE " +
-                        prefix(aWords[static_cast<std::size_t>(nDriver)], quote) + ")");
-    }
-    for (std::size_t i = 0; i < aWords.size(); ++i) {
-        if (!walk && static_cast<int>(i) == nDriver) continue;
-        // A probe of the row's own words (a subquery with LIMIT is never turned into a join).
-        terms.push_back("(SELECT 1 FROM citas_words w WHERE w.idx = c.idx AND " +
-                        prefix(aWords[i], quote) + " LIMIT 1) IS NOT NULL");
-    }
-    const char* glue = " WHERE ";
-    for (const std::string& t : terms) {
-        sql += glue + t;
-        glue = " AND ";
-    }
-    return sql + " ORDER BY c.dstart, c.start, c.idx LIMIT " + std::to_string(std::max(nLimit, 0));
+    if (lWalk) return columns + " FROM citas c FORCE INDEX (by_day)" + where + order + limit;
+    // The long texts stay out of the sort.
+    return columns + " FROM (SELECT c.idx FROM citas c" + where + order + limit +
+           ") k JOIN citas c ON c.idx = k.idx" + order;
 }
 
 std::string SearchCountSql(const std::vector<std::string>& aWords,
@@ -77,12 +73,7 @@ std::string SearchCountSql(const std::vector<std::string>& aWords,
     return sql;
 }
 
-int SearchDriver(const std::vector<long long>& aCounts, long long nCap) {
-    int best = -1;
-    for (std::size_t i = 0; i < aCounts.size(); ++i) {
-        if (aCounts[i] >= nCap) continue;
-        if (best < 0 || aCounts[i] < aCounts[static_cast<std::size_t>(best)])
-            best = static_cast<int>(i);
-    }
-    return best;
+bool SearchWalks(const std::vector<long long>& aCounts, long long nCap) {
+    return !aCounts.empty() &&
+           std::all_of(aCounts.begin(), aCounts.end(), [nCap](long long n) { return n >= nCap; });
 }

@@ -21,16 +21,16 @@ std::vector<std::string> SearchWords(const std::string& cText);
 // nLimit rows. Case and accents compare as the table's collation does. quote
 // gives a text's escaped literal, quotes included. Empty for no words.
 //
-// nDriver names the word whose rows are read first (the one fewest rows hold),
-// the others checked on each of them; -1 walks citas by day instead, checking
-// every word on each row until nLimit are found: quicker when every word is in
-// a large part of the rows (one letter typed).
+// lWalk walks citas by day, checking the words of each row until nLimit are
+// found: quicker when every word is in a large part of the rows (one letter
+// typed). Else the rows of each word are read from the word table, and only
+// the keys are sorted before the rows are fetched.
 std::string SearchSql(const std::vector<std::string>& aWords,
                       const std::function<std::string(const std::string&)>& quote, int nLimit,
-                      int nDriver = 0);
+                      bool lWalk = false);
 // How many rows of the word table each word starts, counted up to nCap: one
 // row with the columns n0, n1, ...
 std::string SearchCountSql(const std::vector<std::string>& aWords,
                            const std::function<std::string(const std::string&)>& quote, int nCap);
-// The driver for SearchSql from those counts: the smallest below nCap, else -1.
-int SearchDriver(const std::vector<long long>& aCounts, long long nCap);
+// Whether to walk by day, from those counts: when every word reaches nCap.
+bool SearchWalks(const std::vector<long long>& aCounts, long long nCap);

@@ -110,8 +110,16 @@ int main(int argc, char** argv) {
     });
     server = TBrovanSrv::New(host, env("MIREL_TEST_DB_USER"), env("MIREL_TEST_DB_PASSWORD"),
                              std::stoi(port), 0, "brovan_man");
-    server->Execute("DELETE FROM citas");
-    fill(*server);
+    // MIREL_SEARCH_BENCH_KEEP=1 keeps the filled table for the next run (filling takes minutes:
+    // the triggers cut every row into words).
+    const bool keep = env("MIREL_SEARCH_BENCH_KEEP") == "1";
+    auto n = server->Query("SELECT COUNT(*) AS n FROM citas");
+    const bool filled = n && n->FieldGet("n").number().toDouble() == kRows;
+    if (n) n->End();
+    if (!keep || !filled) {
+        server->Execute("DELETE FROM citas");
+        fill(*server);
+    }
 
     // One word (about 400 rows hold it), two words, a word being typed (its first letters),
     // one letter (thousands of rows: the list's first 200), an accent typed without it.
@@ -128,6 +136,6 @@ int main(int argc, char** argv) {
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    server->Execute("DELETE FROM citas");
+    if (!keep) server->Execute("DELETE FROM citas");
     return 0;
 }

@@ -33,36 +33,36 @@ TEST(SearchWords, LongWordsCutInCharacters) {
     EXPECT_EQ(words[1], "b");
 }
 
-// Read from the rarest word and probe the others on its rows, or walk citas by day.
-TEST(SearchSql, ReadsFromTheRarestWordOrWalksByDay) {
+// Every word from the word table, only the keys sorted; or a walk of citas by day.
+TEST(SearchSql, ReadsTheWordTableOrWalksByDay) {
     const auto quote = [](const std::string& s) { return "<" + s + ">"; };
     EXPECT_EQ(SearchSql({}, quote, 10), "");
-    const std::string head =
-        "SELECT c.idx, c.dstart, c.start, c.endi, c.subject, c.texto FROM citas c";
-    const std::string probeTv =
-        "(SELECT 1 FROM citas_words w WHERE w.idx = c.idx AND w.word LIKE <tv%> LIMIT 1) IS NOT "
-        "NULL";
-    const std::string tail = " ORDER BY c.dstart, c.start, c.idx LIMIT 201";
-    EXPECT_EQ(
-        SearchSql({"tv", "Café"}, quote, 201, 1),
-        head + " WHERE c.idx IN (SELECT w.idx FROM citas_words w WHERE w.word LIKE <Café%>) AND " +
-            probeTv + tail);
-    EXPECT_EQ(SearchSql({"tv"}, quote, 201, -1),
-              head + " FORCE INDEX (by_day) WHERE " + probeTv + tail);
+    const std::string columns = "SELECT c.idx, c.dstart, c.start, c.endi, c.subject, c.texto";
+    const std::string order = " ORDER BY c.dstart, c.start, c.idx";
+    EXPECT_EQ(SearchSql({"tv", "Café"}, quote, 201),
+              columns +
+                  " FROM (SELECT c.idx FROM citas c WHERE c.idx IN (SELECT w.idx FROM "
+                  "citas_words w WHERE w.word LIKE <tv%>) AND c.idx IN (SELECT w.idx FROM "
+                  "citas_words w WHERE w.word LIKE <Café%>)" +
+                  order + " LIMIT 201) k JOIN citas c ON c.idx = k.idx" + order);
+    EXPECT_EQ(SearchSql({"tv"}, quote, 201, true),
+              columns +
+                  " FROM citas c FORCE INDEX (by_day) WHERE (SELECT 1 FROM citas_words w "
+                  "WHERE w.idx = c.idx AND w.word LIKE <tv%> LIMIT 1) IS NOT NULL" +
+                  order + " LIMIT 201");
     EXPECT_EQ(SearchCountSql({"a", "b"}, quote, 50),
               "SELECT (SELECT COUNT(*) FROM (SELECT 1 FROM citas_words w WHERE w.word LIKE <a%> "
               "LIMIT 50) t) AS n0, (SELECT COUNT(*) FROM (SELECT 1 FROM citas_words w WHERE "
               "w.word LIKE <b%> LIMIT 50) t) AS n1");
 }
 
-TEST(SearchSql, DriverIsTheRarestWordBelowTheCap) {
-    struct Case {
-        std::vector<long long> counts;
-        int driver;
-    };
-    const std::vector<Case> cases{{{5}, 0},      {{50}, -1},   {{40, 3, 7}, 1},
-                                  {{50, 49}, 1}, {{0, 50}, 0}, {{50, 50}, -1}};
-    for (const Case& c : cases) EXPECT_EQ(SearchDriver(c.counts, 50), c.driver);
+// A walk by day only when every word is in many rows: one rare word keeps it short otherwise.
+TEST(SearchSql, WalksOnlyWhenEveryWordIsCommon) {
+    EXPECT_FALSE(SearchWalks({}, 50));
+    EXPECT_FALSE(SearchWalks({5}, 50));
+    EXPECT_TRUE(SearchWalks({50}, 50));
+    EXPECT_FALSE(SearchWalks({50, 49}, 50));
+    EXPECT_TRUE(SearchWalks({50, 50}, 50));
 }
 
 }  // namespace
