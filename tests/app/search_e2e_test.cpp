@@ -127,4 +127,28 @@ TEST_F(Search, CtrlFTypeAndEnterOpensTheDay) {
     EXPECT_TRUE(errors.empty());
 }
 
+// A search the server cannot answer is told under the field, and the words stay there.
+TEST_F(Search, AFailedSearchIsToldAndTheWordsKept) {
+    insertRow(someDay(), 900, 930, "budget", "");
+    startProgram();
+    QTest::keyClick(window(), Qt::Key_F, Qt::ControlModifier);
+    TSearchBox* box = program->oSearch;
+    ASSERT_TRUE(box);
+    box->nDelayMs = 0;
+    ASSERT_TRUE(admin->Execute("RENAME TABLE citas_words TO citas_words_away"));
+    struct Back {
+        brovan::TBrovanSrv& srv;
+        ~Back() { srv.Execute("RENAME TABLE IF EXISTS citas_words_away TO citas_words"); }
+    } back{*admin};
+    QTest::keyClicks(box->oEdit(), "budg");
+    EXPECT_EQ(box->oList()->count(), 0);
+    EXPECT_TRUE(box->oNote()->text().startsWith("The search failed: "))
+        << box->oNote()->text().toStdString();
+    EXPECT_EQ(box->cText(), "budg");
+    ASSERT_TRUE(admin->Execute("RENAME TABLE citas_words_away TO citas_words"));
+    QTest::keyClicks(box->oEdit(), "e");
+    EXPECT_EQ(box->oList()->count(), 1);
+    EXPECT_EQ(box->oNote()->text(), "");
+}
+
 }  // namespace
