@@ -503,6 +503,7 @@ void SampleMirel::BuildExplorer() {
     };
 
     BuildIcsPanel();
+    BuildFindPanel();
     oPanelExplorer->SetClient(oExBar);
     oExBar->bMouseWheel = [](int, int, int, int) { MsgInfo("ok"); };
 }

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <atomic>
 #include <cstdint>
+#include <QString>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -33,6 +34,7 @@ struct Series;
 struct AppointmentForm;
 class QTimer;
 class QWidget;
+class TSearchBox;
 
 // The program: the main window with the explorer panel on the left and the
 // calendar on the right; it answers the calendar's callbacks with statements
@@ -129,6 +131,22 @@ public:
     // two years ahead. Without the tables the dialog offers no Repeat.
     void ExtendAllSeries();
     bool lSeriesTables = false;
+
+    // ---- Search and printing (sample_mirel_find.cpp, sample_mirel_print.cpp)
+    // Ctrl+F: the search field over the calendar; typing lists the appointments
+    // that hold the words, Enter opens the day of the chosen one.
+    void OpenSearch();
+    void Search(const std::string& cText);
+    void OpenFound(int nRow);
+    // Ctrl+P: the shown day, week or month to a printer the user picks.
+    void PrintShown();
+    // The same pages to a PDF file the user picks.
+    void ExportPdf();
+    // The same pages to cFile, without asking; false, with the user told, on failure.
+    bool WritePdf(const QString& cFile, bool lLetter, bool lLandscape);
+    void BuildFindPanel();
+    QPointer<TSearchBox> oSearch;
+    std::vector<AppointmentRow> aFound;  // the rows the search box lists
 
 private:
     // The series the row belongs to; failure says why it could not be read.

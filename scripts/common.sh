@@ -110,4 +110,59 @@ CREATE TABLE IF NOT EXISTS brovan_man.citas_series_rows (
     KEY by_series (series, dday)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 SQL
+    "$run" <<'SQL'
+-- The words of each appointment's subject and text, for the program's search: one row per
+-- word and appointment, in the collation of citas (so case and accents compare as there),
+-- kept by triggers whoever writes citas. Words are runs of letters and digits.
+CREATE TABLE IF NOT EXISTS brovan_man.citas_words (
+    word VARCHAR(64) NOT NULL,
+    idx  INT NOT NULL,
+    PRIMARY KEY (word, idx),
+    KEY by_row (idx)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+DELIMITER //
+CREATE OR REPLACE PROCEDURE brovan_man.citas_words_put(p_idx INT, p_text MEDIUMTEXT CHARACTER SET utf8mb4)
+BEGIN
+    DECLARE rest MEDIUMTEXT CHARACTER SET utf8mb4
+        DEFAULT TRIM(REGEXP_REPLACE(COALESCE(p_text, ''), '(*UCP)[^[:alnum:]]+', ' '));
+    DECLARE w MEDIUMTEXT CHARACTER SET utf8mb4;
+    WHILE CHAR_LENGTH(rest) > 0 DO
+        SET w = SUBSTRING_INDEX(rest, ' ', 1);
+        INSERT IGNORE INTO brovan_man.citas_words (word, idx) VALUES (LEFT(w, 64), p_idx);
+        SET rest = SUBSTRING(rest, CHAR_LENGTH(w) + 2);
+    END WHILE;
+END//
+CREATE OR REPLACE TRIGGER brovan_man.citas_words_ai AFTER INSERT ON brovan_man.citas FOR EACH ROW
+    CALL brovan_man.citas_words_put(NEW.idx, CONCAT_WS(' ', NEW.subject, NEW.texto))//
+CREATE OR REPLACE TRIGGER brovan_man.citas_words_au AFTER UPDATE ON brovan_man.citas FOR EACH ROW
+BEGIN
+    IF NOT (NEW.idx <=> OLD.idx AND BINARY NEW.subject <=> BINARY OLD.subject
+            AND BINARY NEW.texto <=> BINARY OLD.texto) THEN
+        DELETE FROM brovan_man.citas_words WHERE idx = OLD.idx;
+        CALL brovan_man.citas_words_put(NEW.idx, CONCAT_WS(' ', NEW.subject, NEW.texto));
+    END IF;
+END//
+CREATE OR REPLACE TRIGGER brovan_man.citas_words_ad AFTER DELETE ON brovan_man.citas FOR EACH ROW
+    DELETE FROM brovan_man.citas_words WHERE idx = OLD.idx//
+-- Rows written while the triggers were missing (an older schema) get their words now.
+CREATE OR REPLACE PROCEDURE brovan_man.citas_words_fill()
+BEGIN
+    DECLARE done INT DEFAULT 0;
+    DECLARE i INT;
+    DECLARE t MEDIUMTEXT CHARACTER SET utf8mb4;
+    DECLARE rows_left CURSOR FOR
+        SELECT c.idx, CONCAT_WS(' ', c.subject, c.texto) FROM brovan_man.citas c
+        WHERE NOT EXISTS (SELECT 1 FROM brovan_man.citas_words w WHERE w.idx = c.idx);
+    DECLARE CONTINUE HANDLER FOR NOT FOUND SET done = 1;
+    OPEN rows_left;
+    next_row: LOOP
+        FETCH rows_left INTO i, t;
+        IF done THEN LEAVE next_row; END IF;
+        CALL brovan_man.citas_words_put(i, t);
+    END LOOP;
+    CLOSE rows_left;
+END//
+DELIMITER ;
+CALL brovan_man.citas_words_fill();
+SQL
 }

@@ -11,7 +11,7 @@ PACKAGES=(
     libmariadbd-dev libxlsxwriter-dev libzip-dev libshp-dev libcli11-dev libical-dev
     python3-openpyxl python3-docx python3-dbfread python3-icalendar
     galera-4 rsync doxygen
-    xvfb xauth fonts-liberation fonts-dejavu-core
+    xvfb xauth fonts-liberation fonts-dejavu-core poppler-utils
 )
 
 install_packages "${PACKAGES[@]}"

@@ -1,0 +1,68 @@
+#include "app/appointment_search.h"
+
+#include <algorithm>
+
+#include "app/error_capture.h"
+#include "app/search_sql.h"
+#include "calendar/mirel.h"
+#include "calendar/names.h"
+#include "db/literals.h"
+#include "db/query.h"
+#include "db/server.h"
+
+using namespace brovan;
+
+SearchResult FindAppointments(TBrovanSrv& oServer, const std::string& cText, int nLimit,
+                              int nDense) {
+    SearchResult out;
+    const auto quote = [&oServer](const std::string& text) {
+        return CLIPVALUE2SQL(Value::memo(text), 'M', true, false, oServer.hMysql);
+    };
+    const std::vector<std::string> words = SearchWords(cText);
+    if (words.empty()) return out;
+    ErrorCapture capture;
+    // How many rows each word starts decides where the server begins.
+    std::vector<long long> counts;
+    auto qry = oServer.Query(SearchCountSql(words, quote, nDense));
+    if (qry) {
+        for (std::size_t i = 0; i < words.size(); ++i)
+            counts.push_back(
+                static_cast<long long>(qry->FieldGet("n" + std::to_string(i)).number().toDouble()));
+        qry->End();
+        // One row more than listed tells that there are more.
+        qry = oServer.Query(SearchSql(words, quote, nLimit + 1, SearchWalks(counts, nDense)));
+    }
+    if (qry) {
+        while (!qry->Eof()) {
+            out.aRows.push_back(ReadAppointment(*qry));
+            qry->Skip();
+        }
+        qry->End();
+    }
+    if (capture.failed()) {
+        out.failure = capture.text();
+    } else if (!qry) {
+        out.failure = "no database server";
+    }
+    if (out.failure) {
+        out.aRows.clear();
+    } else if (static_cast<int>(out.aRows.size()) > nLimit) {
+        out.aRows.resize(static_cast<std::size_t>(nLimit));
+        out.lMore = true;
+    }
+    return out;
+}
+
+std::string FoundLine(const AppointmentRow& row, bool lAmPm) {
+    std::string what = row.subject.value_or("");
+    if (what.empty()) {
+        const std::string text = row.text.value_or("");
+        what = text.substr(0, text.find('\n'));
+    }
+    const auto time = [lAmPm](const std::optional<long long>& t) {
+        std::string s = TMirel::ConvertTime(static_cast<int>(t.value_or(0)), lAmPm);
+        return s.substr(std::min(s.find_first_not_of(' '), s.size()));
+    };
+    return Short(WeekdayName(row.day)) + " " + row.day.toText() + "  " + time(row.start) + " - " +
+           time(row.endi) + "  " + what;
+}
