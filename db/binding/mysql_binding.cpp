@@ -8,6 +8,7 @@
 #endif
 #include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -24,12 +25,21 @@ namespace {
 // A connection argument that holds no connection: the program's argument error.
 // The client library's per-thread state, set up in each thread that calls it and let go
 // of when the thread ends, as the client library asks of threaded programs.
+// The main thread is left alone: the library's own start and end look after it, and an
+// end of its state at exit, after a refused embedded start, brings the process down.
 class ClientThread {
 public:
-    ClientThread() { mysql_thread_init(); }
-    ~ClientThread() { mysql_thread_end(); }
+    ClientThread() : own_(gettid() != getpid()) {
+        if (own_) mysql_thread_init();
+    }
+    ~ClientThread() {
+        if (own_) mysql_thread_end();
+    }
     ClientThread(const ClientThread&) = delete;
     ClientThread& operator=(const ClientThread&) = delete;
+
+private:
+    bool own_;
 };
 
 void threadReady() {

@@ -61,7 +61,7 @@ TEST_F(BindingTest, FetchSeekAndNullTexts) {
 TEST_F(BindingTest, ListsEscapingAndMultipleResults) {
     auto dbs = MYSQLLISTDBS(srv->hMysql);
     EXPECT_NE(std::find(dbs.begin(), dbs.end(), "brovan_man"), dbs.end());
-    auto tables = MYSQLLISTTBLS(srv->hMysql, "cit%");
+    auto tables = MYSQLLISTTBLS(srv->hMysql, "cit_s");
     EXPECT_EQ(tables, std::vector<std::string>{"citas"});
     EXPECT_TRUE(MYSQLLISTDBS(nullptr).empty());
     EXPECT_EQ(MYSQLESCAPE("it's\0", srv->hMysql), "it\\'s");
