@@ -396,6 +396,7 @@ bool TBrovanSrv::Backup(const std::vector<std::string>& aTables, const std::stri
     }
     dump->SqlQuery("COMMIT");
     dump->End();
+    longLockedReads.reset();  // it puts back the lock holder's limit: before the holder goes
     locks.release();
 
     if (!file.failed() && lCancel) {
