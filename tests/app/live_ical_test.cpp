@@ -13,6 +13,7 @@
 #include <ctime>
 #include <tuple>
 
+#include "app/data_worker.h"
 #include "app/live_watch.h"
 #include "calendar/views/day_view.h"
 #include "calendar/views/month_view.h"
@@ -23,6 +24,9 @@
 using namespace brovan;
 
 namespace {
+// The view's load runs on the data worker: a test waits for it, so that what it writes
+// next is news to the live check rather than part of that load.
+#define settleLoads() QTRY_COMPARE(program->oData->Pending(), 0)
 
 // Imports convert zoned times to local time: one zone with summer time for every test.
 class LiveIcal : public ShellE2E {
@@ -101,6 +105,7 @@ TEST_F(LiveIcal, ChangesByAnotherConnectionShowAfterTheCheckAndOnlyThen) {
     startProgram();
     const Date day = someDay();
     mirel()->SetDayView(day);
+    settleLoads();
     ASSERT_TRUE(loadedKeys().empty());
 
     const int added = insertRow(day, 900, 1000, "from elsewhere");
@@ -136,6 +141,7 @@ TEST_F(LiveIcal, TheRunningProgramChecksByItself) {
     program->Build();
     program->Show();
     mirel()->SetDayView(someDay());
+    settleLoads();
     const int added = insertRow(someDay(), 900, 1000, "from elsewhere");
     QTRY_COMPARE_WITH_TIMEOUT(loadedKeys(), std::vector<int>{added}, 5000);
 }
@@ -144,6 +150,7 @@ TEST_F(LiveIcal, NoReloadWhileTheDialogIsOpenOrTheMouseDrags) {
     startProgram();
     const Date day = someDay();
     mirel()->SetDayView(day);
+    settleLoads();
     int added = 0;
     {
         ModalScript script;
@@ -169,6 +176,7 @@ TEST_F(LiveIcal, ALostServerIsToldOnceAndTheNextWriteStillReports) {
     startProgram();
     const Date day = someDay();
     mirel()->SetDayView(day);
+    settleLoads();
     // As if the server went away, for the program and for its checks.
     program->DataServer()->End();
     program->oLive->CheckServer()->End();
