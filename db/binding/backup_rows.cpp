@@ -2,6 +2,8 @@
 
 #include <mysql.h>
 
+#include "db/binding/fault_injection.h"
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -66,7 +68,10 @@ void BackupFile::write(std::string_view text) {
 }
 
 RowStream::RowStream(const ConnectionHandle& h, std::string_view cSelect) : h_(h) {
-    if (!h_ || mysql_real_query(h_->get(), cSelect.data(), cSelect.size()) != 0 ||
+    if (!h_ ||
+        fault::call(*h_, fault::Call::Query,
+                    [&] { return mysql_real_query(h_->get(), cSelect.data(), cSelect.size()); }) !=
+            0 ||
         !(res_ = mysql_use_result(h_->get()))) {
         failed_ = true;
         ended_ = true;
@@ -89,7 +94,8 @@ RowStream::~RowStream() {
 
 bool RowStream::appendRow(std::string& out) {
     if (ended_) return false;
-    MYSQL_ROW row = mysql_fetch_row(res_);
+    MYSQL_ROW row =
+        fault::call(*h_, fault::Call::FetchRow, [this] { return mysql_fetch_row(res_); });
     if (!row) {
         ended_ = true;
         failed_ = mysql_errno(h_->get()) != 0;

@@ -16,6 +16,7 @@
 #include <iterator>
 
 #include "db/binding/client_library.h"
+#include "db/binding/fault_injection.h"
 #include "db/error.h"
 
 namespace brovan {
@@ -113,8 +114,10 @@ ConnectionHandle MYSQLCONNECT(const std::string& cHost, const std::string& cUser
     limit(MYSQL_OPT_CONNECT_TIMEOUT, timeouts.connect);
     limit(MYSQL_OPT_READ_TIMEOUT, timeouts.read);
     limit(MYSQL_OPT_WRITE_TIMEOUT, timeouts.write);
-    mysql_real_connect(mysql, orNull(host), user.c_str(), password.c_str(), orNull(database),
-                       static_cast<unsigned>(nPort), nullptr, nFlags);
+    fault::call(*handle, fault::Call::Connect, [&] {
+        return mysql_real_connect(mysql, orNull(host), user.c_str(), password.c_str(),
+                                  orNull(database), static_cast<unsigned>(nPort), nullptr, nFlags);
+    });
     return handle;
 }
 
@@ -163,12 +166,17 @@ bool MYSQLNOBACKSLASHESCAPES(const ConnectionHandle& h) {
 
 int MYSQLQUERY(const ConnectionHandle& h, std::string_view cSql) {
     if (noConnection(h, "MYSQLQUERY")) return 1;
-    return mysql_real_query(h->get(), cSql.data(), cSql.size());
+    return fault::call(*h, fault::Call::Query,
+                       [&] { return mysql_real_query(h->get(), cSql.data(), cSql.size()); });
 }
 
 ResultHandle MYSQLSTORERESULT(const ConnectionHandle& h) {
     if (noConnection(h, "MYSQLSTORERESULT")) return nullptr;
-    MYSQL_RES* res = mysql_store_result(h->get());
+    MYSQL* m = h->get();
+    // Without a result set nothing is read from the server.
+    MYSQL_RES* res = mysql_field_count(m) == 0 ? mysql_store_result(m)
+                                               : fault::call(*h, fault::Call::StoreResult,
+                                                             [m] { return mysql_store_result(m); });
     return res ? std::make_shared<Result>(res) : nullptr;
 }
 
@@ -270,7 +278,8 @@ std::vector<std::string> MYSQLLISTTBLS(const ConnectionHandle& h, const std::str
 
 int MYSQLSELECTDB(const ConnectionHandle& h, const std::string& cDatabase) {
     if (noConnection(h, "MYSQLSELECTDB")) return 1;
-    return selectDatabase(h->get(), cDatabase);
+    return fault::call(*h, fault::Call::SelectDb,
+                       [&] { return selectDatabase(h->get(), cDatabase); });
 }
 
 unsigned MYSQLGETERRNO(const ConnectionHandle& h) {
@@ -285,22 +294,24 @@ std::string MYSQLERROR(const ConnectionHandle& h) {
 
 int MYSQLPING(const ConnectionHandle& h) {
     if (noConnection(h, "MYSQLPING")) return 1;
-    return mysql_ping(h->get());
+    return fault::call(*h, fault::Call::Ping, [&] { return mysql_ping(h->get()); });
 }
 
 int MYSQLCOMMIT(const ConnectionHandle& h) {
     if (noConnection(h, "MYSQLCOMMIT")) return 1;
-    return mysql_commit(h->get());
+    return fault::call(*h, fault::Call::Commit, [&] { return mysql_commit(h->get()); });
 }
 
 int MYSQLROLLBACK(const ConnectionHandle& h) {
     if (noConnection(h, "MYSQLROLLBACK")) return 1;
-    return mysql_rollback(h->get());
+    return fault::call(*h, fault::Call::Rollback, [&] { return mysql_rollback(h->get()); });
 }
 
 int MYSQL_NEXT_RESULT(const ConnectionHandle& h) {
     if (noConnection(h, "MYSQL_NEXT_RESULT")) return 1;
-    return mysql_next_result(h->get());
+    // Past the last result nothing is read from the server.
+    if (!mysql_more_results(h->get())) return mysql_next_result(h->get());
+    return fault::call(*h, fault::Call::NextResult, [&] { return mysql_next_result(h->get()); });
 }
 
 bool _SETMULTISTATEMENT(const ConnectionHandle& h, int nOn) {

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <limits>
 
+#include "db/binding/fault_injection.h"
+
 namespace brovan {
 
 namespace {
@@ -181,7 +183,9 @@ Statement::Statement(ConnectionHandle h, std::string_view cSql)
     if (!conn_ || !conn_->get()) return;
     stmt_ = mysql_stmt_init(conn_->get());
     if (!stmt_) return;
-    prepared_ = mysql_stmt_prepare(stmt_, cSql.data(), cSql.size()) == 0;
+    prepared_ = fault::call(*conn_, stmt_, fault::Call::Prepare, [&] {
+                    return mysql_stmt_prepare(stmt_, cSql.data(), cSql.size());
+                }) == 0;
 }
 
 Statement::~Statement() {
@@ -394,7 +398,8 @@ bool Statement::takesArrays() const {
 }
 
 bool Statement::execute() {
-    return prepared_ && mysql_stmt_execute(stmt_) == 0;
+    return prepared_ && fault::call(*conn_, stmt_, fault::Call::Execute,
+                                    [this] { return mysql_stmt_execute(stmt_); }) == 0;
 }
 
 namespace {
@@ -551,7 +556,8 @@ ResultHandle Statement::storeResult(bool& failed) {
         void operator()(MYSQL_RES* r) const { mysql_free_result(r); }
     };
     std::unique_ptr<MYSQL_RES, FreeMeta> metaOwner(meta);  // freed on every early return
-    if (mysql_stmt_store_result(stmt_) != 0) {
+    if (fault::call(*conn_, stmt_, fault::Call::StmtStoreResult,
+                    [this] { return mysql_stmt_store_result(stmt_); }) != 0) {
         failed = true;
         return nullptr;
     }

@@ -1,0 +1,213 @@
+// The connection lost at each call of an operation in turn (the binding's fault seam):
+// a transactional batch, a row saved from a query, a bound write, a backup and a restore.
+// Each failure is reported, the tables are left wholly before or after, a backup file is
+// complete or not there, and no lock stays behind.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "fault_loop.h"
+#include "test_server.h"
+
+namespace fs = std::filesystem;
+using brovan::TBrovanSrv;
+using brovan::Value;
+using brovan::fault::Fate;
+
+namespace {
+
+std::string readAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class FaultLoop : public DbTest, public ::testing::WithParamInterface<Fate> {
+protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        if (IsSkipped()) return;
+        admin = quiet("FAULT_ADMIN");
+        probe = fault_loop::lockProbe(db.host, db.user, db.password, db.port, "brovan_man");
+        probe->bOnError = [](TBrovanSrv&, int, bool, const std::optional<std::string>&) {};
+        dir = fs::path(::testing::TempDir()) / ("brovan_fault_" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        brovan::fault::disarm();
+        if (admin) {
+            for (const auto& t : made_) admin->Execute("DROP TABLE IF EXISTS " + t);
+            admin->End();
+        }
+        if (probe) probe->End();
+        fs::remove_all(dir);
+        DbTest::TearDown();
+    }
+
+    std::shared_ptr<TBrovanSrv> quiet(const std::string& name) {
+        auto s = connect(name);
+        s->bOnError = [](TBrovanSrv&, int, bool, const std::optional<std::string>&) {};
+        return s;
+    }
+
+    // A table (id, v) holding rows "id:v,id:v".
+    void fill(const std::string& table, const std::string& rows) {
+        if (std::find(made_.begin(), made_.end(), table) == made_.end()) made_.push_back(table);
+        ASSERT_TRUE(admin->Execute("CREATE TABLE IF NOT EXISTS " + table +
+                                   " (id INT PRIMARY KEY, v INT) ENGINE=InnoDB"));
+        ASSERT_TRUE(admin->Execute("DELETE FROM " + table));
+        std::string values;
+        std::istringstream in(rows);
+        for (std::string pair; std::getline(in, pair, ',');) {
+            auto colon = pair.find(':');
+            values += (values.empty() ? "(" : ",(") + pair.substr(0, colon) + "," +
+                      pair.substr(colon + 1) + ")";
+        }
+        if (!values.empty()) {
+            ASSERT_TRUE(admin->Execute("INSERT INTO " + table + " VALUES " + values));
+        }
+    }
+
+    // "id:v,..." in key order; "missing" when there is no such table.
+    std::string rowsOf(const std::string& table) {
+        if (!admin->TableExist(table)) return "missing";
+        auto q = admin->Query(
+            "SELECT COALESCE(GROUP_CONCAT(CONCAT(id, ':', v) ORDER BY id), '') "
+            "FROM " +
+            table);
+        std::string s = q->FieldGet(1).toText();
+        q->End();
+        return s;
+    }
+
+    fault_loop::Operation operation(const std::string& name, std::vector<std::string> tables) {
+        fault_loop::Operation op;
+        op.name = name;
+        op.tables = tables;
+        op.reports = [this] { return static_cast<int>(reported.size()); };
+        op.state = [this, tables] {
+            std::string s;
+            for (const auto& t : tables) s += (s.empty() ? "" : "|") + rowsOf(t);
+            return s;
+        };
+        return op;
+    }
+
+    void loop(fault_loop::Operation& op) {
+        // Each run starts on a new connection, so that every run makes the same calls.
+        op.reset = [this, reset = op.reset] {
+            srv->ReConnect();
+            reset();
+        };
+        // The state a run without failure leaves.
+        op.reset();
+        ASSERT_TRUE(op.run()) << op.name << " fails without a fault";
+        op.after = op.state();
+        op.allowed.push_back(op.after);
+        op.reset();
+        op.allowed.push_back(op.state());
+        auto counts = fault_loop::run(op, GetParam(), *probe);
+        EXPECT_GT(counts.failures, 0) << op.name << ": no call of it was counted";
+    }
+
+    std::shared_ptr<TBrovanSrv> admin, probe;
+    fs::path dir;
+
+private:
+    std::vector<std::string> made_;
+};
+
+TEST_P(FaultLoop, TransactionalBatchIsAllOrNothing) {
+    auto op = operation("MultiQuery", {"fl_batch"});
+    op.reset = [&] {
+        fill("fl_batch", "1:10,2:20");
+        reported.clear();
+    };
+    op.run = [&] {
+        return srv->MultiQuery({"UPDATE fl_batch SET v = v + 1 WHERE id = 1",
+                                "INSERT INTO fl_batch VALUES (3, 30)",
+                                "DELETE FROM fl_batch WHERE id = 2"});
+    };
+    loop(op);
+}
+
+TEST_P(FaultLoop, SavedRowIsWrittenOnceOrNot) {
+    auto op = operation("Save", {"fl_save"});
+    std::shared_ptr<brovan::TBrovanQry> q;
+    op.reset = [&] {
+        if (q) q->End();
+        fill("fl_save", "1:10,2:20,3:30");
+        q = srv->Query("SELECT id, v FROM fl_save ORDER BY id");
+        ASSERT_EQ(q->RecCount(), 3);
+        reported.clear();
+    };
+    op.run = [&] {
+        q->GoTo(2);
+        q->FieldPut("v", Value(99));
+        return q->Save() && !srv->lError;
+    };
+    loop(op);
+    if (q) q->End();
+}
+
+TEST_P(FaultLoop, BoundWriteIsWrittenOnceOrNot) {
+    auto op = operation("Execute (bound)", {"fl_bound"});
+    op.reset = [&] {
+        fill("fl_bound", "1:10");
+        reported.clear();
+    };
+    op.run = [&] {
+        return srv->Execute("INSERT INTO fl_bound VALUES (?, ?)", {Value(2), Value(20)});
+    };
+    loop(op);
+}
+
+TEST_P(FaultLoop, BackupIsCompleteOrNotWritten) {
+    auto op = operation("Backup", {"fl_backup"});
+    const fs::path file = dir / "fl.sql";
+    const std::string old = "an earlier file\r\n";
+    op.reset = [&] {
+        fill("fl_backup", "1:10,2:20,3:30,4:40,5:50,6:60,7:70");
+        std::ofstream(file, std::ios::binary) << old;
+        reported.clear();
+    };
+    // Backup gives true when no complete backup was written.
+    op.run = [&] {
+        return !srv->Backup({"fl_backup"}, file.string(), true, true, 3, "-- fault loop", "-- end");
+    };
+    std::string complete;
+    op.promise = [&](bool done) -> std::string {
+        size_t files = std::distance(fs::directory_iterator(dir), fs::directory_iterator());
+        if (files != 1) return std::to_string(files) + " files in the folder";
+        std::string text = readAll(file);
+        if (!done) return text == old ? "" : "the earlier file was replaced";
+        if (complete.empty()) complete = text;  // the first run is the one without failure
+        return text == complete ? "" : "an incomplete file: " + text;
+    };
+    loop(op);
+}
+
+TEST_P(FaultLoop, RestoreLeavesTheOldOrTheNewTable) {
+    auto op = operation("Restore", {"fl_restore"});
+    const fs::path file = dir / "fl.sql";
+    fill("fl_restore", "1:1,2:2,3:3,4:4,5:5");
+    ASSERT_FALSE(srv->Backup({"fl_restore"}, file.string(), true, true, 2));
+    op.reset = [&] {
+        fill("fl_restore", "1:10,2:20");
+        reported.clear();
+    };
+    op.run = [&] { return srv->Restore(file.string()); };
+    op.allowed = {"", "missing"};
+    loop(op);
+}
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(Fates, FaultLoop, ::testing::Values(Fate::NotSent, Fate::AnswerLost),
+                         [](const auto& info) {
+                             return info.param == Fate::NotSent ? "NotSent" : "AnswerLost";
+                         });
