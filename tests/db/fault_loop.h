@@ -26,6 +26,7 @@ namespace fault = brovan::fault;
 struct Operation {
     std::string name;
     std::vector<std::string> tables;  // must take a write from elsewhere after each run
+    std::string column = "v";         // a column of each, written as it is
     std::function<void()> reset;      // the state before the operation
     std::function<bool()> run;        // true: the operation says it was done
     std::function<std::string()> state;
@@ -58,7 +59,7 @@ inline std::shared_ptr<brovan::TBrovanSrv> lockProbe(const std::string& host,
 
 // Whether the probe can write every table at once.
 inline bool writable(brovan::TBrovanSrv& probe, const std::vector<std::string>& tables,
-                     std::string& why) {
+                     const std::string& column, std::string& why) {
     for (const std::string& t : tables) {
         // Rows and table both: a row lock, a table lock or a metadata lock would hold it.
         auto q = probe.Query(
@@ -68,7 +69,7 @@ inline bool writable(brovan::TBrovanSrv& probe, const std::vector<std::string>& 
         bool exists = q->FieldGet(1).toInt() > 0;
         q->End();
         if (!exists) continue;  // no table, no lock
-        if (!probe.Execute("UPDATE " + t + " SET v = v")) {
+        if (!probe.Execute("UPDATE " + t + " SET " + column + " = " + column)) {
             why = t + ": " + probe.ErrorTxt();
             return false;
         }
@@ -116,7 +117,7 @@ inline Counts run(Operation& op, fault::Fate fate, brovan::TBrovanSrv& probe) {
             EXPECT_EQ(op.promise(done), "") << where;
         }
         std::string why;
-        EXPECT_TRUE(writable(probe, op.tables, why)) << where << ": locked " << why;
+        EXPECT_TRUE(writable(probe, op.tables, op.column, why)) << where << ": locked " << why;
         if (::testing::Test::HasFailure()) break;  // one run's faults say enough
     }
     std::string calls;

@@ -98,9 +98,11 @@ protected:
     }
 
     void loop(fault_loop::Operation& op) {
-        // Each run starts on a new connection, so that every run makes the same calls.
+        // A new server object each time, so that every run makes the same calls (nothing
+        // kept from the run before: table structures, prepared statements).
         op.reset = [this, reset = op.reset] {
-            srv->ReConnect();
+            srv->End();
+            srv = connect();
             reset();
         };
         // The state a run without failure leaves.

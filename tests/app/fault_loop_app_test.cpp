@@ -1,0 +1,152 @@
+// The program's writes of appointments with the connection lost at each of their calls to
+// the client library in turn: each failure is told, the row is written wholly or not at
+// all, and nothing stays locked.
+#include <gtest/gtest.h>
+
+#include "app/appointment_sql.h"
+#include "tests/db/fault_loop.h"
+#include "tests/db/test_server.h"
+
+using brovan::TBrovanSrv;
+using brovan::fault::Fate;
+
+namespace {
+
+constexpr const char* kDatabase = "brovan_fault_app";
+
+class AppFaultLoop : public ::testing::TestWithParam<Fate> {
+protected:
+    void SetUp() override {
+        auto env = TestDb::fromEnv();
+        if (!env) GTEST_SKIP() << "no test database: MIREL_TEST_DB_* are not set";
+        db = *env;
+        admin = connect("FAULT_APP_ADMIN", "");
+        ASSERT_FALSE(admin->lError) << "cannot reach the test database";
+        admin->bOnError = {};
+        ASSERT_TRUE(admin->Execute(std::string("CREATE DATABASE IF NOT EXISTS ") + kDatabase));
+        ASSERT_TRUE(admin->SelectDB(kDatabase));
+        ASSERT_TRUE(admin->Execute(
+            "CREATE TABLE IF NOT EXISTS citas (idx INT AUTO_INCREMENT PRIMARY KEY, dstart DATE, "
+            "start INT, endi INT, subject VARCHAR(60), texto TEXT) ENGINE=InnoDB"));
+        srv = connect("FAULT_APP", kDatabase);
+        probe = fault_loop::lockProbe(db.host, db.user, db.password, db.port, kDatabase);
+        probe->bOnError = [](TBrovanSrv&, int, bool, const std::optional<std::string>&) {};
+    }
+    void TearDown() override {
+        brovan::fault::disarm();
+        if (srv) srv->End();
+        if (probe) probe->End();
+        if (admin) {
+            admin->Execute(std::string("DROP DATABASE IF EXISTS ") + kDatabase);
+            admin->End();
+        }
+    }
+
+    std::shared_ptr<TBrovanSrv> connect(const std::string& name, const std::string& database) {
+        auto s =
+            TBrovanSrv::New(db.host, db.user, db.password, db.port, 131072, database, {}, name);
+        s->bOnError = [this](TBrovanSrv&, int n, bool, const std::optional<std::string>&) {
+            reported.push_back(n);
+        };
+        return s;
+    }
+
+    // Two appointments, the counter of keys started again.
+    void reset() {
+        // A new server object each time, so that every run makes the same calls (nothing
+        // kept from the run before: table structures, prepared statements).
+        srv->End();
+        srv = connect("FAULT_APP", kDatabase);
+        ASSERT_TRUE(admin->Execute("TRUNCATE TABLE citas"));
+        ASSERT_TRUE(
+            admin->Execute("INSERT INTO citas (idx, dstart, start, endi, subject, texto) VALUES "
+                           "(1, '2024-05-06', 900, 1000, 'first', NULL), "
+                           "(2, '2024-05-07', 1100, 1130, 'second', 'x')"));
+        reported.clear();
+        if (std::getenv("FAULT_LOOP_VERBOSE"))
+            srv->bDebug = [](const std::string& text, const std::string& op, int) {
+                std::printf("    %s: %s\n", op.c_str(), text.c_str());
+            };
+    }
+
+    std::string rows() {
+        auto q = admin->Query(
+            "SELECT COALESCE(GROUP_CONCAT(CONCAT_WS(':', idx, dstart, start, endi, subject, "
+            "IFNULL(texto, '~')) ORDER BY idx SEPARATOR ','), '') FROM citas");
+        std::string s = q->FieldGet(1).toText();
+        q->End();
+        return s;
+    }
+
+    // The row as the program reads it before a write (the read may fail as well).
+    std::optional<AppointmentRow> read(int idx) {
+        std::optional<AppointmentRow> row;
+        if (!ReadAppointmentRow(*srv, idx, row)) return std::nullopt;
+        return row;
+    }
+
+    void loop(const std::string& name, std::function<bool()> run) {
+        fault_loop::Operation op;
+        op.name = name;
+        op.tables = {"citas"};
+        op.column = "start";
+        op.reset = [this] { reset(); };
+        op.run = std::move(run);
+        op.state = [this] { return rows(); };
+        op.reports = [this] { return static_cast<int>(reported.size()); };
+        op.reset();
+        ASSERT_TRUE(op.run()) << name << " fails without a fault";
+        op.after = rows();
+        op.reset();
+        op.allowed = {op.after, rows()};
+        auto counts = fault_loop::run(op, GetParam(), *probe);
+        EXPECT_GT(counts.failures, 0) << name << ": no call of it was counted";
+    }
+
+    TestDb db;
+    std::shared_ptr<TBrovanSrv> admin, srv, probe;
+    std::vector<int> reported;
+};
+
+AppointmentRow moved(AppointmentRow row) {
+    row.start = 1400;
+    row.endi = 1500;
+    row.subject = "moved";
+    return row;
+}
+
+TEST_P(AppFaultLoop, Insert) {
+    const AppointmentRow added{0, Date::fromYmd(2024, 5, 8), 800, 830, "new", std::nullopt};
+    loop("InsertAppointment", [&] {
+        return InsertAppointment(*srv, AppointmentValues(added)).kind == WriteResult::Done;
+    });
+}
+
+TEST_P(AppFaultLoop, Update) {
+    loop("UpdateAppointment", [&] {
+        auto base = read(1);
+        return base && UpdateAppointment(*srv, *base, AppointmentValues(moved(*base))).kind ==
+                           WriteResult::Done;
+    });
+}
+
+TEST_P(AppFaultLoop, Delete) {
+    loop("DeleteAppointment", [&] {
+        auto base = read(2);
+        return base && DeleteAppointment(*srv, 2, base).kind == WriteResult::Done;
+    });
+}
+
+TEST_P(AppFaultLoop, UndoOfAMove) {
+    loop("ApplyChange", [&] {
+        auto now = read(1);
+        return now && ApplyChange(*srv, now, moved(*now)).kind == WriteResult::Done;
+    });
+}
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(Fates, AppFaultLoop, ::testing::Values(Fate::NotSent, Fate::AnswerLost),
+                         [](const auto& info) {
+                             return info.param == Fate::NotSent ? "NotSent" : "AnswerLost";
+                         });
