@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "fault_loop.h"
 #include "test_server.h"
@@ -205,6 +206,34 @@ TEST_P(FaultLoop, RestoreLeavesTheOldOrTheNewTable) {
     op.run = [&] { return srv->Restore(file.string()); };
     op.allowed = {"", "missing"};
     loop(op);
+}
+
+// The seam's failure is a lost connection as the client library meets one: 2013 on the
+// call, the connection closed (a poll sees it, the next statement gets 2006 from the client
+// library itself) and the server's session ended.
+TEST_F(DbTest, SeamLosesTheConnectionForReal) {
+    srv->lReConnect = false;  // the dead connection stays to be looked at
+    const long long id = scalar("SELECT CONNECTION_ID()").toInt();
+    brovan::fault::failCall(1);
+    EXPECT_FALSE(srv->Execute("DO 1"));
+    EXPECT_TRUE(brovan::fault::tally().fired);
+    ASSERT_FALSE(reported.empty());
+    EXPECT_EQ(reported.back().number, 2013);
+    EXPECT_EQ(brovan::MYSQLLINKSTATE(srv->hMysql), brovan::LinkState::Closed);
+    EXPECT_NE(brovan::MYSQLQUERY(srv->hMysql, "DO 1"), 0);
+    EXPECT_EQ(brovan::MYSQLGETERRNO(srv->hMysql), 2006u);
+
+    auto other = connect("FAULT_OTHER");
+    bool gone = false;
+    for (int i = 0; i < 100 && !gone; ++i) {
+        auto q = other->Query("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = " +
+                              std::to_string(id));
+        gone = q->FieldGet(1).toInt() == 0;
+        q->End();
+        if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(gone) << "the server still holds the session";
+    other->End();
 }
 
 }  // namespace
