@@ -7,8 +7,9 @@
 // Counted are the calls that talk to the server: connecting, sending a statement (text or
 // prepared: prepare, execute), reading its rows (storing a result; fetching a row of a
 // streamed result), the next result of a multi-statement, selecting a database, a ping,
-// commit and rollback. Calls answered from memory (fetching from a stored result, field
-// lists, escaping) never fail in the client library either and are not counted, nor are
+// commit and rollback. Calls answered from memory (fetching from a stored result or a
+// stored prepared result, escaping) never fail in the client library either and are not
+// counted; nor are the administrative round trips (lists of fields, tables, databases) or
 // the calls of a connection to the embedded server, which has no connection to lose.
 //
 // What the failing call does, as the client library does when the connection breaks:
@@ -19,9 +20,10 @@
 //   (rolling back its open transaction and releasing its locks) and the connection shows
 //   closed to a poll. The client library meets the dead socket on its next call itself:
 //   a statement sent on it fails with 2006 "Server has gone away", a read with 2013.
-// With Fate::NotSent the call never reached the server; with Fate::AnswerLost the server
-// carried it out (a COMMIT committed) and the connection broke before its answer arrived,
-// the case whose outcome the caller cannot know.
+// With Fate::NotSent the call never reached the server (a connect never connected); with
+// Fate::AnswerLost the server carried it out (a COMMIT committed, a connect connected) and
+// the connection broke before its answer arrived, the case whose outcome the caller
+// cannot know.
 //
 // Cost when not armed: one relaxed atomic load per counted call. Armed, every thread's
 // calls count: arm it where one thread uses the library.
