@@ -22,6 +22,14 @@ Tally counted;
 
 }  // namespace
 
+bool available() {
+#ifdef BROVAN_NO_FAULT_SEAM
+    return false;
+#else
+    return true;
+#endif
+}
+
 void failCall(unsigned long n, Fate fate) {
     std::lock_guard guard(lock);
     remaining = n;

@@ -26,7 +26,9 @@
 // cannot know.
 //
 // Cost when not armed: one relaxed atomic load per counted call. Armed, every thread's
-// calls count: arm it where one thread uses the library.
+// calls count: arm it where one thread uses the library. Built with BROVAN_FAULT_SEAM off
+// (CMake), the calls go straight to the client library and available() is false: the
+// build to measure the seam's cost against.
 
 #include <atomic>
 #include <type_traits>
@@ -57,6 +59,8 @@ enum class Call {
 };
 enum class Fate { NotSent, AnswerLost };
 
+// Whether this build of the library has the seam.
+BROVAN_FAULT_API bool available();
 // The nth counted call from now (1: the next one) fails with fate; 0 disarms.
 BROVAN_FAULT_API void failCall(unsigned long n, Fate fate = Fate::NotSent);
 BROVAN_FAULT_API void disarm();
@@ -85,6 +89,12 @@ BROVAN_FAULT_API void freeResult(st_mysql_res* res);
 // A prepared statement's call names the statement, which takes the error as well.
 template <class F>
 auto call(const Connection& c, st_mysql_stmt* stmt, Call kind, F&& real) {
+#ifdef BROVAN_NO_FAULT_SEAM
+    (void)c;
+    (void)kind;
+    (void)stmt;
+    return real();
+#else
     using R = std::invoke_result_t<F>;
     Fate fate = Fate::NotSent;
     if (!detail::armed.load(std::memory_order_relaxed) || !detail::due(c, kind, fate)) [[likely]]
@@ -101,6 +111,7 @@ auto call(const Connection& c, st_mysql_stmt* stmt, Call kind, F&& real) {
         return R{};
     else
         return R{1};
+#endif
 }
 template <class F>
 auto call(const Connection& c, Call kind, F&& real) {

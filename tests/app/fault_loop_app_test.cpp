@@ -17,6 +17,7 @@ constexpr const char* kDatabase = "brovan_fault_app";
 class AppFaultLoop : public ::testing::TestWithParam<Fate> {
 protected:
     void SetUp() override {
+        if (!brovan::fault::available()) GTEST_SKIP() << "the library is built without the seam";
         auto env = TestDb::fromEnv();
         if (!env) GTEST_SKIP() << "no test database: MIREL_TEST_DB_* are not set";
         db = *env;

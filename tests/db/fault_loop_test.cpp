@@ -29,6 +29,7 @@ std::string readAll(const fs::path& p) {
 class FaultLoop : public DbTest, public ::testing::WithParamInterface<Fate> {
 protected:
     void SetUp() override {
+        if (!brovan::fault::available()) GTEST_SKIP() << "the library is built without the seam";
         DbTest::SetUp();
         if (IsSkipped()) return;
         admin = quiet("FAULT_ADMIN");
@@ -45,7 +46,7 @@ protected:
             admin->End();
         }
         if (probe) probe->End();
-        fs::remove_all(dir);
+        if (!dir.empty()) fs::remove_all(dir);
         DbTest::TearDown();
     }
 
@@ -204,6 +205,10 @@ TEST_P(FaultLoop, RestoreLeavesTheOldOrTheNewTable) {
         reported.clear();
     };
     op.run = [&] { return srv->Restore(file.string()); };
+    // Besides the old table and the whole new one, what a restore cut short leaves: the
+    // table it was filling without any of the file's rows (its rows go in as one
+    // transaction), or, between the drop and the making of a table (two statements that
+    // each commit by themselves), no table.
     op.allowed = {"", "missing"};
     loop(op);
 }
@@ -212,6 +217,7 @@ TEST_P(FaultLoop, RestoreLeavesTheOldOrTheNewTable) {
 // call, the connection closed (a poll sees it, the next statement gets 2006 from the client
 // library itself) and the server's session ended.
 TEST_F(DbTest, SeamLosesTheConnectionForReal) {
+    if (!brovan::fault::available()) GTEST_SKIP() << "the library is built without the seam";
     srv->lReConnect = false;  // the dead connection stays to be looked at
     const long long id = scalar("SELECT CONNECTION_ID()").toInt();
     brovan::fault::failCall(1);
