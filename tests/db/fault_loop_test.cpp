@@ -170,6 +170,21 @@ TEST_P(FaultLoop, BoundWriteIsWrittenOnceOrNot) {
     loop(op);
 }
 
+// Rows in several exchanges of one transaction: all of them or none.
+TEST_P(FaultLoop, BoundBatchIsAllOrNothing) {
+    auto op = operation("ExecuteBatch", {"fl_bound_batch"});
+    op.reset = [&] {
+        fill("fl_bound_batch", "1:10");
+        reported.clear();
+    };
+    std::vector<brovan::ValueArray> rows;
+    for (int id = 2; id <= 7; ++id) rows.push_back({Value(id), Value(id * 10)});
+    op.run = [&] {
+        return srv->ExecuteBatch("INSERT INTO fl_bound_batch VALUES (?, ?)", rows, 2).ok();
+    };
+    loop(op);
+}
+
 TEST_P(FaultLoop, BackupIsCompleteOrNotWritten) {
     auto op = operation("Backup", {"fl_backup"});
     const fs::path file = dir / "fl.sql";
