@@ -6,7 +6,7 @@
 
 #include "db/binding/field_desc.h"
 #include "db/dbf/dbf_writer.h"
-#include "db/export/output_file.h"
+#include "db/atomic_file.h"
 #include "db/query.h"
 
 namespace brovan {
