@@ -128,6 +128,24 @@ if [ -w /dev/full ]; then
     [ -c /dev/full ] || fail "/dev/full is no device any more"
 fi
 
+# What replaces a file is on the disk before it takes the name, and the folder after the
+# rename: the backup and every form of export alike.
+real=$(cd "$dir" && pwd -P)
+for form in backup csv xlsx docx dbf html sql; do
+    case $form in
+        backup) run=(backup -f "$real/sync.$form" tool_t) ;;
+        *) run=(export --format $form --query "$q3" "$real/sync.$form") ;;
+    esac
+    strace -f -y -e trace=fsync,rename,renameat,renameat2 -o "$dir/trace" \
+        "$tool" "${conn[@]}" "${run[@]}" 2>"$dir/err" || fail "$form under strace: $(cat "$dir/err")"
+    awk -v t="$real/sync.$form" -v d="$real" '
+        /fsync\(/ && index($0, "<" t ".") { synced = 1 }
+        /rename/ && index($0, "\"" t "\"") { if (!synced) exit 1; renamed = 1 }
+        /fsync\(/ && index($0, "<" d ">") && renamed { folder = 1 }
+        END { exit !(renamed && folder) }' "$dir/trace" \
+        || fail "$form: no sync before the rename and of the folder after: $(grep -v '^[0-9]* +++' "$dir/trace")"
+done
+
 # What is no backup is refused, with what to do instead; nothing of it runs.
 printf -- '-- MariaDB dump 10.19\nDROP TABLE IF EXISTS `tool_t`;\n' > "$dir/dump.sql"
 for f in dump.sql empty.sql; do
