@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "core/date.h"
+#include "db/atomic_file.h"
 #include "db/binding/backup_rows.h"
 #include "db/binding/mysql_binding.h"
-#include "db/atomic_file.h"
 #include "db/query.h"
 #include "db/server.h"
 #include "db/sql_tokens.h"

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "db/dbf/dbf_field.h"
 #include "db/atomic_file.h"
+#include "db/dbf/dbf_field.h"
 #include "db/value.h"
 
 namespace brovan {
