@@ -102,15 +102,16 @@ for form in xlsx docx dbf; do
     ( cd "$dir" && "$tool" "${conn[@]}" export --format $form --query "$q3" - 2>"$dir/err" ) \
         | cat > "$dir/pipe-out.$form" || fail "$form to standard output: $(cat "$dir/err")"
     for out in fifo-out pipe-out; do
-        [ "$(stat -c %s "$dir/$out.$form")" = "$(stat -c %s "$dir/plain.$form")" ] \
-            || fail "$form through $out: $(ls -l "$dir")"
         if [ $form = dbf ]; then
             cmp -s "$dir/$out.$form" "$dir/plain.$form" || fail "dbf through $out differs"
             [ "$(od -An -tu4 -j4 -N4 "$dir/$out.$form" | tr -d ' ')" = 3 ] \
                 || fail "dbf through $out: record count"
         else
-            [ "$(tail -c 22 "$dir/$out.$form" | head -c 4 | od -An -tx1 | tr -d ' ')" = 504b0506 ] \
-                || fail "$form through $out is no whole zip"
+            # The same parts, each whole (the creation time inside may compress differently).
+            python3 -c 'import sys, zipfile
+a, b = (zipfile.ZipFile(f) for f in sys.argv[1:])
+sys.exit(a.testzip() is not None or a.namelist() != b.namelist())' \
+                "$dir/$out.$form" "$dir/plain.$form" || fail "$form through $out is no whole zip"
         fi
     done
 done
