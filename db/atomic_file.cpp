@@ -112,6 +112,7 @@ bool AtomicFile::OpenByName(const std::string& target) {
 bool AtomicFile::begin(const std::string& target, bool append, bool seekable, bool byName) {
     Discard();
     error_.clear();
+    written_ = kicked_ = 0;
     target_ = target;
     regular_ = RegularFileTarget(target);
     how_ = !append && !regular_.empty() ? How::Rename
@@ -163,6 +164,14 @@ bool AtomicFile::Write(std::string_view text) {
     if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) {
         fail("cannot write");
         return false;
+    }
+    // The disk starts on what was written while the rest is made, so that the sync at the
+    // end waits for the last part only.
+    written_ += text.size();
+    if (how_ == How::Rename && written_ - kicked_ >= kKick) {
+        ::sync_file_range(fileno(file_), static_cast<off_t>(kicked_), 0, SYNC_FILE_RANGE_WRITE);
+        // What the stream still buffers is in the next range.
+        kicked_ = written_ - kKick / 8;
     }
     return true;
 }

@@ -61,6 +61,8 @@ private:
     std::string error_;
     How how_ = How::InPlace;
     bool byName_ = false;
+    static constexpr unsigned long long kKick = 8 << 20;  // bytes between starts of write-back
+    unsigned long long written_ = 0, kicked_ = 0;
 };
 
 // The regular file a target names, following symbolic links: the path to rename over, or
