@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "core/date.h"
+#include "db/atomic_file.h"
 #include "db/binding/backup_rows.h"
 #include "db/binding/mysql_binding.h"
-#include "db/export/output_file.h"
 #include "db/query.h"
 #include "db/server.h"
 #include "db/sql_tokens.h"
@@ -191,7 +191,7 @@ bool TBrovanSrv::Backup(const std::vector<std::string>& aTables, const std::stri
 
     // A regular file is replaced only when complete, so that a cancelled or failed backup
     // leaves no file that looks finished; anything else is written in place.
-    OutputFile out;
+    AtomicFile out;
     if (!out.Open(cFile)) return fail(9037, out.Error());
     std::vector<char> ioBuffer(1 << 20);  // outlives the stream that writes through it
     std::setvbuf(out.Handle(), ioBuffer.data(), _IOFBF, ioBuffer.size());

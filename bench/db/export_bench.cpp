@@ -35,6 +35,11 @@ struct Fixture {
     Settings s;
     fs::path dir;
 
+    ~Fixture() {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+
     static Fixture* get() {
         static std::unique_ptr<Fixture> f = [] {
             auto s = settings();
@@ -109,6 +114,13 @@ void BM_Export(benchmark::State& state) {
                                                                   : type == 3 ? file + ".dbf"
                                                                               : file)) /
                                 (1 << 20);
+    // A DBF's long texts in its memo file, in blocks of 512 bytes.
+    std::error_code ec;
+    if (type == 3)
+        state.counters["memo_MB"] =
+            fs::exists(file + ".dbt", ec)
+                ? static_cast<double>(fs::file_size(file + ".dbt")) / (1 << 20)
+                : 0.0;
 }
 
 // The floor of the spreadsheet form: the same SELECT stored, and its cells written straight

@@ -58,6 +58,16 @@ void Result::seek(unsigned long long n) {
     last_ = n >= 1 && n - 1 < offsets_.size() ? offsets_[n - 1] : nullptr;
 }
 
+Result::Mark Result::mark() const {
+    return {next_, owned_ ? nullptr : mysql_row_tell(res_), last_};
+}
+
+void Result::restore(const Mark& m) {
+    if (!owned_) mysql_row_seek(res_, m.cursor);
+    next_ = m.next;
+    last_ = m.last;
+}
+
 MYSQL_ROW Result::fetch() {
     if (owned_) {
         if (next_ >= numRows()) return nullptr;

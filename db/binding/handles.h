@@ -83,6 +83,15 @@ public:
     unsigned long long numRows() const;
     // The lengths of the row the last fetch gave.
     const unsigned long* lengths() const;
+    // Where the next fetch reads; back there after reading ahead, at no cost and without
+    // taking the offsets of all rows.
+    struct Mark {
+        unsigned long long next = 0;
+        st_mysql_rows* cursor = nullptr;
+        st_mysql_rows* last = nullptr;
+    };
+    Mark mark() const;
+    void restore(const Mark& m);
 
 private:
     st_mysql_res* res_;

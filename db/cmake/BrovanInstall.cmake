@@ -95,7 +95,6 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/brovan.pc
 install(FILES
     ${PROJECT_SOURCE_DIR}/db/export/export.h
     ${PROJECT_SOURCE_DIR}/db/export/exports.h
-    ${PROJECT_SOURCE_DIR}/db/export/output_file.h
     ${PROJECT_SOURCE_DIR}/db/export/to_dbf.h
     ${PROJECT_SOURCE_DIR}/db/export/to_excel.h
     ${PROJECT_SOURCE_DIR}/db/export/to_html.h
@@ -103,6 +102,9 @@ install(FILES
     ${PROJECT_SOURCE_DIR}/db/export/to_text.h
     ${PROJECT_SOURCE_DIR}/db/export/to_word.h
     DESTINATION ${BROVAN_HEADER_DIR}/db/export COMPONENT Brovan_Development)
+# The file writer that the export object and the DBF writer hold.
+install(FILES ${PROJECT_SOURCE_DIR}/db/atomic_file.h
+    DESTINATION ${BROVAN_HEADER_DIR}/db COMPONENT Brovan_Development)
 install(FILES ${PROJECT_SOURCE_DIR}/db/dbf/dbf_writer.h
     DESTINATION ${BROVAN_HEADER_DIR}/db/dbf COMPONENT Brovan_Development)
 install(FILES ${PROJECT_SOURCE_DIR}/db/binding/platform.h

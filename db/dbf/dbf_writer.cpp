@@ -120,7 +120,7 @@ bool DbfWriter::Create(const std::string& cFile, std::vector<DbfField> aFields) 
         return fail(dbt_.Error());
     }
     // Records and memo blocks are many small writes: a larger buffer saves system calls.
-    for (OutputFile* f : {&dbf_, &dbt_})
+    for (AtomicFile* f : {&dbf_, &dbt_})
         if (f->IsOpen()) std::setvbuf(f->Handle(), nullptr, _IOFBF, 1 << 18);
     if (!stream && (!cpg_.Open(CodePageName(cFile)) || !cpg_.Write("UTF-8"))) {
         std::string error = cpg_.Error();

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "db/atomic_file.h"
 #include "db/dbf/dbf_field.h"
-#include "db/export/output_file.h"
 #include "db/value.h"
 
 namespace brovan {
@@ -42,7 +42,7 @@ private:
     bool fail(std::string what);
     bool putMemo(std::string_view text, std::string& cell);
 
-    OutputFile dbf_, dbt_, cpg_;
+    AtomicFile dbf_, dbt_, cpg_;
     std::vector<DbfField> fields_;
     std::string error_;
     std::string record_;

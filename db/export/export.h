@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "db/export/output_file.h"
+#include "db/atomic_file.h"
 #include "db/value.h"
 
 namespace brovan {
@@ -100,7 +100,7 @@ public:
     std::vector<std::string> aColumns;   // empty: all, in result order
     std::vector<std::string> aPictures;  // one display picture per column; empty: none
     std::string cFileName;
-    OutputFile hFile;
+    AtomicFile hFile;
     // One header setting for every form, set by New to the writer's default (the text form
     // writes none, the others do).
     bool lAddHeader = false;

@@ -277,8 +277,8 @@ bool TBrovanToExcel::Export() {
         report(9029, "more rows than a sheet holds (1048576)");
         return false;
     }
-    TempFileName temp;
-    if (!temp.Reserve(cFileName)) {
+    AtomicFile temp;
+    if (!temp.OpenByName(cFileName)) {
         report(9029, temp.Error());
         return false;
     }

@@ -118,15 +118,15 @@ bool TBrovanToWord::Export() {
     }
     std::vector<Column> cols;
     if (!columns(cols)) return false;
-    TempFileName temp;
-    if (!temp.Reserve(cFileName)) {
+    AtomicFile temp;
+    if (!temp.OpenByName(cFileName)) {
         report(9032, temp.Error());
         return false;
     }
     // The document's text goes to a scratch file (beside a regular target, else in the
     // temporary folder), then into the package.
-    TempFileName bodyName;
-    if (!bodyName.Reserve(cFileName)) {
+    AtomicFile bodyName;
+    if (!bodyName.OpenByName(cFileName)) {
         report(9032, bodyName.Error());
         return false;
     }

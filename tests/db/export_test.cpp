@@ -276,8 +276,9 @@ TEST_F(ExportTest, DbfWithMemoReadsBackInADbfReader) {
     ASSERT_TRUE(exp->Start());
     EXPECT_TRUE(fs::exists(path("citas.dbt")));
     const Rows expected = {
-        // Text fields have a byte more for the apostrophe in front of a formula.
-        {S("idx:N:11:0"), S("subject:C:161:0"), S("texto:M:10:0"), S("amount:N:12:2"),
+        // Text fields as wide as the column's characters and a byte more for the apostrophe
+        // in front of a formula.
+        {S("idx:N:11:0"), S("subject:C:41:0"), S("texto:M:10:0"), S("amount:N:12:2"),
          S("dstart:D:8:0"), S("done:L:1:0")},
         {S("1"), S("He said \"hi\"; ok, fine"), S("line1\r\nline2 <b>&amp;</b>"), S("1234.5"),
          S("2024-02-29"), S("true")},
@@ -380,7 +381,9 @@ TEST_F(ExportTest, UnwritableTargetsAreReportedAndLeaveNoFile) {
         EXPECT_FALSE(fs::exists(dir / "missing"));
         EXPECT_TRUE(fs::is_directory(dir / "taken.out"));
         EXPECT_EQ(filesIn(dir).size(), 2u) << "a temporary file was left behind";
-        if (!root) EXPECT_EQ(slurp((dir / "ro" / "old.out").string()), "old");
+        if (!root) {
+            EXPECT_EQ(slurp((dir / "ro" / "old.out").string()), "old");
+        }
     }
 }
 
@@ -513,7 +516,7 @@ TEST_F(ExportTest, DbfKeepsNullsAndNamesItsCodePage) {
     auto q = srv->Query("SELECT * FROM t_dbfnull ORDER BY n");
     ASSERT_TRUE(q->Export(3, path("nulls.DBF"))->Start());
     const Rows expected = {
-        {S("n:N:11:0"), S("flag:L:1:0"), S("memo:M:10:0"), S("d:D:8:0"), S("s:C:21:0")},
+        {S("n:N:11:0"), S("flag:L:1:0"), S("memo:M:10:0"), S("d:D:8:0"), S("s:C:6:0")},
         {kNone, kNone, kNone, kNone, S("")},
         {S("0"), S("false"), S(""), kNone, S("\xC3\xA9t\xC3\xA9")},
     };
@@ -539,6 +542,54 @@ TEST_F(ExportTest, DbfKeepsNullsAndNamesItsCodePage) {
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM t_dbfback WHERE n IS NULL AND memo IS NULL").toInt(), 1);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM t_dbfback WHERE n = 0 AND memo = ''").toInt(), 1);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM t_dbfback2 WHERE memo = ''").toInt(), 2);
+    EXPECT_TRUE(reported.empty());
+}
+
+// A long text column whose values a text field gives back exactly (none NULL or empty, none
+// ending in a blank) becomes a text field as wide as its longest value, sparing a memo
+// block per row; otherwise it stays a memo. A text field widens to the bytes its values
+// take beyond the column's characters.
+TEST_F(ExportTest, DbfTextFieldsWhereTheyGiveTheValuesBack) {
+    struct Case {
+        const char* values;  // rows of (n, t, v)
+        const char* field;   // what t becomes
+        const char* vField;  // and v: 3 characters and the apostrophe, or 3 emoji
+        Rows rows;
+    };
+    const std::string emoji = "\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80";
+    const std::vector<Case> cases = {
+        {"(1, 'plain', 'abc'), (2, '=1+1', ?), (3, '  lead', NULL)",
+         "t:C:6:0",
+         "v:C:12:0",
+         {{S("1"), S("plain"), S("abc")},
+          {S("2"), S("'=1+1"), S(emoji.c_str())},
+          {S("3"), S("  lead"), S("")}}},
+        {"(1, 'a', 'x'), (2, '', 'y')",
+         "t:M:10:0",
+         "v:C:4:0",
+         {{S("1"), S("a"), S("x")}, {S("2"), S(""), S("y")}}},
+        {"(1, 'a', 'x'), (2, NULL, 'y')",
+         "t:M:10:0",
+         "v:C:4:0",
+         {{S("1"), S("a"), S("x")}, {S("2"), kNone, S("y")}}},
+        {"(1, 'a ', 'x')", "t:M:10:0", "v:C:4:0", {{S("1"), S("a "), S("x")}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.values);
+        makeTable("t_dbftext", "n INT, t TEXT, v VARCHAR(3)");
+        std::string values = c.values;
+        if (size_t at = values.find('?'); at != std::string::npos)
+            values.replace(at, 1, "'" + emoji + "'");
+        ASSERT_TRUE(srv->Execute("INSERT INTO t_dbftext VALUES " + values));
+        auto q = srv->Query("SELECT * FROM t_dbftext ORDER BY n");
+        ASSERT_TRUE(q->Export(3, path("t.dbf"))->Start());
+        Rows expected = {{S("n:N:11:0"), S(c.field), S(c.vField)}};
+        expected.insert(expected.end(), c.rows.begin(), c.rows.end());
+        EXPECT_EQ(readCells("dbf", path("t.dbf")), expected);
+        EXPECT_EQ(fs::exists(path("t.dbt")), std::string(c.field) == "t:M:10:0");
+        q->End();
+        fs::remove(path("t.dbt"));
+    }
     EXPECT_TRUE(reported.empty());
 }
 

@@ -102,15 +102,16 @@ for form in xlsx docx dbf; do
     ( cd "$dir" && "$tool" "${conn[@]}" export --format $form --query "$q3" - 2>"$dir/err" ) \
         | cat > "$dir/pipe-out.$form" || fail "$form to standard output: $(cat "$dir/err")"
     for out in fifo-out pipe-out; do
-        [ "$(stat -c %s "$dir/$out.$form")" = "$(stat -c %s "$dir/plain.$form")" ] \
-            || fail "$form through $out: $(ls -l "$dir")"
         if [ $form = dbf ]; then
             cmp -s "$dir/$out.$form" "$dir/plain.$form" || fail "dbf through $out differs"
             [ "$(od -An -tu4 -j4 -N4 "$dir/$out.$form" | tr -d ' ')" = 3 ] \
                 || fail "dbf through $out: record count"
         else
-            [ "$(tail -c 22 "$dir/$out.$form" | head -c 4 | od -An -tx1 | tr -d ' ')" = 504b0506 ] \
-                || fail "$form through $out is no whole zip"
+            # The same parts, each whole (the creation time inside may compress differently).
+            python3 -c 'import sys, zipfile
+a, b = (zipfile.ZipFile(f) for f in sys.argv[1:])
+sys.exit(a.testzip() is not None or a.namelist() != b.namelist())' \
+                "$dir/$out.$form" "$dir/plain.$form" || fail "$form through $out is no whole zip"
         fi
     done
 done
@@ -127,6 +128,24 @@ if [ -w /dev/full ]; then
     "$tool" "${conn[@]}" backup -f /dev/full tool_t 2>"$dir/err" && fail "backup to /dev/full exited 0"
     [ -c /dev/full ] || fail "/dev/full is no device any more"
 fi
+
+# What replaces a file is on the disk before it takes the name, and the folder after the
+# rename: the backup and every form of export alike.
+real=$(cd "$dir" && pwd -P)
+for form in backup csv xlsx docx dbf html sql; do
+    case $form in
+        backup) run=(backup -f "$real/sync.$form" tool_t) ;;
+        *) run=(export --format $form --query "$q3" "$real/sync.$form") ;;
+    esac
+    strace -f -y -e trace=fsync,rename,renameat,renameat2 -o "$dir/trace" \
+        "$tool" "${conn[@]}" "${run[@]}" 2>"$dir/err" || fail "$form under strace: $(cat "$dir/err")"
+    awk -v t="$real/sync.$form" -v d="$real" '
+        /fsync\(/ && index($0, "<" t ".") { synced = 1 }
+        /rename/ && index($0, "\"" t "\"") { if (!synced) exit 1; renamed = 1 }
+        /fsync\(/ && index($0, "<" d ">") && renamed { folder = 1 }
+        END { exit !(renamed && folder) }' "$dir/trace" \
+        || fail "$form: no sync before the rename and of the folder after: $(grep -v '^[0-9]* +++' "$dir/trace")"
+done
 
 # What is no backup is refused, with what to do instead; nothing of it runs.
 printf -- '-- MariaDB dump 10.19\nDROP TABLE IF EXISTS `tool_t`;\n' > "$dir/dump.sql"
