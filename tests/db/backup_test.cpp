@@ -161,9 +161,13 @@ TEST_F(BackupTest, RoundTripOfEveryColumnKindIsExact) {
     EXPECT_EQ(fingerprint("bk_kinds", columns), before);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM bk_empty").toInt(), 0);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM bk_victim").toInt(), 0);  // still there
-    // Each statement once: two tables dropped, created, one locked, one chunk.
+    // Each statement once: two tables dropped, created, one locked, its rows in one
+    // statement (a bulk load, on this server).
     size_t inserts = 0;
-    for (const auto& s : sent) inserts += s.starts_with("INSERT INTO `bk_kinds`");
+    for (const auto& s : sent)
+        inserts +=
+            s.starts_with("INSERT INTO `bk_kinds`") ||
+            s.starts_with("LOAD DATA LOCAL INFILE 'brovan-restore-rows' INTO TABLE `bk_kinds`");
     EXPECT_EQ(inserts, 1u);
 }
 
@@ -268,13 +272,17 @@ TEST_F(BackupTest, RestoreIntoANewTableStillRefusesDuplicateKeys) {
     reported.clear();
     std::vector<std::string> inserts;
     srv->bDebug = [&](const std::string& sql, const std::string&, int) {
-        if (sql.starts_with("INSERT INTO `bk_u`")) inserts.push_back(sql);
+        if (sql.starts_with("INSERT INTO `bk_u`") || sql.starts_with("LOAD DATA"))
+            inserts.push_back(sql);
     };
     EXPECT_TRUE(srv->Restore(fileWith("good.sql", "(3,30),(4,40)")));
     srv->bDebug = {};
     EXPECT_TRUE(reported.empty());
+    // Both chunks in one statement: the server's bulk load of their rows.
     EXPECT_EQ(inserts, std::vector<std::string>{
-                           "INSERT INTO `bk_u` (`id`,`u`) VALUES (1,10),(2,20),(3,30),(4,40)"});
+                           "LOAD DATA LOCAL INFILE 'brovan-restore-rows' INTO TABLE `bk_u` "
+                           "CHARACTER SET utf8mb4 FIELDS TERMINATED BY '\\t' ESCAPED BY "
+                           "'\\\\' LINES TERMINATED BY '\\n' (`id`,`u`)"});
     EXPECT_EQ(scalar("SELECT COUNT(*) = 4 AND COUNT(DISTINCT u) = 4 FROM bk_u").toInt(), 1);
     auto check = srv->Query("CHECK TABLE bk_u");
     EXPECT_EQ(check->FieldGet(4).toText(), "OK");
