@@ -767,3 +767,32 @@ TEST_F(BackupTest, BulkLoadMeetsTheInsertsErrorsAndOnlyTransactionalTables) {
               "6F6B,610962,616263");
     ASSERT_TRUE(srv->Execute("DROP TABLE bk_flat"));
 }
+
+// Backup by named options writes what the positional form writes.
+TEST_F(BackupTest, TheOptionsFormWritesWhatThePositionalFormWrites) {
+    makeTable("bk_opt", "id INT PRIMARY KEY, t TEXT");
+    ASSERT_TRUE(srv->Execute("INSERT INTO bk_opt SELECT seq, CONCAT('r', seq) FROM seq_1_to_5"));
+    std::vector<Call> calls;
+    TBrovanSrv::BackupOptions o;
+    o.lDrop = true;
+    o.nStep = 2;
+    o.cHeader = "-- mine\r\n";
+    o.cFooter = "-- end\r\n";
+    o.bOnBackUp = recorder(calls);
+    const fs::path named = dir / "named.sql", positional = dir / "positional.sql";
+    EXPECT_FALSE(srv->Backup({"bk_opt"}, named.string(), o));
+    EXPECT_FALSE(srv->Backup({"bk_opt"}, positional, true, false, 2, "-- mine\r\n", "-- end\r\n"));
+    const std::string text = readAll(named);
+    EXPECT_EQ(text, readAll(positional));
+    EXPECT_EQ(countOf(text, "INSERT INTO `bk_opt`"), 3u);
+    EXPECT_EQ(countOf(text, "DROP TABLE IF EXISTS `bk_opt`"), 1u);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back().code, 3);  // the progress reached its end
+    // Not replaced unless asked.
+    o.bOnBackUp = {};
+    EXPECT_TRUE(srv->Backup({"bk_opt"}, named.string(), o));
+    ASSERT_FALSE(reported.empty());
+    EXPECT_EQ(reported.back().number, 9020);
+    o.lOverwrite = true;
+    EXPECT_FALSE(srv->Backup({"bk_opt"}, named.string(), o));
+}
