@@ -97,23 +97,18 @@ void SampleMirel::Show() {
 }
 
 void SampleMirel::connectMySql() {
-    // New connects at once, so the limits go in as the defaults it starts from, for this
-    // connection only.
-    struct Defaults {
-        int connect = TBrovanSrv::nDefaultConnectTimeout;
-        int read = TBrovanSrv::nDefaultReadTimeout;
-        int write = TBrovanSrv::nDefaultWriteTimeout;
-        ~Defaults() {
-            TBrovanSrv::nDefaultConnectTimeout = connect;
-            TBrovanSrv::nDefaultReadTimeout = read;
-            TBrovanSrv::nDefaultWriteTimeout = write;
-        }
-    } restore;
-    TBrovanSrv::nDefaultConnectTimeout = static_cast<int>(settings_.nConnectTimeout);
-    TBrovanSrv::nDefaultReadTimeout = static_cast<int>(settings_.nReadTimeout);
-    TBrovanSrv::nDefaultWriteTimeout = static_cast<int>(settings_.nWriteTimeout);
-    oServer = TBrovanSrv::New(settings_.cHost, kUser, settings_.cPassword,
-                              static_cast<int>(settings_.nPort), kClientMultiResults, kDatabase);
+    // The limits hold for this connection only, from its first connect on.
+    TBrovanSrv::NewOptions o;
+    o.cHost = settings_.cHost;
+    o.cUser = kUser;
+    o.cPassword = settings_.cPassword;
+    o.nPort = static_cast<int>(settings_.nPort);
+    o.nFlags = kClientMultiResults;
+    o.cDBName = kDatabase;
+    o.nConnectTimeout = static_cast<int>(settings_.nConnectTimeout);
+    o.nReadTimeout = static_cast<int>(settings_.nReadTimeout);
+    o.nWriteTimeout = static_cast<int>(settings_.nWriteTimeout);
+    oServer = TBrovanSrv::New(o);
 }
 
 void SampleMirel::AddDates(std::optional<Date> dFrom, std::optional<Date> dTo, int nFromHour,

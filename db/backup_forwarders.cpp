@@ -14,6 +14,12 @@ void _BACKUPMYSQL(std::shared_ptr<TBrovanSrv> oServer, const std::vector<std::st
                         lCancel, std::move(bOnBackUp));
 }
 
+bool TBrovanSrv::Backup(const std::vector<std::string>& aTables, const std::string& cFile,
+                        const BackupOptions& oOptions) {
+    return Backup(aTables, cFile, oOptions.lDrop, oOptions.lOverwrite, oOptions.nStep,
+                  oOptions.cHeader, oOptions.cFooter, oOptions.lCancel, oOptions.bOnBackUp);
+}
+
 void _RESTOREMYSQL(std::shared_ptr<TBrovanSrv> oServer, const std::string& cFile, bool lCancel,
                    TBrovanSrv::RestoreCallback bOnRestore) {
     if (!oServer) oServer = GETSERVERDEFAULT();

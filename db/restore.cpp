@@ -2,6 +2,7 @@
 #include <mysql.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <optional>
 #include <string_view>
@@ -9,6 +10,7 @@
 
 #include "db/query.h"
 #include "db/restore_batch.h"
+#include "db/restore_load.h"
 #include "db/restore_reader.h"
 #include "db/server.h"
 #include "db/sql_tokens.h"
@@ -46,6 +48,10 @@ bool plainMode(std::string_view mode) {
         return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == ',';
     });
 }
+
+// A bulk load's lines are sent in files of about this size: the server's work per statement
+// is small beside that of its rows, and the lines are a copy of the file's text.
+constexpr size_t kLoadBytes = 8 << 20;
 
 constexpr std::string_view kCheckTable = "`#brovan_restore_check`";
 
@@ -165,6 +171,9 @@ bool TBrovanSrv::Restore(const std::string& cFile, bool lCancel, RestoreCallback
     // A table's chunks go to the server as statements of up to this many bytes, as a dump's
     // long INSERTs do: fewer, longer statements cost the server less.
     long long batchBytes = 1 << 20;
+    // The rows of a locked table go in by the server's bulk load where it takes one from
+    // this client: the file is made from the INSERTs in memory (see restoreLoad).
+    std::string loadCharset;
     // The session is left as it was found: its database, its SQL mode, its key checks.
     struct SessionBack {
         TBrovanSrv& srv;
@@ -182,12 +191,14 @@ bool TBrovanSrv::Restore(const std::string& cFile, bool lCancel, RestoreCallback
         }
     } back{*this, cDBName, {}, {}};
     {
-        auto q =
-            Query("SELECT @@SESSION.sql_mode, @@SESSION.foreign_key_checks, @@max_allowed_packet");
+        auto q = Query(
+            "SELECT @@SESSION.sql_mode, @@SESSION.foreign_key_checks, @@max_allowed_packet, "
+            "@@local_infile, @@SESSION.character_set_client");
         bool read = q->RecCount() > 0;
         std::string mode = read ? q->FieldGet(1).toText() : std::string();
         std::string checks = read ? q->FieldGet(2).toText() : std::string();
         if (read) batchBytes = std::min<long long>(batchBytes, q->FieldGet(3).toInt() / 2);
+        if (read && q->FieldGet(4).toInt() == 1) loadCharset = q->FieldGet(5).toText();
         q->End();
         if (!read) {
             lError = true;
@@ -238,13 +249,93 @@ bool TBrovanSrv::Restore(const std::string& cFile, bool lCancel, RestoreCallback
     };
     bool locked = false;
     bool failed = false;
-    // Rows of the locked table not sent yet, under one head.
+    // The character set's name is pasted into the statement: letters, digits and _ only.
+    const bool plainCharset = std::all_of(loadCharset.begin(), loadCharset.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+    });
+    if (embedded_ || !hMysql || hMysql->inProcess() || !plainCharset) loadCharset.clear();
+    // Rows of the locked table not sent yet, under one head: an INSERT, or the lines of a
+    // bulk load (pendingLoad) of pendingRows rows, from the INSERTs pendingFrom to before
+    // pendingTo.
     std::string pending, pendingHead;
+    bool pendingLoad = false;
+    long long pendingRows = 0;
+    size_t pendingFrom = 0, pendingTo = 0;
+    std::string loadSql;
+    bool bulkTable = false;  // the locked table's rows go in by bulk loads
+    // The INSERTs from..to joined as they would be without the bulk load.
+    auto sendInserts = [&](size_t from, size_t to) {
+        std::string sql, head;
+        for (size_t j = from; j < to; ++j) {
+            auto parts = splitInsert(script.statements[j].sql);
+            if (!sql.empty() && parts->head == head &&
+                static_cast<long long>(sql.size() + 1 + parts->rows.size()) <= batchBytes) {
+                sql += ',';
+                sql += parts->rows;
+                continue;
+            }
+            if (!sql.empty() && !SqlQuery(sql)) return false;
+            sql.assign(script.statements[j].sql);
+            head.assign(parts->head);
+        }
+        return sql.empty() || SqlQuery(sql);
+    };
+    // One bulk load of the lines made from the INSERTs from..to. The server takes the rows
+    // of a client's file past their errors (it cannot stop the sending halfway) and only
+    // warns: rows it left out or changed are taken back to the savepoint and sent as the
+    // INSERTs they were, which meet the error (or the warnings) the file's statements would.
+    auto loadRows = [&](std::string_view lines, long long rows, size_t from, size_t to) {
+        if (!SqlQuery("SAVEPOINT brovan_rows")) return false;
+        Debug(loadSql, "SQLQUERY", __LINE__);
+        const LoadResult r = loadFromMemory(hMysql->get(), loadSql, lines);
+        if (bOnAfterQuery) bOnAfterQuery(*this, loadSql);
+        if (r.sent && !r.refused && r.warnings == 0 &&
+            r.rows == static_cast<unsigned long long>(rows)) {
+            noteExchange();
+            return true;
+        }
+        if (r.refused) {
+            nInternalError = 9020;
+            CheckError(std::nullopt, "line " + std::to_string(script.statements[from].line) +
+                                         ": the server asked for a file the restore does not "
+                                         "offer");
+            lError = true;
+            return false;
+        }
+        if (!r.sent) {
+            CheckError();  // the server's error, or the connection's
+            lError = true;
+            return false;
+        }
+        return SqlQuery("ROLLBACK TO SAVEPOINT brovan_rows") && sendInserts(from, to);
+    };
     auto sendPending = [&] {
         if (pending.empty()) return true;
-        bool ok = SqlQuery(pending);
+        bool ok = pendingLoad ? loadRows(pending, pendingRows, pendingFrom, pendingTo)
+                              : SqlQuery(pending);
         pending.clear();
+        pendingLoad = false;
+        pendingRows = 0;
         return ok;
+    };
+    // Whether a table keeps its rows in InnoDB: only there does a savepoint take rows back.
+    auto transactional = [&](const std::string& table) {
+        std::string sql =
+            "SELECT ENGINE FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND "
+            "TABLE_NAME = X'";
+        for (unsigned char c : table) {
+            sql += "0123456789ABCDEF"[c >> 4];
+            sql += "0123456789ABCDEF"[c & 15];
+        }
+        sql += "'";
+        MYSQL* m = hMysql ? hMysql->get() : nullptr;
+        if (!m || mysql_real_query(m, sql.data(), sql.size()) != 0) return false;
+        MYSQL_RES* r = mysql_store_result(m);
+        if (!r) return false;
+        MYSQL_ROW row = mysql_fetch_row(r);
+        bool inno = row && row[0] && std::string_view(row[0]) == "InnoDB";
+        mysql_free_result(r);
+        return inno;
     };
     for (size_t i = first; i < script.statements.size(); ++i) {
         const BackupStatement& st = script.statements[i];
@@ -258,9 +349,33 @@ bool TBrovanSrv::Restore(const std::string& cFile, bool lCancel, RestoreCallback
             break;
         }
         if (st.kind == K::Insert && locked && !lCluster) {
-            // Joined to the rows before it when it has the same head and they stay short.
             auto parts = splitInsert(st.sql);
-            if (parts && !pending.empty() && parts->head == pendingHead &&
+            if (parts && bulkTable) {
+                // Its rows joined to the lines before them when they have the same head.
+                if (!pending.empty() &&
+                    (!pendingLoad || parts->head != pendingHead || pending.size() >= kLoadBytes) &&
+                    !sendPending()) {
+                    failed = true;
+                    break;
+                }
+                if (appendLoadRows(parts->rows, parts->columns, pending, pendingRows)) {
+                    if (!pendingLoad) {
+                        pendingLoad = true;
+                        pendingHead.assign(parts->head);
+                        pendingFrom = i;
+                        loadSql = loadStatement(*parts, kRestoreRowsFile, loadCharset);
+                    }
+                    pendingTo = i + 1;
+                    continue;
+                }
+                // A value Backup does not write: these rows go as the INSERT they are.
+                if (!sendPending()) {
+                    failed = true;
+                    break;
+                }
+            }
+            // Joined to the rows before it when it has the same head and they stay short.
+            if (parts && !pending.empty() && !pendingLoad && parts->head == pendingHead &&
                 static_cast<long long>(pending.size() + 1 + parts->rows.size()) <= batchBytes) {
                 pending += ',';
                 pending += parts->rows;
@@ -311,6 +426,7 @@ bool TBrovanSrv::Restore(const std::string& cFile, bool lCancel, RestoreCallback
                     locked = failed;
                     if (failed) break;
                 }
+                if (st.kind == K::Lock) bulkTable = !loadCharset.empty() && transactional(st.table);
                 if (!SqlQuery(sql)) failed = true;
                 if (st.kind == K::Lock && !failed) {
                     locked = true;

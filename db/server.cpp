@@ -81,21 +81,38 @@ std::shared_ptr<TBrovanSrv> TBrovanSrv::New(const std::string& cHost, const std:
                                             unsigned long nFlags, const std::string& cDBName,
                                             ErrorCallback bOnError, const std::string& cNameHost,
                                             DecryptCallback bDecrypt) {
+    NewOptions o;
+    o.cHost = cHost;
+    o.cUser = cUser;
+    o.cPassword = cPassword;
+    o.nPort = nPort;
+    o.nFlags = nFlags;
+    o.cDBName = cDBName;
+    o.bOnError = std::move(bOnError);
+    o.cNameHost = cNameHost;
+    o.bDecrypt = std::move(bDecrypt);
+    return New(o);
+}
+
+std::shared_ptr<TBrovanSrv> TBrovanSrv::New(const NewOptions& o) {
     std::shared_ptr<TBrovanSrv> s(new TBrovanSrv());
-    s->cHost = cHost;
-    s->cUser = cUser;
-    s->cPassword_ = cPassword;
-    s->nPort = nPort > 0 ? nPort : 3306;
-    s->nFlags = nFlags;
-    s->bDecrypt =
-        bDecrypt ? std::move(bDecrypt) : DecryptCallback([](const std::string& v) { return v; });
-    s->bOnError = std::move(bOnError);
+    s->cHost = o.cHost;
+    s->cUser = o.cUser;
+    s->cPassword_ = o.cPassword;
+    s->nPort = o.nPort > 0 ? o.nPort : 3306;
+    s->nFlags = o.nFlags;
+    s->bDecrypt = o.bDecrypt ? o.bDecrypt : DecryptCallback([](const std::string& v) { return v; });
+    s->bOnError = o.bOnError;
     s->lError = false;
     s->nInternalError = 0;
-    s->cDBName = trimmed(cDBName);
+    s->cDBName = trimmed(o.cDBName);
     s->lReConnect = true;
+    // The limits hold from the first connection on.
+    if (o.nConnectTimeout) s->nConnectTimeout = *o.nConnectTimeout;
+    if (o.nReadTimeout) s->nReadTimeout = *o.nReadTimeout;
+    if (o.nWriteTimeout) s->nWriteTimeout = *o.nWriteTimeout;
     s->hMysql = s->Connect();
-    finishNew(s, cNameHost);
+    finishNew(s, o.cNameHost);
     return s;
 }
 

@@ -65,6 +65,23 @@ public:
                                            ErrorCallback bOnError = {},
                                            const std::string& cNameHost = {},
                                            DecryptCallback bDecrypt = {});
+    // New's arguments by name, with the same defaults, and the connection's limits.
+    struct NewOptions {
+        std::string cHost;                   // the server, or a list "host[:port],..."
+        std::string cUser;                   // the account
+        std::string cPassword;               // its password (passed through bDecrypt)
+        int nPort = 3306;                    // the port of entries without one
+        unsigned long nFlags = 0;            // the client flags of the connection
+        std::string cDBName;                 // the database in use; empty: none
+        ErrorCallback bOnError;              // where its errors go; empty: the process-wide handler
+        std::string cNameHost;               // the name it is registered under; empty: TEMPn
+        DecryptCallback bDecrypt;            // reads the stored account texts; empty: as they are
+        std::optional<int> nConnectTimeout;  // seconds; none: nDefaultConnectTimeout
+        std::optional<int> nReadTimeout;     // seconds; none: nDefaultReadTimeout
+        std::optional<int> nWriteTimeout;    // seconds; none: nDefaultWriteTimeout
+    };
+    // As New above, its arguments named; the limits hold for this server's connections only.
+    static std::shared_ptr<TBrovanSrv> New(const NewOptions& oOptions);
     // A server on the embedded server, the one running inside this process, started by the
     // first call with aServerArgs ("--datadir=FOLDER" at least) and aGroups (see
     // MYSQLEMBEDDED). Registered and made the default as New does, also when it failed;
@@ -251,6 +268,19 @@ public:
                 bool lDrop = false, bool lOverwrite = false, long long nStep = 500,
                 std::optional<std::string> cHeader = {}, const std::string& cFooter = {},
                 bool lCancel = false, BackupCallback bOnBackUp = {});
+    // Backup's arguments after the file by name, with the same defaults.
+    struct BackupOptions {
+        bool lDrop = false;                  // the file drops and makes each table again
+        bool lOverwrite = false;             // an existing file of that name is replaced
+        long long nStep = 500;               // rows per INSERT (and per progress call)
+        std::optional<std::string> cHeader;  // the file's first lines; none: the default
+        std::string cFooter;                 // its last lines; empty: the default
+        bool lCancel = false;                // cancelled before it begins
+        BackupCallback bOnBackUp;            // progress, as for Backup above
+    };
+    // As Backup above, its arguments after the file named.
+    bool Backup(const std::vector<std::string>& aTables, const std::string& cFile,
+                const BackupOptions& oOptions);
     // Replays a file written by Backup ("-": the standard input) into cDatabase, or into
     // the file's own database when none is named; the session's database is put back
     // afterwards. True when every statement ran; false when cancelled, or failed (then

@@ -161,9 +161,13 @@ TEST_F(BackupTest, RoundTripOfEveryColumnKindIsExact) {
     EXPECT_EQ(fingerprint("bk_kinds", columns), before);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM bk_empty").toInt(), 0);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM bk_victim").toInt(), 0);  // still there
-    // Each statement once: two tables dropped, created, one locked, one chunk.
+    // Each statement once: two tables dropped, created, one locked, its rows in one
+    // statement (a bulk load, on this server).
     size_t inserts = 0;
-    for (const auto& s : sent) inserts += s.starts_with("INSERT INTO `bk_kinds`");
+    for (const auto& s : sent)
+        inserts +=
+            s.starts_with("INSERT INTO `bk_kinds`") ||
+            s.starts_with("LOAD DATA LOCAL INFILE 'brovan-restore-rows' INTO TABLE `bk_kinds`");
     EXPECT_EQ(inserts, 1u);
 }
 
@@ -268,13 +272,17 @@ TEST_F(BackupTest, RestoreIntoANewTableStillRefusesDuplicateKeys) {
     reported.clear();
     std::vector<std::string> inserts;
     srv->bDebug = [&](const std::string& sql, const std::string&, int) {
-        if (sql.starts_with("INSERT INTO `bk_u`")) inserts.push_back(sql);
+        if (sql.starts_with("INSERT INTO `bk_u`") || sql.starts_with("LOAD DATA"))
+            inserts.push_back(sql);
     };
     EXPECT_TRUE(srv->Restore(fileWith("good.sql", "(3,30),(4,40)")));
     srv->bDebug = {};
     EXPECT_TRUE(reported.empty());
+    // Both chunks in one statement: the server's bulk load of their rows.
     EXPECT_EQ(inserts, std::vector<std::string>{
-                           "INSERT INTO `bk_u` (`id`,`u`) VALUES (1,10),(2,20),(3,30),(4,40)"});
+                           "LOAD DATA LOCAL INFILE 'brovan-restore-rows' INTO TABLE `bk_u` "
+                           "CHARACTER SET utf8mb4 FIELDS TERMINATED BY '\\t' ESCAPED BY "
+                           "'\\\\' LINES TERMINATED BY '\\n' (`id`,`u`)"});
     EXPECT_EQ(scalar("SELECT COUNT(*) = 4 AND COUNT(DISTINCT u) = 4 FROM bk_u").toInt(), 1);
     auto check = srv->Query("CHECK TABLE bk_u");
     EXPECT_EQ(check->FieldGet(4).toText(), "OK");
@@ -659,3 +667,132 @@ TEST_F(BackupTest, ReplacingRestoreThatCannotSucceedKeepsTheOldTable) {
 }
 
 }  // namespace
+
+// A table's rows go back by the server's bulk load, made from the file's INSERTs: every
+// value comes back byte for byte (NULL as NULL, binary exact, texts with tabs, line ends and
+// backslashes, values at the limits of their types), generated columns are made again by the
+// server, and the chunks of the table go in one load.
+TEST_F(BackupTest, BulkLoadedRowsComeBackExactly) {
+    makeTable("bk_bulk",
+              "id INT PRIMARY KEY, t VARCHAR(100), l VARCHAR(20) CHARACTER SET latin1, b BLOB, "
+              "bn BINARY(4), bits BIT(64), ti TINYINT, bu BIGINT UNSIGNED, bi BIGINT, f DOUBLE, "
+              "fl FLOAT, d DECIMAL(65,30), y YEAR, dt DATETIME(6), ch CHAR(5), "
+              "g INT AS (ti + 1) VIRTUAL, gs VARCHAR(110) AS (CONCAT(t, '!')) STORED, "
+              "KEY by_t (t)");
+    std::string allBytes;
+    for (int c = 0; c < 256; ++c)
+        allBytes += "0123456789ABCDEF"[c >> 4], allBytes += "0123456789ABCDEF"[c & 15];
+    const std::string columns = "(id, t, l, b, bn, bits, ti, bu, bi, f, fl, d, y, dt, ch)";
+    ASSERT_TRUE(srv->Execute(
+        "INSERT INTO bk_bulk " + columns +
+        " VALUES (1, CONCAT('a', CHAR(9), 'b', CHAR(10), 'c', CHAR(13), 'd\\\\e', CHAR(0), "
+        "'\\\\N ', _utf8mb4 X'F09F9880'), 'caf\xc3\xa9', UNHEX('" +
+        allBytes +
+        "'), X'00005C09', X'FFFFFFFFFFFFFFFF', -128, 18446744073709551615, "
+        "-9223372036854775808, 1.7976931348623157e308, -3.4e38, "
+        "-12345678901234567890123456789012345.123456789012345678901234567890, 1901, "
+        "'9999-12-31 23:59:59.999999', 'ab')"));
+    ASSERT_TRUE(srv->Execute("INSERT INTO bk_bulk (id, t, b, ch) VALUES (2, '', '', '')"));
+    ASSERT_TRUE(srv->Execute("INSERT INTO bk_bulk (id) VALUES (3)"));
+    ASSERT_TRUE(srv->Execute(
+        "INSERT INTO bk_bulk (id, t, ti, bits) VALUES (4, '\\\\N', 127, 0), (5, 'NULL', 0, 1)"));
+    const std::vector<std::string> all = {"id", "t",  "l", "b", "bn", "bits", "ti", "bu", "bi",
+                                          "f",  "fl", "d", "y", "dt", "ch",   "g",  "gs"};
+    const auto before = fingerprint("bk_bulk", all);
+    auto checksum = [&] {
+        auto q = srv->Query("CHECKSUM TABLE bk_bulk");
+        std::string v = q->FieldGet(2).toText();
+        q->End();
+        return v;
+    };
+    const std::string sumBefore = checksum();
+
+    fs::path file = dir / "bulk.sql";
+    ASSERT_FALSE(srv->Backup({"bk_bulk"}, file, true, true, 2));  // three chunks
+    ASSERT_EQ(countOf(readAll(file), "INSERT INTO `bk_bulk`"), 3u);
+    ASSERT_TRUE(srv->Execute("DROP TABLE bk_bulk"));
+    std::vector<std::string> sent;
+    srv->bOnAfterQuery = [&](TBrovanSrv&, const std::string& sql) {
+        if (sql.starts_with("LOAD") || sql.starts_with("INSERT")) sent.push_back(sql.substr(0, 65));
+    };
+    EXPECT_TRUE(srv->Restore(file));
+    srv->bOnAfterQuery = {};
+    EXPECT_TRUE(reported.empty());
+    EXPECT_EQ(sent, std::vector<std::string>{
+                        "LOAD DATA LOCAL INFILE 'brovan-restore-rows' INTO TABLE `bk_bulk`"});
+    EXPECT_EQ(fingerprint("bk_bulk", all), before);
+    EXPECT_EQ(checksum(), sumBefore);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM bk_bulk WHERE t IS NULL").toInt(), 1);
+    auto check = srv->Query("CHECK TABLE bk_bulk");
+    EXPECT_EQ(check->FieldGet(4).toText(), "OK");
+    check->End();
+}
+
+// What the bulk load would take past with a warning goes again as the file's INSERTs: a
+// strict session refuses the value as the INSERT does, and no row of the table stays; a
+// table without transactions never takes the bulk load.
+TEST_F(BackupTest, BulkLoadMeetsTheInsertsErrorsAndOnlyTransactionalTables) {
+    makeTable("bk_short", "id INT PRIMARY KEY, s VARCHAR(3)");
+    auto fileWith = [&](const std::string& table, const std::string& engine,
+                        const std::string& lastRows) {
+        fs::path file = dir / (table + ".sql");
+        std::ofstream(file, std::ios::binary)
+            << "** Table: " << table << "\r\n** BEGIN " << table << "\r\nDROP TABLE IF EXISTS `"
+            << table << "`\r\nCREATE TABLE `" << table
+            << "` (id INT PRIMARY KEY, s VARCHAR(3)) ENGINE=" << engine << "\r\nLOCK TABLES `"
+            << table << "` WRITE;\r\nINSERT INTO `" << table
+            << "` (`id`,`s`) VALUES (1,'ok'),(2,'a\\tb')\r\nINSERT INTO `" << table
+            << "` (`id`,`s`) VALUES " << lastRows << "\r\nUNLOCK TABLES\r\n** END " << table
+            << "\r\n";
+        return file;
+    };
+    ASSERT_TRUE(srv->Execute("SET SESSION sql_mode = 'STRICT_ALL_TABLES'"));
+    EXPECT_FALSE(srv->Restore(fileWith("bk_short", "InnoDB", "(3,'abc'),(4,'long')")));
+    ASSERT_FALSE(reported.empty());
+    EXPECT_EQ(reported[0].number, 1406);  // data too long, as the INSERT meets it
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM bk_short").toInt(), 0);
+    EXPECT_EQ(scalar("SELECT @@autocommit").toInt(), 1);
+    EXPECT_TRUE(srv->Execute("INSERT INTO bk_short VALUES (9, 'x')"));  // not locked
+
+    reported.clear();
+    std::vector<std::string> sent;
+    srv->bOnAfterQuery = [&](TBrovanSrv&, const std::string& sql) {
+        if (sql.starts_with("LOAD") || sql.starts_with("INSERT")) sent.push_back(sql.substr(0, 4));
+    };
+    EXPECT_TRUE(srv->Restore(fileWith("bk_flat", "MyISAM", "(3,'abc')")));
+    srv->bOnAfterQuery = {};
+    EXPECT_TRUE(reported.empty());
+    EXPECT_EQ(sent, std::vector<std::string>{"INSE"});
+    EXPECT_EQ(scalar("SELECT GROUP_CONCAT(HEX(s) ORDER BY id) FROM bk_flat").toText(),
+              "6F6B,610962,616263");
+    ASSERT_TRUE(srv->Execute("DROP TABLE bk_flat"));
+}
+
+// Backup by named options writes what the positional form writes.
+TEST_F(BackupTest, TheOptionsFormWritesWhatThePositionalFormWrites) {
+    makeTable("bk_opt", "id INT PRIMARY KEY, t TEXT");
+    ASSERT_TRUE(srv->Execute("INSERT INTO bk_opt SELECT seq, CONCAT('r', seq) FROM seq_1_to_5"));
+    std::vector<Call> calls;
+    TBrovanSrv::BackupOptions o;
+    o.lDrop = true;
+    o.nStep = 2;
+    o.cHeader = "-- mine\r\n";
+    o.cFooter = "-- end\r\n";
+    o.bOnBackUp = recorder(calls);
+    const fs::path named = dir / "named.sql", positional = dir / "positional.sql";
+    EXPECT_FALSE(srv->Backup({"bk_opt"}, named.string(), o));
+    EXPECT_FALSE(srv->Backup({"bk_opt"}, positional, true, false, 2, "-- mine\r\n", "-- end\r\n"));
+    const std::string text = readAll(named);
+    EXPECT_EQ(text, readAll(positional));
+    EXPECT_EQ(countOf(text, "INSERT INTO `bk_opt`"), 3u);
+    EXPECT_EQ(countOf(text, "DROP TABLE IF EXISTS `bk_opt`"), 1u);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back().code, 3);  // the progress reached its end
+    // Not replaced unless asked.
+    o.bOnBackUp = {};
+    EXPECT_TRUE(srv->Backup({"bk_opt"}, named.string(), o));
+    ASSERT_FALSE(reported.empty());
+    EXPECT_EQ(reported.back().number, 9020);
+    o.lOverwrite = true;
+    EXPECT_FALSE(srv->Backup({"bk_opt"}, named.string(), o));
+}

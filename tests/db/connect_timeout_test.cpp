@@ -104,3 +104,57 @@ TEST(ConnectTimeoutTest, AListWaitsForAnAnswerBrieflyExceptForLongStatements) {
     EXPECT_EQ(got, (std::vector<int>{2013, 2013}));
     s->End();
 }
+
+// New by named options: the limits hold for this connection only, from its first connect
+// on, and the process-wide defaults stay as they were.
+TEST(ConnectTimeoutTest, TheOptionsFormLimitsOneConnectionOnly) {
+    SilentListener listener;
+    ASSERT_NE(listener.port(), 0);
+    const int defaultConnect = TBrovanSrv::nDefaultConnectTimeout;
+    const int defaultRead = TBrovanSrv::nDefaultReadTimeout;
+    std::vector<int> got;
+    auto record = [&](TBrovanSrv&, int n, bool, const std::optional<std::string>&) {
+        got.push_back(n);
+    };
+    TBrovanSrv::NewOptions o;
+    o.cHost = "127.0.0.1";
+    o.cUser = "nobody";
+    o.cPassword = "pw";
+    o.nPort = listener.port();
+    o.bOnError = record;
+    o.cNameHost = "OPTIONS_SILENT";
+    o.nConnectTimeout = 1;
+    auto start = std::chrono::steady_clock::now();
+    auto s = TBrovanSrv::New(o);
+    auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(waited, std::chrono::seconds(5));
+    EXPECT_EQ(got, std::vector<int>{2013});
+    EXPECT_EQ(s->nConnectTimeout, 1);
+    EXPECT_EQ(s->nReadTimeout, defaultRead);
+    EXPECT_EQ(s->cNameHost, "OPTIONS_SILENT");
+    EXPECT_EQ(TBrovanSrv::nDefaultConnectTimeout, defaultConnect);
+    s->End();
+
+    auto db = TestDb::fromEnv();
+    if (!db) GTEST_SKIP() << "no test database: MIREL_TEST_DB_* are not set";
+    // A statement that outlasts this connection's read limit is cut off.
+    got.clear();
+    TBrovanSrv::NewOptions live;
+    live.cHost = db->host;
+    live.cUser = db->user;
+    live.cPassword = db->password;
+    live.nPort = db->port;
+    live.cDBName = "brovan_man";
+    live.bOnError = record;
+    live.nReadTimeout = 1;
+    auto srv = TBrovanSrv::New(live);
+    ASSERT_FALSE(srv->lError);
+    EXPECT_EQ(srv->nReadTimeout, 1);
+    EXPECT_EQ(srv->nConnectTimeout, defaultConnect);
+    EXPECT_EQ(srv->cDBName, "brovan_man");
+    EXPECT_FALSE(srv->SqlQuery("SELECT SLEEP(3)"));
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.front(), 2013);
+    EXPECT_EQ(TBrovanSrv::nDefaultReadTimeout, defaultRead);
+    srv->End();
+}

@@ -1,6 +1,7 @@
 // The restore reader on any text: it never reads outside the text, and what it accepts
 // holds only statements inside the blocks of tables its header names; the cut of an INSERT
-// into head and rows stays inside it.
+// into head and rows stays inside it, and its rows become a bulk load's lines whole or not
+// at all.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -28,6 +29,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             FUZZ_CHECK(parts->head.size() + parts->rows.size() == s.sql.size());
             FUZZ_CHECK(!parts->rows.empty() && parts->rows.front() == '(' &&
                        parts->rows.back() == ')');
+            // Its rows as a bulk load's lines: all of them or nothing, one line a row, as
+            // many fields as columns, no raw line end or tab inside a value.
+            std::string lines = "x";
+            long long rows = 0;
+            if (appendLoadRows(parts->rows, parts->columns, lines, rows)) {
+                FUZZ_CHECK(rows > 0 && lines.back() == '\n');
+                FUZZ_CHECK(std::count(lines.begin(), lines.end(), '\n') == rows);
+                FUZZ_CHECK(static_cast<size_t>(std::count(lines.begin(), lines.end(), '\t')) ==
+                           static_cast<size_t>(rows) * (parts->columns - 1));
+            } else {
+                FUZZ_CHECK(lines == "x" && rows == 0);
+            }
         }
         if (s.kind == BackupStatement::Kind::CreateDatabase) continue;
         FUZZ_CHECK(std::find(script.tables.begin(), script.tables.end(), s.table) !=
