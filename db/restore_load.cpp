@@ -1,5 +1,7 @@
 #include "db/restore_load.h"
 
+#include "db/binding/file_requests.h"
+
 #include <errmsg.h>
 
 #include <algorithm>
@@ -51,7 +53,7 @@ LoadResult loadFromMemory(MYSQL* m, std::string_view sql, std::string_view data)
     mysql_set_local_infile_handler(m, openRows, readRows, endRows, rowsError, &source);
     LoadResult out;
     out.sent = mysql_real_query(m, sql.data(), sql.size()) == 0;
-    mysql_set_local_infile_default(m);
+    refuseFileRequests(m);
     if (!out.sent) {
         out.refused = source.refused;
         return out;

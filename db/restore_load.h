@@ -21,7 +21,7 @@ struct LoadResult {
 
 // Runs sql, a LOAD DATA LOCAL INFILE naming kRestoreRowsFile, with `data` as that file. Only
 // during this statement does the connection answer a file request, and only one for that
-// name; any other is refused. Afterwards the connection's handler is what it was by default.
+// name; any other is refused. Afterwards the connection again refuses every file request.
 LoadResult loadFromMemory(MYSQL* m, std::string_view sql, std::string_view data);
 
 }  // namespace brovan

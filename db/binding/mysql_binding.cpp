@@ -1,5 +1,7 @@
 #include "db/binding/mysql_binding.h"
 
+#include "db/binding/file_requests.h"
+
 #include <mysql.h>
 // After mysql.h: the connection's transport and its published method table (the embedded
 // server has no transport).
@@ -106,6 +108,7 @@ ConnectionHandle MYSQLCONNECT(const std::string& cHost, const std::string& cUser
     mysql_options(mysql, MYSQL_SET_CHARSET_NAME, "utf8mb4");
     // Where the library has an embedded server, an empty host would mean it.
     mysql_options(mysql, MYSQL_OPT_USE_REMOTE_CONNECTION, nullptr);
+    refuseFileRequests(mysql);
     auto limit = [&](mysql_option option, int seconds) {
         if (seconds <= 0) return;
         unsigned value = static_cast<unsigned>(seconds);

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include "db/builders.h"
 #include "db/literals.h"
@@ -99,3 +102,26 @@ TEST_P(LiteralSafetyTest, BuildersAndHelpersKeepHostileTextsInTheirRow) {
 INSTANTIATE_TEST_SUITE_P(Modes, LiteralSafetyTest,
                          ::testing::Values("NO_BACKSLASH_ESCAPES", "ANSI_QUOTES",
                                            "ANSI_QUOTES,NO_BACKSLASH_ESCAPES"));
+
+// A LOAD DATA LOCAL statement, or a server that answers any statement with a file request,
+// never gets a file of the client: the connection refuses every such request.
+TEST_F(DbTest, AServerAskingForAClientFileGetsNone) {
+    auto q = srv->Query("SELECT @@local_infile");
+    const bool serverAllows = q->FieldGet(1).toText() == "1";
+    q->End();
+    if (!serverAllows) GTEST_SKIP() << "the server refuses LOAD DATA LOCAL itself";
+    char path[] = "/tmp/brovan-secretXXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, "secret\n", 7), 7);
+    close(fd);
+    makeTable("t_files", "line TEXT");
+    reported.clear();
+    EXPECT_FALSE(
+        srv->Execute(std::string("LOAD DATA LOCAL INFILE '") + path + "' INTO TABLE t_files"));
+    unlink(path);
+    EXPECT_FALSE(reported.empty());
+    auto rows = srv->Query("SELECT COUNT(*) FROM t_files");
+    EXPECT_EQ(rows->FieldGet(1).toText(), "0");
+    rows->End();
+}
