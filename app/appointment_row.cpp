@@ -19,10 +19,6 @@ std::optional<long long> numberOf(brovan::TBrovanQry& qry, const char* column) {
     return qry[column].toInt();
 }
 
-std::string numberLiteral(const std::optional<long long>& n) {
-    return n ? std::to_string(*n) : "NULL";
-}
-
 std::string timeText(const std::optional<long long>& n) {
     if (!n) return "none";
     const long long h = *n / 100;
@@ -53,18 +49,6 @@ AppointmentRow ReadAppointment(brovan::TBrovanQry& qry) {
     if (row.subject) row.subject = rtrimmed(*row.subject);
     row.text = textOf(qry, "texto");
     return row;
-}
-
-std::string UnchangedCondition(const AppointmentRow& row,
-                               const std::function<std::string(const std::string&)>& quote) {
-    const auto text = [&](const std::optional<std::string>& s) {
-        return s ? quote(*s) : std::string("NULL");
-    };
-    return "idx = " + std::to_string(row.idx) + " AND dstart <=> " +
-           (row.day.isEmpty() ? std::string("NULL") : "'" + row.day.toSql() + "'") +
-           " AND start <=> " + numberLiteral(row.start) + " AND endi <=> " +
-           numberLiteral(row.endi) + " AND subject <=> " + text(row.subject) + " AND texto <=> " +
-           text(row.text);
 }
 
 bool SameSubject(const std::optional<std::string>& a, const std::optional<std::string>& b) {

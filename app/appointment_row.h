@@ -27,13 +27,6 @@ struct AppointmentRow {
 // The current row of a query on citas.
 AppointmentRow ReadAppointment(brovan::TBrovanQry& qry);
 
-// The WHERE of a write that may touch the row only while it is as read:
-// "idx = 17 AND dstart <=> '2012-09-06' AND start <=> 800 AND endi <=> 830 AND
-// subject <=> 'a' AND texto <=> NULL". quote gives a text's escaped literal,
-// quotes included, for the connection that runs the statement.
-std::string UnchangedCondition(const AppointmentRow& row,
-                               const std::function<std::string(const std::string&)>& quote);
-
 // Whether the subject the dialog holds is the one read: blanks around it do not
 // count, and an empty subject is the same as none (both are stored as NULL).
 bool SameSubject(const std::optional<std::string>& a, const std::optional<std::string>& b);

@@ -6,7 +6,6 @@
 #include "app/search_sql.h"
 #include "calendar/mirel.h"
 #include "calendar/names.h"
-#include "db/literals.h"
 #include "db/query.h"
 #include "db/server.h"
 
@@ -15,22 +14,21 @@ using namespace brovan;
 SearchResult FindAppointments(TBrovanSrv& oServer, const std::string& cText, int nLimit,
                               int nDense) {
     SearchResult out;
-    const auto quote = [&oServer](const std::string& text) {
-        return CLIPVALUE2SQL(Value::memo(text), 'M', true, false, oServer.hMysql);
-    };
     const std::vector<std::string> words = SearchWords(cText);
     if (words.empty()) return out;
     ErrorCapture capture;
     // How many rows each word starts decides where the server begins.
     std::vector<long long> counts;
-    auto qry = oServer.Query(SearchCountSql(words, quote, nDense));
+    const BoundSql count = SearchCountSql(words, nDense);
+    auto qry = oServer.Query(count.sql, count.values);
     if (qry) {
         for (std::size_t i = 0; i < words.size(); ++i)
             counts.push_back(
                 static_cast<long long>(qry->FieldGet("n" + std::to_string(i)).number().toDouble()));
         qry->End();
         // One row more than listed tells that there are more.
-        qry = oServer.Query(SearchSql(words, quote, nLimit + 1, SearchWalks(counts, nDense)));
+        const BoundSql search = SearchSql(words, nLimit + 1, SearchWalks(counts, nDense));
+        qry = oServer.Query(search.sql, search.values);
     }
     if (qry) {
         while (!qry->Eof()) {

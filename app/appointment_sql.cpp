@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "db/literals.h"
+#include "db/builders.h"
 #include "db/query.h"
 #include "db/server.h"
 
@@ -29,18 +29,53 @@ std::string KeyCondition(int nIdx) {
 
 // ---- reads and writes
 
-namespace {
-// The escaped literal of a text for the connection that runs the statement.
-std::function<std::string(const std::string&)> quoteFor(brovan::TBrovanSrv& srv) {
-    return [&srv](const std::string& text) {
-        return brovan::CLIPVALUE2SQL(brovan::Value::memo(text), 'M', true, false, srv.hMysql);
+BoundSql UnchangedCondition(const AppointmentRow& row) {
+    using brovan::Value;
+    const auto number = [](const std::optional<long long>& n) { return n ? Value(*n) : Value(); };
+    const auto text = [](const std::optional<std::string>& t) {
+        return t ? Value::memo(*t) : Value();
     };
+    return {
+        "idx = ? AND dstart <=> ? AND start <=> ? AND endi <=> ? AND subject <=> ? AND "
+        "texto <=> ?",
+        {row.idx, row.day.isEmpty() ? Value() : Value(row.day), number(row.start), number(row.endi),
+         text(row.subject), text(row.text)}};
 }
 
-// Runs one write; the rows it matched, or nothing when it failed.
-std::optional<long long> matched(brovan::TBrovanSrv& srv, const std::function<bool()>& write) {
-    if (!write()) return std::nullopt;
+namespace {
+// A value as the program stores it: the subject the dialog hands over padded (a plain
+// text) goes without the blanks around it, and all blanks as NULL; any other text, a
+// row as read included, exactly as given.
+brovan::Value stored(const std::string& column, const brovan::Value& v) {
+    if (column != "subject" || !v.isText() || v.Kind() != 'C') return v;
+    const std::string& t = v.text();
+    const size_t first = t.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    return brovan::Value::memo(t.substr(first, t.find_last_not_of(' ') - first + 1));
+}
+
+// Runs one bound write; the rows it matched, or nothing when it failed.
+std::optional<long long> matched(brovan::TBrovanSrv& srv, const std::string& sql,
+                                 const brovan::ValueArray& values) {
+    if (!srv.Execute(sql, values)) return std::nullopt;
     return srv.MatchedRows();
+}
+
+// Deletes the row while it is as read.
+std::optional<long long> deleteAsRead(brovan::TBrovanSrv& srv, const AppointmentRow& row) {
+    const BoundSql where = UnchangedCondition(row);
+    return matched(srv, "DELETE FROM citas WHERE " + where.sql, where.values);
+}
+
+// Adds a row of values (column names as given, each written as a name, never as SQL).
+bool insertRow(brovan::TBrovanSrv& srv, const brovan::ValueMap& values) {
+    std::vector<std::string> columns;
+    brovan::ValueArray bound;
+    for (const auto& [column, value] : values) {
+        columns.push_back(column);
+        bound.push_back(stored(column, value));
+    }
+    return srv.InsertBound("citas", columns, bound);
 }
 
 WriteResult failed() {
@@ -78,7 +113,7 @@ bool LoadAppointments(brovan::TBrovanSrv& srv, const std::string& cSelect,
 
 bool ReadAppointmentRow(brovan::TBrovanSrv& srv, int nIdx, std::optional<AppointmentRow>& row) {
     row.reset();
-    auto qry = srv.Query("SELECT * FROM citas WHERE " + KeyCondition(nIdx));
+    auto qry = srv.Query("SELECT * FROM citas WHERE idx = ?", {nIdx});
     if (!qry) return false;
     if (!qry->Eof()) row = ReadAppointment(*qry);
     qry->End();
@@ -100,7 +135,7 @@ brovan::ValueMap AppointmentValues(const AppointmentRow& row) {
 }
 
 WriteResult InsertAppointment(brovan::TBrovanSrv& srv, const brovan::ValueMap& values) {
-    if (!srv.hInsert("citas", values)) return failed();
+    if (!insertRow(srv, values)) return failed();
     const long long idx = srv.LastInsertID();
     std::optional<AppointmentRow> now;
     // The write took effect: a row that cannot be read back is only not known exactly.
@@ -111,8 +146,23 @@ WriteResult InsertAppointment(brovan::TBrovanSrv& srv, const brovan::ValueMap& v
 
 WriteResult UpdateAppointment(brovan::TBrovanSrv& srv, const AppointmentRow& base,
                               const brovan::ValueMap& values) {
-    const auto found = matched(
-        srv, [&] { return srv.hUpdate("citas", values, UnchangedCondition(base, quoteFor(srv))); });
+    // Only the columns given, over the row as read.
+    std::string sql = "UPDATE citas SET ";
+    brovan::ValueArray bound;
+    for (const auto& [column, value] : values) {
+        sql += (bound.empty() ? "" : ", ") + brovan::sqlName(column) + " = ?";
+        bound.push_back(stored(column, value));
+    }
+    const BoundSql where = UnchangedCondition(base);
+    bound.insert(bound.end(), where.values.begin(), where.values.end());
+    if (values.empty()) {
+        // Nothing to write: only whether the row is still as read.
+        std::optional<AppointmentRow> now;
+        if (!ReadAppointmentRow(srv, base.idx, now)) return failed();
+        if (!now) return {WriteResult::Gone, std::nullopt};
+        return {*now == base ? WriteResult::Done : WriteResult::Changed, now};
+    }
+    const auto found = matched(srv, sql + " WHERE " + where.sql, bound);
     if (!found) return failed();
     if (*found == 0) return notAsRead(srv, base.idx);
     AppointmentRow computed = base;
@@ -126,7 +176,7 @@ WriteResult UpdateAppointment(brovan::TBrovanSrv& srv, const AppointmentRow& bas
         if (column == "dstart") computed.day = value.isNone() ? Date() : value.toDate();
         if (column == "start") computed.start = number(value);
         if (column == "endi") computed.endi = number(value);
-        if (column == "subject") computed.subject = text(value);
+        if (column == "subject") computed.subject = text(stored(column, value));
         if (column == "texto") computed.text = text(value);
     }
     return writtenAs(srv, computed);
@@ -141,15 +191,12 @@ WriteResult DeleteAppointment(brovan::TBrovanSrv& srv, int nIdx,
         if (row && row->idx != nIdx) row.reset();
         if (!row && !ReadAppointmentRow(srv, nIdx, row)) return failed();
         if (!row) return {WriteResult::Gone, std::nullopt};
-        const auto found = matched(srv, [&] {
-            return srv.Execute("DELETE FROM citas WHERE " +
-                               UnchangedCondition(*row, quoteFor(srv)));
-        });
+        const auto found = deleteAsRead(srv, *row);
         if (!found) return failed();
         if (*found > 0) return {WriteResult::Done, row};
     }
     // Changed at every turn: by key, as before.
-    const auto found = matched(srv, [&] { return srv.Execute(DeleteSql(nIdx)); });
+    const auto found = matched(srv, "DELETE FROM citas WHERE idx = ?", {nIdx});
     if (!found) return failed();
     return {*found > 0 ? WriteResult::Done : WriteResult::Gone, std::nullopt};
 }
@@ -158,10 +205,7 @@ WriteResult ApplyChange(brovan::TBrovanSrv& srv, const std::optional<Appointment
                         const std::optional<AppointmentRow>& to) {
     if (from && to) return UpdateAppointment(srv, *from, AppointmentValues(*to));
     if (from) {
-        const auto found = matched(srv, [&] {
-            return srv.Execute("DELETE FROM citas WHERE " +
-                               UnchangedCondition(*from, quoteFor(srv)));
-        });
+        const auto found = deleteAsRead(srv, *from);
         if (!found) return failed();
         if (*found == 0) return notAsRead(srv, from->idx);
         return {WriteResult::Done, std::nullopt};
@@ -172,6 +216,6 @@ WriteResult ApplyChange(brovan::TBrovanSrv& srv, const std::optional<Appointment
     if (there) return {WriteResult::Changed, there};  // its key holds another row now
     brovan::ValueMap values = AppointmentValues(*to);
     values["idx"] = to->idx;
-    if (!srv.hInsert("citas", values)) return failed();
+    if (!insertRow(srv, values)) return failed();
     return writtenAs(srv, *to);
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/appointment_row.h"
+#include "app/bound_sql.h"
 #include "core/program_date.h"
 #include "db/value.h"
 
@@ -32,8 +33,13 @@ std::string KeyCondition(int nIdx);
 
 // ---- Every read and write of citas the program makes, on the connection given (the
 // data worker's). Writes change a row only while it is as read (UnchangedCondition plus
-// the matched rows), so that another person's change is never overwritten unseen. The
-// reasons of a failure go to the connection's reports; false: it failed.
+// the matched rows), so that another person's change is never overwritten unseen. Every
+// value travels bound, never inside the statement's text. The reasons of a failure go to
+// the connection's reports; false: it failed.
+
+// The WHERE of a write that may touch the row only while it is as read, NULL compared as
+// NULL and an empty text as '': "idx = ? AND dstart <=> ? AND ... AND texto <=> ?".
+BoundSql UnchangedCondition(const AppointmentRow& row);
 
 // The rows of a SelectRangeSql statement, in its order.
 bool LoadAppointments(brovan::TBrovanSrv& srv, const std::string& cSelect,
@@ -50,9 +56,13 @@ struct WriteResult {
     // person left it.
     std::optional<AppointmentRow> row;
 };
-// Adds a row of values; Done with the row as stored.
+// Adds a row of values; Done with the row as stored. A subject given as a plain text (the
+// dialog's, padded) is stored without the blanks around it and all blanks as NULL; every
+// other text exactly as given (an empty one as ''), no value as NULL.
 WriteResult InsertAppointment(brovan::TBrovanSrv& srv, const brovan::ValueMap& values);
-// One UPDATE of values that takes effect only while the row is still as base.
+// One UPDATE of values (only those columns, values as InsertAppointment stores them) that
+// takes effect only while the row is still as base. No values: nothing is written, Done
+// while the row is as base.
 WriteResult UpdateAppointment(brovan::TBrovanSrv& srv, const AppointmentRow& base,
                               const brovan::ValueMap& values);
 // Deletes the row with key nIdx, whatever it holds now; Done with the row as it was

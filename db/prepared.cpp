@@ -7,6 +7,7 @@
 #include "db/secrets.h"
 #include "db/server.h"
 #include "db/switches.h"
+#include "db/write_arguments.h"
 
 namespace brovan {
 
@@ -163,21 +164,7 @@ std::shared_ptr<TBrovanQry> TBrovanSrv::Query(const std::string& cSql, const Val
 
 bool TBrovanSrv::InsertBound(const std::string& cTable, const std::vector<std::string>& aColumns,
                              const ValueArray& aValues) {
-    if (aColumns.empty()) {
-        nInternalError = 9007;
-        CheckError();
-        return false;
-    }
-    if (blankText(cTable)) {
-        nInternalError = 9008;
-        CheckError();
-        return false;
-    }
-    if (aColumns.size() != aValues.size()) {
-        nInternalError = 9009;
-        CheckError();
-        return false;
-    }
+    if (!WriteArgumentsFit(*this, cTable, aColumns.size(), aValues.size(), true)) return false;
     std::string sql = "INSERT INTO " + sqlTableName(cTable) + " (";
     std::string marks;
     for (size_t i = 0; i < aColumns.size(); ++i) {

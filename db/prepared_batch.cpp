@@ -13,6 +13,12 @@ bool lostConnection(int n) {
     return n == 2006 || n == 2013;
 }
 
+// A refusal of the row's values (a repeated key, a value that does not fit): the server
+// undid the statement alone, and the other rows can go without it.
+bool refusesRow(unsigned n, bool rolledBackWhole) {
+    return n != 0 && n < 2000 && !rolledBackWhole && n != 1243 && n != 1615;
+}
+
 }  // namespace
 
 BatchReport TBrovanSrv::ExecuteBatch(std::string_view cSql, const std::vector<ValueArray>& aRows,
@@ -52,18 +58,83 @@ BatchReport TBrovanSrv::ExecuteBatch(std::string_view cSql, const std::vector<Va
     bool arrays = true;
     size_t done = 0;
     std::shared_ptr<Statement> st;
+    // Not all or nothing: the rows of an exchange the server refused (undone as one
+    // statement) go again one at a time, so that every refused row is named and the
+    // others are stored. False: the batch stops at row done, with why reported.
+    bool bound = false;  // the exchange was prepared and bound: the server refused its run
+    auto settle = [&](size_t count) {
+        const unsigned first = static_cast<unsigned>(lastReport_.number);
+        if (!bound || lastReport_.internal || !refusesRow(first, rolledBack(first))) return false;
+        if (count == 1) {
+            r.aRefused.push_back(
+                {static_cast<long long>(done), lastReport_.number, lastReport_.text});
+            ++done;
+            return true;
+        }
+        bool told = false;  // the exchange's report told the first refusal
+        for (const size_t end = done + count; done < end; ++done) {
+            std::shared_ptr<Statement> one = preparedFor(sql);
+            if (!one->prepared() || one->bind(aRows[done]) != 0) {
+                CheckError(one->errorNo() ? std::optional<int>(one->errorNo()) : std::nullopt, sql);
+                return false;
+            }
+            if (one->execute()) {
+                noteExchange();
+                continue;
+            }
+            const unsigned n = one->errorNo();
+            if (!refusesRow(n, rolledBack(n))) {
+                // It may have run when the connection died under it: not sent again.
+                r.lUnknown = lostConnection(static_cast<int>(n)) && !transactionLost_;
+                if (rolledBack(n) && inTransaction_) {
+                    transactionLost_ = true;
+                    inTransaction_ = false;
+                }
+                CheckError(static_cast<int>(n), sql);
+                return false;
+            }
+            if (told) CheckError(static_cast<int>(n), sql);
+            told = true;
+            r.aRefused.push_back({static_cast<long long>(done), static_cast<int>(n), one->error()});
+        }
+        return true;
+    };
     while (done < aRows.size()) {
         size_t count = arrays ? std::min(step, aRows.size() - done) : 1;
+        bound = false;
         st = runPrepared(sql, [&](Statement& s) {
             if (count > 1 && !s.takesArrays()) {
                 arrays = false;  // one by one from here on
                 count = 1;
             }
-            return count > 1 ? s.bindRows(aRows, done, count) : s.bind(aRows[done]);
+            const int fault = count > 1 ? s.bindRows(aRows, done, count) : s.bind(aRows[done]);
+            bound = fault == 0;
+            return fault;
         });
-        if (!st) break;
-        done += count;
+        if (st) {
+            done += count;
+        } else if (lTransaction || !settle(count)) {
+            break;
+        }
         if (!own) r.nDone = static_cast<long long>(done);
+    }
+    if (!lTransaction) {
+        r.nDone = static_cast<long long>(done);
+        if (done < aRows.size()) {
+            // Stopped: why, besides the rows refused before.
+            BatchReport out = fail(r.aRefused.empty() ? -1 : r.aRefused.front().nRow);
+            out.aRefused = std::move(r.aRefused);
+            out.nDone = r.nDone;
+            out.lUnknown =
+                r.lUnknown || (!out.lInternal && lostConnection(out.nError) && !transactionLost_);
+            return out;
+        }
+        if (!r.aRefused.empty()) {
+            r.nFailedRow = r.aRefused.front().nRow;
+            r.nError = r.aRefused.front().nError;
+            r.cError = r.aRefused.front().cError;
+        }
+        return r;
     }
     if (done == aRows.size()) {
         if (own && !CommitTransaction()) {
@@ -102,6 +173,7 @@ BatchReport TBrovanSrv::ExecuteBatch(std::string_view cSql, const std::vector<Va
                 SqlQuery("ROLLBACK TO SAVEPOINT brovan_batch");
         }
     }
+    if (out.nFailedRow >= 0) out.aRefused.push_back({out.nFailedRow, out.nError, out.cError});
     if (own && hMysql) {
         // The batch's transaction ends with the batch: nothing it wrote stays.
         if (!lost) RollBack();

@@ -158,9 +158,9 @@ public:
                      const ValueArray& aValues);
     // One statement for many rows, sent nStep rows at a time in one exchange each (array
     // binding; one by one where the server cannot take arrays). With lTransaction the
-    // batch is all or nothing. The first refused row ends the batch: the rows of the
-    // exchange it was in are not stored, and the report names it. Also reported through
-    // CheckError as any failure.
+    // batch is all or nothing: the first refused row ends it, and the report names it.
+    // Without, it goes past refused rows: the others are stored and the report names every
+    // refused row with its error. Each refusal is also reported through CheckError.
     BatchReport ExecuteBatch(std::string_view cSql, const std::vector<ValueArray>& aRows,
                              int nStep = 500, bool lTransaction = true);
     BatchReport InsertBatch(const std::string& cTable, const std::vector<std::string>& aColumns,

@@ -6,6 +6,7 @@
 #include "db/literals.h"
 #include "db/server.h"
 #include "db/switches.h"
+#include "db/write_arguments.h"
 
 namespace brovan {
 
@@ -62,25 +63,28 @@ std::string insertLiteral(const FieldDesc* col, const Value& v, const Connection
 
 }  // namespace
 
+bool WriteArgumentsFit(TBrovanSrv& srv, std::string_view cTable, std::size_t nColumns,
+                       std::size_t nValues, bool lEitherEmpty) {
+    int fault = 0;
+    if (lEitherEmpty ? nColumns == 0 || nValues == 0 : nColumns == 0 && nValues == 0)
+        fault = 9007;
+    else if (cTable.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos)
+        fault = 9008;
+    else if (nColumns != nValues)
+        fault = 9009;
+    if (fault == 0) return true;
+    srv.nInternalError = fault;
+    srv.CheckError();
+    return false;
+}
+
 bool TBrovanSrv::Insert(const std::string& cTable, const std::vector<std::string>& aColumns,
                         const ValueArray& aValues, const std::string& cOnDuplicate) {
     bool multi = !aValues.empty() && aValues[0].isArray();
-    if (aColumns.empty() && aValues.empty()) {
-        nInternalError = 9007;
-        CheckError();
-        return false;
-    }
-    if (blank(cTable)) {
-        nInternalError = 9008;
-        CheckError();
-        return false;
-    }
+    // Of several rows, the first one's values are counted.
     size_t values = multi ? aValues[0].array().size() : aValues.size();
-    if (aColumns.size() != values) {
-        nInternalError = 9009;
-        CheckError();
+    if (!WriteArgumentsFit(*this, cTable, aColumns.size(), aValues.empty() ? 0 : values))
         return false;
-    }
     // The columns' kinds are asked only when a value can depend on them.
     bool kinds = false;
     for (const Value& v : aValues) {
@@ -134,23 +138,10 @@ bool TBrovanSrv::Update(const std::string& cTable, const std::vector<std::string
                         const ValueArray& aValuesIn, const std::string& cWhere) {
     // With one column, a one-element list is that column's increment, not a wrapped list.
     const ValueArray aValues = aColumns.size() == 1 ? aValuesIn : CHECKARRAY(aValuesIn);
+    // Checked before the table is asked for: a fault of the arguments sends nothing.
+    if (!WriteArgumentsFit(*this, cTable, aColumns.size(), aValues.size(), true)) return false;
     std::vector<FieldDesc> structure = TableStructure(cTable);
     if (structure.empty() && structureLost_) return false;  // reported: not a column fault
-    if (aColumns.empty() || aValues.empty()) {
-        nInternalError = 9007;
-        CheckError();
-        return false;
-    }
-    if (blank(cTable)) {
-        nInternalError = 9008;
-        CheckError();
-        return false;
-    }
-    if (aColumns.size() != aValues.size()) {
-        nInternalError = 9009;
-        CheckError();
-        return false;
-    }
     std::string sql = "UPDATE " + sqlTableName(cTable) + " SET ";
     for (size_t i = 0; i < aColumns.size(); ++i) {
         const std::string name = sqlName(aColumns[i]);

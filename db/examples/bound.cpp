@@ -39,6 +39,16 @@ int main() {
     // [batch]
     ok = ok && r.ok() && r.nDone == 998;
 
+    // [batch-each]
+    // Not all or nothing: every row but the refused ones is stored, each refusal named.
+    std::vector<brovan::ValueArray> more = {{1001, "new"}, {5, "again"}, {1002, "new too"}};
+    brovan::BatchReport each = srv->InsertBatch("visits", {"id", "who"}, more, 500, false);
+    for (const brovan::BatchRefusal& refused : each.aRefused)
+        std::printf("row %lld refused (%d %s)\n", refused.nRow, refused.nError,
+                    refused.cError.c_str());
+    // [batch-each]
+    ok = ok && each.aRefused.size() == 1 && each.aRefused[0].nRow == 1;
+
     // [query]
     // A bound SELECT reads as any query: by name, Skip, Eof.
     auto q = srv->Query("SELECT id, who, fee FROM visits WHERE who = ? OR id = ?", {typed, 2});

@@ -20,17 +20,28 @@ TEST(AppointmentSql, DeleteAndKey) {
     EXPECT_EQ(KeyCondition(5), "idx = 5");
 }
 
-// NULL is compared as NULL, an empty text as '': both are told apart.
-TEST(AppointmentRow, UnchangedConditionComparesEveryColumnNullSafely) {
-    const auto quote = [](const std::string& s) { return "'" + s + "'"; };
-    AppointmentRow row{17, Date::fromYmd(2012, 9, 6), 800, 830, "a", std::nullopt};
-    EXPECT_EQ(UnchangedCondition(row, quote),
-              "idx = 17 AND dstart <=> '2012-09-06' AND start <=> 800 AND endi <=> 830 AND "
-              "subject <=> 'a' AND texto <=> NULL");
+// NULL is compared as NULL, an empty text as '': both are told apart, and every value is
+// bound, never part of the text.
+TEST(AppointmentSql, UnchangedConditionBindsEveryColumnNullSafely) {
+    const std::string where =
+        "idx = ? AND dstart <=> ? AND start <=> ? AND endi <=> ? AND subject <=> ? AND "
+        "texto <=> ?";
+    AppointmentRow row{17, Date::fromYmd(2012, 9, 6), 800, 830, "a'\\", std::nullopt};
+    BoundSql c = UnchangedCondition(row);
+    EXPECT_EQ(c.sql, where);
+    const brovan::ValueArray want{17,  Date::fromYmd(2012, 9, 6),   800,
+                                  830, brovan::Value::memo("a'\\"), brovan::Value()};
+    EXPECT_EQ(c.values, want);
     row = {3, Date(), std::nullopt, std::nullopt, std::nullopt, ""};
-    EXPECT_EQ(UnchangedCondition(row, quote),
-              "idx = 3 AND dstart <=> NULL AND start <=> NULL AND endi <=> NULL AND "
-              "subject <=> NULL AND texto <=> ''");
+    c = UnchangedCondition(row);
+    EXPECT_EQ(c.sql, where);
+    const brovan::ValueArray empty{3,
+                                   brovan::Value(),
+                                   brovan::Value(),
+                                   brovan::Value(),
+                                   brovan::Value(),
+                                   brovan::Value::memo("")};
+    EXPECT_EQ(c.values, empty);
 }
 
 TEST(AppointmentRow, ChangesAreToldColumnByColumn) {

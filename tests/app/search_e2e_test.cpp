@@ -56,6 +56,40 @@ TEST_F(Search, FindsShortWordsPrefixesAndAccents) {
     }
 }
 
+// Typed text is a value, whatever it holds: quotes, backslashes, LIKE's wildcards, NUL
+// bytes and very long input find exactly the rows whose words they name.
+TEST_F(Search, HostileTextFindsExactlyItsWords) {
+    const Date d = someDay();
+    const int sale = insertRow(d, 900, 930, "50% off_sale", "C:\\temp\\x O'Neil");
+    const int other = insertRow(d, 1000, 1030, "5000 offers", "");
+    struct Case {
+        std::string typed;
+        std::vector<int> keys;
+    };
+    const std::vector<Case> cases{
+        {"50%", {sale, other}},  // the word 50, which 5000 starts too
+        {"%", {}},
+        {"_", {}},
+        {"%%%% sale", {sale}},
+        {"off_sale", {sale}},
+        {"o'neil", {sale}},
+        {"O\\'Neil", {sale}},
+        {"'; DROP TABLE citas; --", {}},
+        {"temp\\x", {sale}},
+        {"\\", {}},
+        {std::string("sale\0", 5), {sale}},
+        {std::string("sale\0zzz", 8), {}},
+        {std::string(100000, 'a'), {}},
+        {std::string(100000, '%') + " offers", {other}},
+    };
+    for (const Case& c : cases) {
+        const std::string shown = c.typed.substr(0, 40);
+        EXPECT_EQ(found(c.typed), c.keys) << shown;
+        EXPECT_EQ(found(c.typed, 50, 1), c.keys) << shown << " (walking by day)";
+    }
+    EXPECT_EQ(rows().size(), 2u);
+}
+
 // The words follow every write of citas, by this program or any other.
 TEST_F(Search, FollowsInsertsUpdatesAndDeletes) {
     const Date d = someDay();

@@ -33,27 +33,56 @@ TEST(SearchWords, LongWordsCutInCharacters) {
     EXPECT_EQ(words[1], "b");
 }
 
-// Every word from the word table, only the keys sorted; or a walk of citas by day.
+// Every word from the word table, only the keys sorted; or a walk of citas by day. The
+// words are bound values, never part of the text.
 TEST(SearchSql, ReadsTheWordTableOrWalksByDay) {
-    const auto quote = [](const std::string& s) { return "<" + s + ">"; };
-    EXPECT_EQ(SearchSql({}, quote, 10), "");
+    EXPECT_EQ(SearchSql({}, 10).sql, "");
     const std::string columns = "SELECT c.idx, c.dstart, c.start, c.endi, c.subject, c.texto";
     const std::string order = " ORDER BY c.dstart, c.start, c.idx";
-    EXPECT_EQ(SearchSql({"tv", "Café"}, quote, 201),
-              columns +
-                  " FROM (SELECT c.idx FROM citas c WHERE c.idx IN (SELECT w.idx FROM "
-                  "citas_words w WHERE w.word LIKE <tv%>) AND c.idx IN (SELECT w.idx FROM "
-                  "citas_words w WHERE w.word LIKE <Café%>)" +
-                  order + " LIMIT 201) k JOIN citas c ON c.idx = k.idx" + order);
-    EXPECT_EQ(SearchSql({"tv"}, quote, 201, true),
-              columns +
-                  " FROM citas c FORCE INDEX (by_day) WHERE (SELECT 1 FROM citas_words w "
-                  "WHERE w.idx = c.idx AND w.word LIKE <tv%> LIMIT 1) IS NOT NULL" +
-                  order + " LIMIT 201");
-    EXPECT_EQ(SearchCountSql({"a", "b"}, quote, 50),
-              "SELECT (SELECT COUNT(*) FROM (SELECT 1 FROM citas_words w WHERE w.word LIKE <a%> "
-              "LIMIT 50) t) AS n0, (SELECT COUNT(*) FROM (SELECT 1 FROM citas_words w WHERE "
-              "w.word LIKE <b%> LIMIT 50) t) AS n1");
+    const std::string like = "w.word LIKE ? ESCAPE '!'";
+    BoundSql s = SearchSql({"tv", "Café"}, 201);
+    EXPECT_EQ(s.sql, columns +
+                         " FROM (SELECT c.idx FROM citas c WHERE c.idx IN (SELECT w.idx FROM "
+                         "citas_words w WHERE " +
+                         like + ") AND c.idx IN (SELECT w.idx FROM citas_words w WHERE " + like +
+                         ")" + order + " LIMIT 201) k JOIN citas c ON c.idx = k.idx" + order);
+    EXPECT_EQ(s.values,
+              (brovan::ValueArray{brovan::Value::memo("tv%"), brovan::Value::memo("Café%")}));
+    s = SearchSql({"tv"}, 201, true);
+    EXPECT_EQ(s.sql, columns +
+                         " FROM citas c FORCE INDEX (by_day) WHERE (SELECT 1 FROM citas_words w "
+                         "WHERE w.idx = c.idx AND " +
+                         like + " LIMIT 1) IS NOT NULL" + order + " LIMIT 201");
+    EXPECT_EQ(s.values, brovan::ValueArray{brovan::Value::memo("tv%")});
+    s = SearchCountSql({"a", "b"}, 50);
+    EXPECT_EQ(s.sql,
+              "SELECT (SELECT COUNT(*) FROM (SELECT 1 FROM citas_words w WHERE " + like +
+                  " LIMIT 50) t) AS n0, (SELECT COUNT(*) FROM (SELECT 1 FROM citas_words w WHERE " +
+                  like + " LIMIT 50) t) AS n1");
+    EXPECT_EQ(s.values, (brovan::ValueArray{brovan::Value::memo("a%"), brovan::Value::memo("b%")}));
+}
+
+// Whatever a word holds, it is matched as the characters it is: LIKE's wildcards and the
+// escape mark are escaped, quotes, backslashes and NUL bytes travel as they are.
+TEST(SearchSql, AWordIsMatchedAsItIs) {
+    struct Case {
+        std::string word;
+        std::string pattern;
+    };
+    const std::vector<Case> cases{
+        {"50%", "50!%%"},
+        {"a_b", "a!_b%"},
+        {"x!y", "x!!y%"},
+        {"O'Brien\\", "O'Brien\\%"},
+        {std::string("a\0b", 3), std::string("a\0b%", 4)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SearchSql({c.word}, 5).values, brovan::ValueArray{brovan::Value::memo(c.pattern)})
+            << c.word;
+        EXPECT_EQ(SearchCountSql({c.word}, 5).values,
+                  brovan::ValueArray{brovan::Value::memo(c.pattern)})
+            << c.word;
+    }
 }
 
 // A walk by day only when every word is in many rows: one rare word keeps it short otherwise.

@@ -147,9 +147,8 @@ TEST_F(ShellE2E, DeleteAsksFirstThenSendsOneDelete) {
     // One DELETE of the row as read (what Undo puts back).
     const auto sent = takeStatements();
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].rfind("DELETE FROM citas WHERE idx = " + std::to_string(idx) + " AND ", 0),
-              0u)
-        << sent[0];
+    // Bound: the key is a value, not part of the text.
+    EXPECT_EQ(sent[0].rfind("DELETE FROM citas WHERE idx = ? AND ", 0), 0u) << sent[0];
 }
 
 TEST_F(ShellE2E, TodayInTheWeekViewShowsTodaysWeek) {

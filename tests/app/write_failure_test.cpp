@@ -36,6 +36,11 @@ private:
 
 class WriteFailure : public ShellE2E {
 protected:
+    // What the user is told starts with the server's reason (a bound statement's text,
+    // without its values, may follow).
+    static void expectTold(const QString& shown, const std::string& what) {
+        EXPECT_EQ(shown.toStdString().rfind(what + kRefusal, 0), 0u) << shown.toStdString();
+    }
     void SetUp() override {
         ShellE2E::SetUp();
         if (admin) {
@@ -91,7 +96,7 @@ TEST_F(WriteFailure, RefusedNewAppointmentIsToldKeptAndSavedOnRetry) {
             });
         dragAndRightClick(day, 900, 900);
     }
-    EXPECT_EQ(shown.toStdString(), std::string("The appointment could not be saved: ") + kRefusal);
+    expectTold(shown, "The appointment could not be saved: ");
     const auto stored = rows();
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0].subject, "Dentist");
@@ -118,7 +123,7 @@ TEST_F(WriteFailure, RefusedModifyIsToldAndLeavesTheRowAsItWas) {
             .dialogShows("new subject", "new text", "CANCEL");
         rightClickItem(day, 1000);
     }
-    EXPECT_EQ(shown.toStdString(), std::string("The appointment could not be saved: ") + kRefusal);
+    expectTold(shown, "The appointment could not be saved: ");
     const auto stored = rows();
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0].idx, idx);
@@ -142,8 +147,7 @@ TEST_F(WriteFailure, RefusedDeleteIsToldAndTheItemComesBack) {
         script.menu("Delete appointment").answer(true).info(&shown);
         rightClickItem(day, 1400);
     }
-    EXPECT_EQ(shown.toStdString(),
-              std::string("The appointment could not be deleted: ") + kRefusal);
+    expectTold(shown, "The appointment could not be deleted: ");
     EXPECT_EQ(rows().size(), 1u);
     EXPECT_EQ(loadedKeys(), std::vector<int>{idx});
     expectStillRunning();
@@ -164,7 +168,7 @@ TEST_F(WriteFailure, RefusedMoveIsToldAndTheAppointmentStaysWhereItWas) {
         QTest::mouseMove(window(), cellAt(v, day, 1500));
         QTest::mouseRelease(window(), Qt::LeftButton, {}, cellAt(v, day, 1500));
     }
-    EXPECT_EQ(shown.toStdString(), std::string("The appointment could not be moved: ") + kRefusal);
+    expectTold(shown, "The appointment could not be moved: ");
     const auto stored = rows();
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0].start, 1000);

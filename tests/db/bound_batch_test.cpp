@@ -57,33 +57,72 @@ TEST_F(BatchBoundTest, EveryRowGoesExactly) {
     EXPECT_TRUE(reported.empty());
 }
 
-// Row 777 repeats a key. All or nothing: nothing stays; without the transaction the
-// exchanges before the refused one stay. Either way the report names the row.
-TEST_F(BatchBoundTest, ARefusedRowIsNamedAndTheRestIsAccountedFor) {
-    struct Case {
-        bool transaction;
-        long long done;
-    };
-    for (Case c : {Case{true, 0}, Case{false, 500}}) {
-        SCOPED_TRACE(c.transaction);
+// Row 777 repeats a key. All or nothing: nothing stays, and the report names the row.
+TEST_F(BatchBoundTest, AllOrNothingNamesTheRowThatStoppedIt) {
+    BatchReport r = srv->InsertBatch("t_batch", cols, rows(1234, 777), 500, true);
+    EXPECT_FALSE(r.ok());
+    EXPECT_EQ(r.nError, 1062);
+    EXPECT_NE(r.cError.find("Duplicate"), std::string::npos) << r.cError;
+    EXPECT_FALSE(r.lInternal);
+    EXPECT_EQ(r.nFailedRow, 777);
+    ASSERT_EQ(r.aRefused.size(), 1u);
+    EXPECT_EQ(r.aRefused[0].nRow, 777);
+    EXPECT_EQ(r.aRefused[0].nError, 1062);
+    EXPECT_EQ(r.nDone, 0);
+    EXPECT_FALSE(r.lUnknown);
+    EXPECT_EQ(count(), 0);
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0].number, 1062);
+    // The connection is fit for what follows, outside any transaction.
+    EXPECT_TRUE(srv->InsertBound("t_batch", {"id"}, {5000}));
+    EXPECT_TRUE(srv->RollBack() == 0);
+    EXPECT_EQ(count(), 1);
+}
+
+// Not all or nothing, the batch goes past refused rows: every one is named with its error
+// (and reported once), every other row is stored, whether rows go in arrays or one by one.
+// The repeated keys sit at the ends of the exchanges, side by side, and in the last one.
+TEST_F(BatchBoundTest, WithoutTheTransactionEveryRefusedRowIsNamed) {
+    const std::vector<std::pair<long long, int>> repeats{{3, 0},   {499, 1}, {500, 2},
+                                                         {777, 5}, {778, 5}, {1233, 10}};
+    std::vector<ValueArray> all = rows(1234);
+    for (const auto& [row, id] : repeats) all[static_cast<size_t>(row)][0] = id;
+    for (int step : {500, 1}) {
+        SCOPED_TRACE(step);
         ASSERT_TRUE(srv->Execute("DELETE FROM t_batch"));
         reported.clear();
-        BatchReport r = srv->InsertBatch("t_batch", cols, rows(1234, 777), 500, c.transaction);
+        BatchReport r = srv->InsertBatch("t_batch", cols, all, step, false);
         EXPECT_FALSE(r.ok());
         EXPECT_EQ(r.nError, 1062);
-        EXPECT_NE(r.cError.find("Duplicate"), std::string::npos) << r.cError;
-        EXPECT_FALSE(r.lInternal);
-        EXPECT_EQ(r.nFailedRow, 777);
-        EXPECT_EQ(r.nDone, c.done);
+        EXPECT_EQ(r.nFailedRow, 3);
+        EXPECT_EQ(r.nDone, 1234);
         EXPECT_FALSE(r.lUnknown);
-        EXPECT_EQ(count(), c.done);
-        ASSERT_EQ(reported.size(), 1u);
-        EXPECT_EQ(reported[0].number, 1062);
-        // The connection is fit for what follows, outside any transaction.
-        EXPECT_TRUE(srv->InsertBound("t_batch", {"id"}, {5000}));
-        EXPECT_TRUE(srv->RollBack() == 0);
-        EXPECT_EQ(count(), c.done + 1);
+        ASSERT_EQ(r.aRefused.size(), repeats.size());
+        for (size_t i = 0; i < repeats.size(); ++i) {
+            EXPECT_EQ(r.aRefused[i].nRow, repeats[i].first);
+            EXPECT_EQ(r.aRefused[i].nError, 1062);
+            EXPECT_NE(r.aRefused[i].cError.find("Duplicate"), std::string::npos)
+                << r.aRefused[i].cError;
+        }
+        EXPECT_EQ(reported.size(), repeats.size());
+        // Exactly the other rows, once each.
+        EXPECT_EQ(count(), 1234 - static_cast<long long>(repeats.size()));
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM t_batch WHERE id IN (3, 499, 500, 777, 778, 1233)")
+                      .toInt(),
+                  0);
+        // The row of key 5 as given: n'5 and a backslash.
+        EXPECT_EQ(scalar("SELECT HEX(name) = '6E27355C' FROM t_batch WHERE id = 5").toInt(), 1);
     }
+}
+
+// A statement the server refuses whole names no row and stops at once.
+TEST_F(BatchBoundTest, ARefusedStatementStopsTheBatch) {
+    BatchReport r = srv->InsertBatch("t_none", cols, rows(20), 5, false);
+    EXPECT_EQ(r.nError, 1146);
+    EXPECT_EQ(r.nFailedRow, -1);
+    EXPECT_TRUE(r.aRefused.empty());
+    EXPECT_EQ(r.nDone, 0);
+    EXPECT_EQ(reported.size(), 1u);
 }
 
 TEST_F(BatchBoundTest, AMisshapenBatchIsRefusedBeforeAnythingRuns) {

@@ -141,6 +141,52 @@ TEST_F(WritesTest, InsertOfSeveralRowsAndItsChecks) {
     EXPECT_EQ(sent.size(), before);  // nothing was sent
 }
 
+// Insert, Update and InsertBound check their arguments alike, before anything is sent or
+// the table asked for: nothing to write, no table, columns and values that do not pair.
+// Insert alone takes columns without values (or values without columns) as a count fault.
+TEST_F(WritesTest, TheWritesShareTheirArgumentChecks) {
+    makeTable("t_ab", "a INT, b VARCHAR(10)");
+    struct Case {
+        const char* name;
+        std::string table;
+        std::vector<std::string> columns;
+        ValueArray values;
+        int insert, update, bound;  // the error of each call
+    };
+    const std::vector<Case> cases{
+        {"nothing", "t_ab", {}, {}, 9007, 9007, 9007},
+        {"nothing and no table", "", {}, {}, 9007, 9007, 9007},
+        {"values without columns", "t_ab", {}, {1}, 9009, 9007, 9007},
+        {"columns without values", "t_ab", {"a"}, {}, 9009, 9007, 9007},
+        {"empty table", "", {"a"}, {1}, 9008, 9008, 9008},
+        {"blank table", "   ", {"a"}, {1}, 9008, 9008, 9008},
+        {"white space table", " \t\n", {"a"}, {1}, 9008, 9008, 9008},
+        {"too few values", "t_ab", {"a", "b"}, {1}, 9009, 9009, 9009},
+        {"too many values", "t_ab", {"a"}, {1, 2}, 9009, 9009, 9009},
+    };
+    using Call = std::function<bool(const Case&)>;
+    const std::vector<std::pair<const char*, Call>> calls{
+        {"Insert", [&](const Case& c) { return srv->Insert(c.table, c.columns, c.values); }},
+        {"Update", [&](const Case& c) { return srv->Update(c.table, c.columns, c.values); }},
+        {"InsertBound",
+         [&](const Case& c) { return srv->InsertBound(c.table, c.columns, c.values); }},
+    };
+    for (const Case& c : cases) {
+        const int want[] = {c.insert, c.update, c.bound};
+        for (size_t i = 0; i < calls.size(); ++i) {
+            SCOPED_TRACE(std::string(c.name) + " / " + calls[i].first);
+            reported.clear();
+            sent.clear();
+            EXPECT_FALSE(calls[i].second(c));
+            ASSERT_EQ(reported.size(), 1u);
+            EXPECT_EQ(reported[0].number, want[i]);
+            EXPECT_TRUE(reported[0].internal);
+            EXPECT_TRUE(sent.empty()) << sent.front();
+        }
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM t_ab").toInt(), 0);
+}
+
 TEST_F(WritesTest, UpdateConvertsByTheColumnKind) {
     ASSERT_TRUE(srv->hInsert("t_citas", appointment("a", Value::memo("notes"))));
     ASSERT_TRUE(srv->Update("t_citas", {"start", "done", "subject", "dstart"},
