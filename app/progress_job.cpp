@@ -31,6 +31,24 @@ bool ProgressJob::Step(int nDone, int nTotal) {
 
 void ProgressJob::Run(QWidget* oParent, const QString& cTitle, const QString& cLabel,
                       const std::function<void(ProgressJob&)>& work) {
+    std::exception_ptr failure;
+    std::thread worker;
+    Watch(oParent, cTitle, cLabel, [&](ProgressJob& job, std::function<void()> ended) {
+        worker = std::thread([&job, &work, &failure, ended = std::move(ended)] {
+            try {
+                work(job);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            ended();
+        });
+    });
+    worker.join();
+    if (failure) std::rethrow_exception(failure);
+}
+
+void ProgressJob::Watch(QWidget* oParent, const QString& cTitle, const QString& cLabel,
+                        const Start& start) {
     ProgressJob job;
     QLabel* label = nullptr;
     QPushButton* cancel = nullptr;
@@ -52,15 +70,7 @@ void ProgressJob::Run(QWidget* oParent, const QString& cTitle, const QString& cL
     layout->addWidget(cancel, 0, Qt::AlignRight);
     QObject::connect(cancel, &QPushButton::clicked, &box, [&] { box.reject(); });
 
-    std::exception_ptr failure;
-    std::thread worker([&] {
-        try {
-            work(job);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        job.lFinished_ = true;
-    });
+    start(job, [&job] { job.lFinished_ = true; });
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &box, [&] {
         if (job.nTotal_ > 0) {
@@ -71,6 +81,4 @@ void ProgressJob::Run(QWidget* oParent, const QString& cTitle, const QString& cL
     });
     poll.start(30);
     box.exec();
-    worker.join();
-    if (failure) std::rethrow_exception(failure);
 }

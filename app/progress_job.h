@@ -18,6 +18,12 @@ public:
     // thrown here.
     static void Run(QWidget* oParent, const QString& cTitle, const QString& cLabel,
                     const std::function<void(ProgressJob&)>& work);
+    // The box over work that runs elsewhere (a thread that is already there): start is
+    // called once, on this thread, with the job and with ended, which is called (from any
+    // thread) once the work is over and the job no longer used; returns after that.
+    using Start = std::function<void(ProgressJob& job, std::function<void()> ended)>;
+    static void Watch(QWidget* oParent, const QString& cTitle, const QString& cLabel,
+                      const Start& start);
 
 private:
     std::atomic<int> nDone_{0};

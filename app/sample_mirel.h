@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QPointer>
+#include <QString>
 #include <atomic>
 #include <cstdint>
-#include <QString>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -128,9 +128,12 @@ public:
 
     // ---- Repeating appointments (sample_mirel_series.cpp)
     // At start: whether the tables of series exist, and the rows of every series up to
-    // two years ahead. Without the tables the dialog offers no Repeat.
+    // two years ahead. Without the tables the dialog offers no Repeat. Asked of the data
+    // worker: the loads asked for after it wait for it there, the window goes on.
     void ExtendAllSeries();
     bool lSeriesTables = false;
+    // Asked, or answered; a check that failed is asked again after the next load.
+    bool lSeriesAsked = false;
 
     // ---- Search and printing (sample_mirel_find.cpp, sample_mirel_print.cpp)
     // Ctrl+F: the search field over the calendar; typing lists the appointments
@@ -162,9 +165,13 @@ private:
     bool deleteInSeries(TMirel* oView, int nIdx);
     // A row of a series that was changed alone (moved, resized, modified) leaves it.
     void detachChanged(TMirel* oView, int nIdx);
-    // Marks the shown items that are occurrences of a series (their repeat mark).
+    // Marks the shown items that are occurrences of a series (their repeat mark), once the
+    // data worker answers.
     void markSeries();
-    std::set<int> seriesRows_;  // the shown rows that are occurrences of a series
+    std::set<int> seriesRows_;   // the shown rows that are occurrences of a series
+    std::uint64_t marksOf_ = 0;  // the load seriesRows_ holds the marks of
+    bool marksKnown() const { return marksOf_ == nLoad_; }
+    std::string origin_;  // icsOrigin, once read
 
     bool liveBusy() const;
     // Another connection as the program's own, for a thread of its own (checks, data).

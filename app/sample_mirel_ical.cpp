@@ -6,7 +6,7 @@
 #include <ctime>
 
 #include "app/appointment_sql.h"
-#include "app/error_capture.h"
+#include "app/data_worker.h"
 #include "app/ical_mapping.h"
 #include "app/ical_store.h"
 #include "app/progress_job.h"
@@ -42,8 +42,19 @@ void SampleMirel::BuildIcsPanel() {
 }
 
 std::string SampleMirel::icsOrigin() {
-    ErrorCapture capture;
-    return AppointmentOrigin(*oServer);
+    // Read once, on the data worker: the export and the import of this run name the
+    // server alike whichever node the connection went on to since. Without an answer the
+    // name holds no server (as before, when the query failed).
+    if (origin_.empty()) {
+        std::string read;
+        const auto failure = runData([&](brovan::TBrovanSrv& srv) {
+            read = AppointmentOrigin(srv);
+            return true;
+        });
+        if (failure) return "mirel-calendar";
+        origin_ = read;
+    }
+    return origin_;
 }
 
 void SampleMirel::ExportIcs(bool lAll) {
@@ -69,8 +80,6 @@ void SampleMirel::ExportIcs(bool lAll) {
                    (!lSeriesTables || TakeSeriesRows(srv, rows, lAll, series));
         });
         if (why) failure = *why;
-        // Named as the import names this server (its own connection), whatever node the
-        // worker's is on.
         if (!why) origin = icsOrigin();
     }
     if (!failure.empty()) {
@@ -103,42 +112,53 @@ void SampleMirel::ImportIcs() {
     }
     const std::string ics = in.readAll().toStdString();
     const std::string origin = icsOrigin();
-    // Reading and storing run off the window's thread: a long file keeps the window
-    // painting and can be cancelled; a cancelled import changes nothing (one transaction).
+    // Reading and storing run on the data worker, over its connection: a long file keeps
+    // the window painting and can be cancelled; a cancelled import changes nothing (one
+    // transaction).
     IcsRows got;
     StoreCount count;
     std::optional<std::string> failure;
     std::string refused;
     bool cancelled = false;
-    ProgressJob::Run(oWnd.get(), "Import", QString::fromStdString("Importing " + shortName + "..."),
-                     [&](ProgressJob& job) {
-                         try {
-                             got = IcsToAppointments(
-                                 ics, origin,
-                                 [&](int done, int total) {
-                                     // Reading is the first half of the bar, storing the second.
-                                     return job.Step(done, 2 * total);
-                                 },
-                                 {}, lSeriesTables);
-                         } catch (const IcsCancelled&) {
-                             cancelled = true;
-                             return;
-                         } catch (const IcsError& e) {
-                             refused = e.what();
-                             return;
-                         }
-                         const int n = static_cast<int>(got.aRows.size());
-                         failure = runWrite([&] {
-                             return StoreAppointments(
-                                 *oServer, got.aRows, count,
-                                 [&](int done, int total) { return job.Step(n + done, 2 * total); },
-                                 got.aSeries);
-                         });
-                         if (count.lCancelled) {
-                             cancelled = true;
-                             failure.reset();
-                         }
-                     });
+    const bool withSeries = lSeriesTables;
+    if (!oData) failure = "no connection to the database server";
+    auto store = [&](ProgressJob& job, brovan::TBrovanSrv& srv) {
+        try {
+            got = IcsToAppointments(
+                ics, origin,
+                [&](int done, int total) {
+                    // Reading is the first half of the bar, storing the second.
+                    return job.Step(done, 2 * total);
+                },
+                {}, withSeries);
+        } catch (const IcsCancelled&) {
+            cancelled = true;
+            return true;
+        } catch (const IcsError& e) {
+            refused = e.what();
+            return true;
+        }
+        const int n = static_cast<int>(got.aRows.size());
+        const bool done = StoreAppointments(
+            srv, got.aRows, count,
+            [&](int done, int total) { return job.Step(n + done, 2 * total); }, got.aSeries);
+        return done || count.lCancelled;
+    };
+    if (oData) {
+        ProgressJob::Watch(oWnd.get(), "Import",
+                           QString::fromStdString("Importing " + shortName + "..."),
+                           [&](ProgressJob& job, std::function<void()> ended) {
+                               oData->Post([&](brovan::TBrovanSrv& srv) { return store(job, srv); },
+                                           [&, ended](const DataWorker::Outcome& outcome) {
+                                               failure = outcome.failure();
+                                               ended();
+                                           });
+                           });
+    }
+    if (count.lCancelled) {
+        cancelled = true;
+        failure.reset();
+    }
     if (!refused.empty()) {
         MsgInfo(QString::fromStdString(shortName + " could not be imported: " + refused +
                                        ". Nothing was changed."),

@@ -1,27 +1,23 @@
 // Repeating appointments in the shell: the dialog's series, the question "this
-// appointment or the whole series", exceptions, and the rows kept ahead.
+// appointment or the whole series", exceptions, and the rows kept ahead. Their statements
+// run on the data worker (its connection and thread): a server that does not answer never
+// holds up the window, and each write is one transaction there.
 #include <QString>
+#include <QTimer>
 
 #include "app/appointment_dialog.h"
-#include "app/error_capture.h"
+#include "app/data_worker.h"
 #include "app/sample_mirel.h"
 #include "app/series_rule.h"
 #include "app/series_store.h"
 #include "calendar/cal_info.h"
 #include "calendar/mirel.h"
-#include "db/query.h"
 #include "db/server.h"
 #include "toolkit/message_box.h"
 
 using namespace brovan;
 
 namespace {
-std::optional<std::string> failureOf(const ErrorCapture& capture, bool done) {
-    if (capture.failed()) return capture.text();
-    if (!done) return std::string("no answer from the database server (the connection was lost)");
-    return std::nullopt;
-}
-
 Series seriesFromForm(const AppointmentForm& form) {
     Series s;
     s.dFirst = form.dDay;
@@ -33,54 +29,90 @@ Series seriesFromForm(const AppointmentForm& form) {
     s.cRrule = ToRrule(form.oRule, form.dDay);
     return s;
 }
+
+// What the start-up job found; filled on the worker, read once its outcome is back.
+struct Extended {
+    bool lChecked = false;
+    bool lTables = false;
+    int nRows = 0;
+};
 }  // namespace
 
 void SampleMirel::ExtendAllSeries() {
-    ErrorCapture capture;
-    lSeriesTables = false;
-    auto q = oServer->Query(
-        "SELECT COUNT(*) AS n FROM information_schema.tables WHERE table_schema = DATABASE() "
-        "AND table_name IN ('citas_series', 'citas_series_rows')");
-    if (q) {
-        lSeriesTables = !q->Eof() && (*q)["n"].toInt() == 2;
-        q->End();
-    }
-    if (!lSeriesTables) return;  // an older database: appointments do not repeat
-    int rows = 0;
-    const bool done = ExtendSeries(*oServer, Date::today(), rows);
-    if (const auto failure = failureOf(capture, done)) {
-        tellFailure("The repeating appointments could not be extended", *failure);
-    }
+    if (!oData) return;
+    lSeriesAsked = true;
+    auto found = std::make_shared<Extended>();
+    const std::uint64_t loadsBefore = nLoad_;
+    oData->Post(
+        [found, today = Date::today()](TBrovanSrv& srv) {
+            if (!SeriesTablesExist(srv, found->lTables)) return false;
+            found->lChecked = true;
+            // An older database: appointments do not repeat.
+            return !found->lTables || ExtendSeries(srv, today, found->nRows);
+        },
+        [this, found, loadsBefore](const DataWorker::Outcome& outcome) {
+            if (!found->lChecked) {
+                // Not known yet: asked again after a load that succeeds; the load's own
+                // failure is what the user is told.
+                lSeriesAsked = false;
+                return;
+            }
+            lSeriesTables = found->lTables;
+            if (const auto failure = outcome.failure()) {
+                tellFailure("The repeating appointments could not be extended", *failure);
+                return;
+            }
+            // Loads asked for after this one show the rows and marks; one shown before is
+            // read again (under a drag, the dialog or a menu the live check finds it later).
+            if (loadsBefore > 0 && nLoad_ == loadsBefore && oMirel && oWnd) {
+                QTimer::singleShot(0, oWnd.get(), [this] {
+                    if (!liveBusy()) reloadShown();
+                });
+            }
+        });
 }
 
 std::optional<Series> SampleMirel::seriesOfRow(int nIdx, std::optional<std::string>& failure) {
-    // Rows read as loose ones are asked nothing more.
-    if (!lSeriesTables || !seriesRows_.count(nIdx)) return std::nullopt;
-    ErrorCapture capture;
+    failure.reset();
+    // Rows read as loose ones are asked nothing more (while the marks of the load are
+    // still on their way, the server is asked).
+    if (!lSeriesTables || (marksKnown() && !seriesRows_.count(nIdx))) return std::nullopt;
     std::optional<Series> series;
-    const bool done = SeriesOfRow(*oServer, nIdx, series);
-    failure = failureOf(capture, done);
+    failure = runData([&](TBrovanSrv& srv) { return SeriesOfRow(srv, nIdx, series); });
     return failure ? std::nullopt : series;
 }
 
 bool SampleMirel::createSeries(TMirel* oView, const AppointmentForm& form,
                                const std::optional<AppointmentRow>& loose) {
     Series s = seriesFromForm(form);
-    std::optional<std::string> failure;
-    {
-        ErrorCapture capture;
-        int rows = 0;
-        bool done = CreateSeries(*oServer, s, Date::today(), rows);
-        // The loose row it came from gives way to the series' rows.
-        if (done && loose)
-            done = oServer->Execute("DELETE FROM citas WHERE idx = " + std::to_string(loose->idx));
-        failure = failureOf(capture, done);
+    const Date today = Date::today();
+    WriteResult result;
+    const auto failure = runData([&](TBrovanSrv& srv) {
+        if (!loose) {
+            int rows = 0;
+            result.kind =
+                CreateSeries(srv, s, today, rows) ? WriteResult::Done : WriteResult::Failed;
+        } else {
+            // The loose row it came from gives way to the series' rows, in the same
+            // transaction.
+            result = CreateSeriesFrom(srv, s, today, *loose);
+        }
+        return result.kind != WriteResult::Failed;
+    });
+    if (failure) {
+        tellWriteFailure(oView, "The repeating appointment could not be saved", *failure);
+        return false;
     }
-    if (!failure) {
+    if (result.kind == WriteResult::Done) {
         reload(oView);
         return true;
     }
-    tellWriteFailure(oView, "The repeating appointment could not be saved", *failure);
+    // Back to the dialog with what was typed: the next OK works on the row as it is now.
+    reload(oView, true);
+    tellFailure("The repeating appointment could not be saved",
+                result.kind == WriteResult::Gone
+                    ? "someone else deleted the appointment meanwhile; nothing was written"
+                    : "someone else changed the appointment meanwhile; nothing was written");
     return false;
 }
 
@@ -92,13 +124,11 @@ bool SampleMirel::saveWholeSeries(TMirel* oView, Series series, const Appointmen
     series.cSubject = chosen.cSubject;
     series.cText = chosen.cText;
     if (form.repeat == AppointmentForm::Repeat::Offered) series.cRrule = chosen.cRrule;
-    std::optional<std::string> failure;
-    {
-        ErrorCapture capture;
-        // The rows of the days before today stay as they were.
-        const bool done = RewriteSeries(*oServer, series, Date::today(), Date::today());
-        failure = failureOf(capture, done);
-    }
+    const Date today = Date::today();
+    // One transaction on the worker's connection; the rows of the days before today stay
+    // as they were.
+    const auto failure =
+        runData([&](TBrovanSrv& srv) { return RewriteSeries(srv, series, today, today); });
     if (!failure) {
         reload(oView);
         return true;
@@ -126,12 +156,10 @@ bool SampleMirel::deleteInSeries(TMirel* oView, int nIdx) {
         reload(oView);  // the item the control took away comes back
         return true;
     }
-    {
-        ErrorCapture capture;
-        const bool done = choice == 0 ? DetachOccurrence(*oServer, nIdx, true)
-                                      : DeleteSeries(*oServer, series->nId);
-        failure = failureOf(capture, done);
-    }
+    const int id = series->nId;
+    failure = runData([&](TBrovanSrv& srv) {
+        return choice == 0 ? DetachOccurrence(srv, nIdx, true) : DeleteSeries(srv, id);
+    });
     if (failure) {
         tellWriteFailure(oView, "The appointment could not be deleted", *failure);
     } else {
@@ -141,14 +169,11 @@ bool SampleMirel::deleteInSeries(TMirel* oView, int nIdx) {
 }
 
 void SampleMirel::detachChanged(TMirel* oView, int nIdx) {
-    if (!lSeriesTables || !seriesRows_.count(nIdx)) return;
+    if (!lSeriesTables || (marksKnown() && !seriesRows_.count(nIdx))) return;
     seriesRows_.erase(nIdx);
-    std::optional<std::string> failure;
-    {
-        ErrorCapture capture;
-        const bool done = DetachOccurrence(*oServer, nIdx, false);
-        failure = failureOf(capture, done);
-    }
+    // A loose row is left as it is (the marks may not have come yet).
+    const auto failure =
+        runData([nIdx](TBrovanSrv& srv) { return DetachOccurrence(srv, nIdx, false); });
     // The change is written; only its leaving the series is not.
     if (failure) {
         tellFailure(
@@ -166,16 +191,29 @@ void SampleMirel::detachChanged(TMirel* oView, int nIdx) {
 }
 
 void SampleMirel::markSeries() {
-    if (!lSeriesTables || !oMirel) return;
+    if (!oMirel || !oData) return;
+    // The tables could not be asked about at start: now that a load went through.
+    if (!lSeriesAsked) ExtendAllSeries();
+    // The check of the tables came back before the load did (one queue, one order).
+    if (!lSeriesTables) return;
     std::vector<int> shown;
     for (auto& [key, item] : oMirel->hCalInfo) {
         if (item && item->nIdx > 0) shown.push_back(item->nIdx);
     }
-    std::set<int> linked;
-    ErrorCapture capture;  // a mark that cannot be read is left out, nothing more
-    if (!SeriesRowsAmong(*oServer, shown, linked)) return;
-    seriesRows_ = linked;
-    for (auto& [key, item] : oMirel->hCalInfo) {
-        if (item) item->lRepeat = linked.count(item->nIdx) > 0;
-    }
+    const std::uint64_t load = nLoad_;
+    seriesRows_.clear();
+    auto linked = std::make_shared<std::set<int>>();
+    oData->Post([shown = std::move(shown),
+                 linked](TBrovanSrv& srv) { return SeriesRowsAmong(srv, shown, *linked); },
+                [this, load, linked](const DataWorker::Outcome& outcome) {
+                    // A mark that cannot be read is left out, nothing more (the log has why); a
+                    // later load marks its own items.
+                    if (outcome.failure() || load != nLoad_ || !oMirel) return;
+                    seriesRows_ = *linked;
+                    marksOf_ = load;
+                    for (auto& [key, item] : oMirel->hCalInfo) {
+                        if (item) item->lRepeat = linked->count(item->nIdx) > 0;
+                    }
+                    oMirel->Refresh();
+                });
 }

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "app/series_rule.h"
-#include "db/literals.h"
 #include "db/query.h"
 #include "db/server.h"
 
@@ -11,13 +10,12 @@ using namespace brovan;
 
 namespace {
 
+// Keys sent in one statement at most, as bound parameters.
+constexpr std::size_t kKeysPerStatement = 500;
+
 std::string rtrimmed(std::string s) {
     s.erase(s.find_last_not_of(' ') + 1);
     return s;
-}
-
-std::string literal(TBrovanSrv& srv, const Value& v) {
-    return CLIPVALUE2SQL(v, std::nullopt, true, false, srv.hMysql);
 }
 
 const char* const kColumns =
@@ -38,10 +36,12 @@ Series seriesOf(TBrovanQry& q) {
     return s;
 }
 
-bool readWhere(TBrovanSrv& srv, const std::string& where, std::vector<Series>& out,
-               bool lLock = false) {
-    auto q = srv.Query(std::string(kColumns) + " WHERE " + where + " ORDER BY id" +
-                       (lLock ? " FOR UPDATE" : ""));
+// The series matching where, whose "?" take params.
+bool readWhere(TBrovanSrv& srv, const std::string& where, const ValueArray& params,
+               std::vector<Series>& out, bool lLock = false) {
+    auto q = srv.Query(
+        std::string(kColumns) + " WHERE " + where + " ORDER BY id" + (lLock ? " FOR UPDATE" : ""),
+        params);
     if (!q) return false;
     while (!q->Eof()) {
         out.push_back(seriesOf(*q));
@@ -51,15 +51,22 @@ bool readWhere(TBrovanSrv& srv, const std::string& where, std::vector<Series>& o
     return true;
 }
 
-ValueMap seriesValues(const Series& s) {
-    return {{"rrule", s.cRrule},
-            {"exdates", Value::memo(ExdatesText(s.aExdates))},
-            {"dfirst", s.dFirst},
-            {"start", s.nStart},
-            {"endi", s.nEnd},
-            {"subject", s.cSubject},
-            {"texto", s.cText ? Value::memo(*s.cText) : Value()},
-            {"dupto", s.dUpTo}};
+Value textOrNull(const std::optional<std::string>& text) {
+    return text ? Value::memo(*text) : Value();
+}
+
+// The columns of citas_series a series is written to, and their values.
+const std::vector<std::string> kSeriesColumns = {"rrule", "exdates", "dfirst", "start",
+                                                 "endi",  "subject", "texto",  "dupto"};
+ValueArray seriesValues(const Series& s) {
+    return {s.cRrule,
+            Value::memo(ExdatesText(s.aExdates)),
+            s.dFirst,
+            s.nStart,
+            s.nEnd,
+            s.cSubject,
+            textOrNull(s.cText),
+            s.dUpTo};
 }
 
 // The rows of the series' days from dFrom to dTo, and their links.
@@ -68,15 +75,13 @@ bool addRows(TBrovanSrv& srv, const Series& s, Date dFrom, Date dTo, int& nRows)
     const std::vector<Date> days =
         ExpandRule(s.cRrule, s.dFirst, std::max(dFrom, s.dFirst), dTo, s.aExdates, cut);
     for (const Date& d : days) {
-        const ValueMap row{{"dstart", d},
-                           {"start", s.nStart},
-                           {"endi", s.nEnd},
-                           {"subject", s.cSubject},
-                           {"texto", s.cText ? Value::memo(*s.cText) : Value()}};
-        if (!srv.hInsert("citas", row)) return false;
+        if (!srv.InsertBound("citas", {"dstart", "start", "endi", "subject", "texto"},
+                             {d, s.nStart, s.nEnd, s.cSubject, textOrNull(s.cText)})) {
+            return false;
+        }
         const long long idx = srv.LastInsertID();
         if (idx <= 0) return false;
-        if (!srv.hInsert("citas_series_rows", {{"idx", idx}, {"series", s.nId}, {"dday", d}})) {
+        if (!srv.InsertBound("citas_series_rows", {"idx", "series", "dday"}, {idx, s.nId, d})) {
             return false;
         }
         ++nRows;
@@ -97,18 +102,45 @@ bool inTransaction(TBrovanSrv& srv, Work work) {
 // Deletes the rows of series nId whose occurrence day is on dFrom or later (all for an
 // empty dFrom), and their links.
 bool dropRows(TBrovanSrv& srv, int nId, Date dFrom) {
-    std::string where = "series = " + std::to_string(nId);
-    if (!dFrom.isEmpty()) where += " AND dday >= " + literal(srv, dFrom);
+    std::string where = "series = ?";
+    ValueArray params{nId};
+    if (!dFrom.isEmpty()) {
+        where += " AND dday >= ?";
+        params.push_back(dFrom);
+    }
     return srv.Execute("DELETE FROM citas WHERE idx IN (SELECT idx FROM citas_series_rows WHERE " +
-                       where + ")") &&
-           srv.Execute("DELETE FROM citas_series_rows WHERE " + where);
+                           where + ")",
+                       params) &&
+           srv.Execute("DELETE FROM citas_series_rows WHERE " + where, params);
+}
+
+bool updateSeries(TBrovanSrv& srv, const Series& s) {
+    std::string sql = "UPDATE citas_series SET ";
+    for (std::size_t i = 0; i < kSeriesColumns.size(); ++i) {
+        sql += (i ? ", " : "") + kSeriesColumns[i] + " = ?";
+    }
+    ValueArray params = seriesValues(s);
+    params.push_back(s.nId);
+    return srv.Execute(sql + " WHERE id = ?", params);
 }
 
 }  // namespace
 
+bool SeriesTablesExist(TBrovanSrv& oServer, bool& lExist) {
+    lExist = false;
+    auto q = oServer.Query(
+        "SELECT COUNT(*) AS n FROM information_schema.tables WHERE table_schema = DATABASE() "
+        "AND table_name IN (?, ?)",
+        {"citas_series", "citas_series_rows"});
+    if (!q) return false;
+    lExist = !q->Eof() && q->FieldGet("n").toInt() == 2;
+    q->End();
+    return true;
+}
+
 bool ReadSeries(TBrovanSrv& oServer, int nId, std::optional<Series>& oSeries) {
     std::vector<Series> found;
-    if (!readWhere(oServer, "id = " + std::to_string(nId), found)) return false;
+    if (!readWhere(oServer, "id = ?", {nId}, found)) return false;
     oSeries.reset();
     if (!found.empty()) oSeries = std::move(found.front());
     return true;
@@ -116,10 +148,8 @@ bool ReadSeries(TBrovanSrv& oServer, int nId, std::optional<Series>& oSeries) {
 
 bool SeriesOfRow(TBrovanSrv& oServer, int nIdx, std::optional<Series>& oSeries) {
     std::vector<Series> found;
-    if (!readWhere(
-            oServer,
-            "id = (SELECT series FROM citas_series_rows WHERE idx = " + std::to_string(nIdx) + ")",
-            found)) {
+    if (!readWhere(oServer, "id = (SELECT series FROM citas_series_rows WHERE idx = ?)", {nIdx},
+                   found)) {
         return false;
     }
     oSeries.reset();
@@ -131,7 +161,7 @@ bool InsertSeries(TBrovanSrv& oServer, Series& oSeries, Date dToday, int& nRows)
     Series s = oSeries;
     s.dUpTo = std::max(dToday, s.dFirst) + kSeriesAheadDays;
     int rows = 0;
-    if (!oServer.hInsert("citas_series", seriesValues(s))) return false;
+    if (!oServer.InsertBound("citas_series", kSeriesColumns, seriesValues(s))) return false;
     s.nId = static_cast<int>(oServer.LastInsertID());
     if (s.nId <= 0 || !addRows(oServer, s, s.dFirst, s.dUpTo, rows)) return false;
     oSeries = s;
@@ -150,24 +180,40 @@ bool CreateSeries(TBrovanSrv& oServer, Series& oSeries, Date dToday, int& nRows)
     return true;
 }
 
+WriteResult CreateSeriesFrom(TBrovanSrv& oServer, Series& oSeries, Date dToday,
+                             const AppointmentRow& oLoose) {
+    Series s = oSeries;
+    int rows = 0;
+    WriteResult gone;
+    const bool done = inTransaction(oServer, [&] {
+        gone = ApplyChange(oServer, oLoose, std::nullopt);
+        // Someone else's change is in the way: nothing of the series is written.
+        return gone.kind == WriteResult::Done && InsertSeries(oServer, s, dToday, rows);
+    });
+    if (done) {
+        oSeries = s;
+        return {WriteResult::Done, std::nullopt};
+    }
+    if (gone.kind == WriteResult::Changed || gone.kind == WriteResult::Gone) return gone;
+    return {};
+}
+
 bool ExtendSeries(TBrovanSrv& oServer, Date dToday, int& nRows) {
     const Date upTo = dToday + kSeriesAheadDays;
     std::vector<Series> behind;
-    if (!readWhere(oServer, "dupto < " + literal(oServer, upTo), behind)) return false;
+    if (!readWhere(oServer, "dupto < ?", {upTo}, behind)) return false;
     for (Series& s : behind) {
         int rows = 0;
         // Each series on its own: one that cannot be extended leaves the others extended.
         const bool done = inTransaction(oServer, [&] {
             // Read again under a lock: another program may extend it at the same time.
             std::vector<Series> now;
-            if (!readWhere(oServer, "id = " + std::to_string(s.nId), now, true)) {
-                return false;
-            }
+            if (!readWhere(oServer, "id = ?", {s.nId}, now, true)) return false;
             if (now.empty() || !(now.front().dUpTo < upTo)) return true;
             Series& held = now.front();
             if (!addRows(oServer, held, held.dUpTo + 1, upTo, rows)) return false;
-            return oServer.hUpdate("citas_series", {{"dupto", upTo}},
-                                   "id = " + std::to_string(held.nId));
+            return oServer.Execute("UPDATE citas_series SET dupto = ? WHERE id = ?",
+                                   {upTo, held.nId});
         });
         if (!done) return false;
         nRows += rows;
@@ -179,8 +225,8 @@ bool DetachOccurrence(TBrovanSrv& oServer, int nIdx, bool lDelete) {
     return inTransaction(oServer, [&] {
         int series = 0;
         Date day;
-        auto q = oServer.Query("SELECT series, dday FROM citas_series_rows WHERE idx = " +
-                               std::to_string(nIdx) + " FOR UPDATE");
+        auto q = oServer.Query(
+            "SELECT series, dday FROM citas_series_rows WHERE idx = ? FOR UPDATE", {nIdx});
         if (!q) return false;
         if (!q->Eof()) {
             series = static_cast<int>((*q)["series"].toInt());
@@ -189,24 +235,21 @@ bool DetachOccurrence(TBrovanSrv& oServer, int nIdx, bool lDelete) {
         q->End();
         if (series != 0) {
             std::vector<Series> found;
-            if (!readWhere(oServer, "id = " + std::to_string(series), found, true)) {
-                return false;
-            }
+            if (!readWhere(oServer, "id = ?", {series}, found, true)) return false;
             if (!found.empty()) {
                 std::vector<Date> ex = found.front().aExdates;
                 if (std::find(ex.begin(), ex.end(), day) == ex.end()) ex.push_back(day);
                 std::sort(ex.begin(), ex.end());
-                if (!oServer.hUpdate("citas_series", {{"exdates", Value::memo(ExdatesText(ex))}},
-                                     "id = " + std::to_string(series))) {
+                if (!oServer.Execute("UPDATE citas_series SET exdates = ? WHERE id = ?",
+                                     {Value::memo(ExdatesText(ex)), series})) {
                     return false;
                 }
             }
-            if (!oServer.Execute("DELETE FROM citas_series_rows WHERE idx = " +
-                                 std::to_string(nIdx))) {
+            if (!oServer.Execute("DELETE FROM citas_series_rows WHERE idx = ?", {nIdx})) {
                 return false;
             }
         }
-        return !lDelete || oServer.Execute("DELETE FROM citas WHERE idx = " + std::to_string(nIdx));
+        return !lDelete || oServer.Execute("DELETE FROM citas WHERE idx = ?", {nIdx});
     });
 }
 
@@ -214,11 +257,8 @@ bool ReplaceSeries(TBrovanSrv& oServer, Series& oSeries, Date dFrom, Date dToday
     Series s = oSeries;
     s.dUpTo = std::max(dToday, s.dFirst) + kSeriesAheadDays;
     std::vector<Series> now;
-    if (!readWhere(oServer, "id = " + std::to_string(s.nId), now, true) || now.empty()) {
-        return false;
-    }
-    if (!oServer.hUpdate("citas_series", seriesValues(s), "id = " + std::to_string(s.nId)) ||
-        !dropRows(oServer, s.nId, dFrom) ||
+    if (!readWhere(oServer, "id = ?", {s.nId}, now, true) || now.empty()) return false;
+    if (!updateSeries(oServer, s) || !dropRows(oServer, s.nId, dFrom) ||
         !addRows(oServer, s, dFrom.isEmpty() ? s.dFirst : dFrom, s.dUpTo, nRows)) {
         return false;
     }
@@ -239,7 +279,7 @@ bool RewriteSeries(TBrovanSrv& oServer, Series& oSeries, Date dFrom, Date dToday
 bool DeleteSeries(TBrovanSrv& oServer, int nId) {
     return inTransaction(oServer, [&] {
         return dropRows(oServer, nId, Date()) &&
-               oServer.Execute("DELETE FROM citas_series WHERE id = " + std::to_string(nId));
+               oServer.Execute("DELETE FROM citas_series WHERE id = ?", {nId});
     });
 }
 
@@ -247,15 +287,26 @@ bool SeriesOfRows(TBrovanSrv& oServer, const std::vector<int>& aIdx,
                   std::map<int, int>& oSeriesOf) {
     oSeriesOf.clear();
     if (aIdx.empty()) return true;
-    std::string list;
-    for (int idx : aIdx) list += (list.empty() ? "" : ",") + std::to_string(idx);
-    auto q = oServer.Query("SELECT idx, series FROM citas_series_rows WHERE idx IN (" + list + ")");
-    if (!q) return false;
-    while (!q->Eof()) {
-        oSeriesOf[static_cast<int>((*q)["idx"].toInt())] = static_cast<int>((*q)["series"].toInt());
-        q->Skip();
+    // In blocks of a fixed size: a statement is prepared once per size, and an export of
+    // every row stays within the server's limit of parameters.
+    for (std::size_t at = 0; at < aIdx.size(); at += kKeysPerStatement) {
+        const std::size_t n = std::min(kKeysPerStatement, aIdx.size() - at);
+        std::string marks;
+        ValueArray keys;
+        for (std::size_t i = 0; i < n; ++i) {
+            marks += i ? ",?" : "?";
+            keys.push_back(aIdx[at + i]);
+        }
+        auto q = oServer.Query(
+            "SELECT idx, series FROM citas_series_rows WHERE idx IN (" + marks + ")", keys);
+        if (!q) return false;
+        while (!q->Eof()) {
+            oSeriesOf[static_cast<int>((*q)["idx"].toInt())] =
+                static_cast<int>((*q)["series"].toInt());
+            q->Skip();
+        }
+        q->End();
     }
-    q->End();
     return true;
 }
 
@@ -268,5 +319,5 @@ bool SeriesRowsAmong(TBrovanSrv& oServer, const std::vector<int>& aIdx, std::set
 }
 
 bool ReadAllSeries(TBrovanSrv& oServer, std::vector<Series>& aSeries) {
-    return readWhere(oServer, "1 = 1", aSeries);
+    return readWhere(oServer, "1 = 1", {}, aSeries);
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/appointment_sql.h"
 #include "core/program_date.h"
 
 namespace brovan {
@@ -38,8 +39,18 @@ struct Series {
 bool SeriesOfRow(brovan::TBrovanSrv& oServer, int nIdx, std::optional<Series>& oSeries);
 bool ReadSeries(brovan::TBrovanSrv& oServer, int nId, std::optional<Series>& oSeries);
 
+// Whether the tables of series are there (an older database has none).
+bool SeriesTablesExist(brovan::TBrovanSrv& oServer, bool& lExist);
+
 // Stores a new series and its rows (nId and dUpTo are set); nRows counts them.
 bool CreateSeries(brovan::TBrovanSrv& oServer, Series& oSeries, Date dToday, int& nRows);
+
+// A new series in place of the loose row it was made from, in one transaction: the row
+// goes only while it is as oLoose was read. Done; Changed or Gone (with the row as it is
+// now) when someone else changed or deleted it meanwhile, and then nothing was written;
+// Failed.
+WriteResult CreateSeriesFrom(brovan::TBrovanSrv& oServer, Series& oSeries, Date dToday,
+                             const AppointmentRow& oLoose);
 
 // Adds the rows every series lacks up to two years after dToday; nRows counts them.
 bool ExtendSeries(brovan::TBrovanSrv& oServer, Date dToday, int& nRows);

@@ -3,20 +3,27 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <thread>
 
 #include "../db/cluster_env.h"
 #include "app/live_watch.h"
 #include "app/sample_mirel.h"
 #include "app/settings.h"
+#include "calendar/cal_info.h"
 #include "calendar/mirel.h"
 #include "db/error.h"
+#include "db/query.h"
 #include "db/server.h"
+#include "toolkit/modal_hook.h"
 
 using namespace brovan;
 
@@ -54,7 +61,18 @@ protected:
         return static_cast<int>(other->LastInsertID());
     }
 
-    void signalNode(int n, const char* how) { ASSERT_EQ(cluster.signal(n, how), 0); }
+    // scripts/cluster.sh on a thread of its own: the window's loop goes on meanwhile.
+    void signalNode(int n, const char* how) {
+        std::atomic<int> result{-1};
+        std::atomic<bool> done{false};
+        std::thread script([&] {
+            result = cluster.signal(n, how);
+            done = true;
+        });
+        while (!done) QApplication::processEvents(QEventLoop::AllEvents, 10);
+        script.join();
+        ASSERT_EQ(result, 0);
+    }
     void pauseNode(int n) {
         paused_ = n;
         signalNode(n, "pause");
@@ -159,4 +177,113 @@ TEST_F(ClusterE2E, AHungNodeNeverHoldsUpTheWindowThroughTheLiveCheck) {
     EXPECT_NE(program->oLive->CheckServer()->CurrentHost(), cluster.node(1));
     EXPECT_FALSE(program->lLiveFailed);
     EXPECT_TRUE(errors.empty());
+}
+
+// Node 1, which the program writes through, hangs while the user moves an appointment: the
+// write waiting on it is given up after the short limit of a host list, the next one lands
+// on another node, and the window never stops repainting. Once node 1 goes on (and rejoins
+// while the program writes) no write fails.
+TEST_F(ClusterE2E, AHungNodeHoldsUpNeitherTheWindowNorTheWritesAfterItsReturn) {
+    const Date today = Date::today();
+    const int idx = insertThroughNode3(today, 1000, "moved about");
+    program = start(cluster.list(1));
+    ASSERT_TRUE(errors.empty()) << errorRecordText(errors.front());
+    ASSERT_EQ(program->DataServer()->CurrentHost(), cluster.node(1));
+    // What the user is told: each box is one failed call.
+    QStringList told;
+    ScopedModalHook hook([&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        told << (box ? box->text() : QString::fromLatin1(w->metaObject()->className()));
+        if (box && box->button(QMessageBox::Ok))
+            box->button(QMessageBox::Ok)->click();
+        else
+            w->close();
+    });
+    // A move, as a drag makes it, of the item the last load made (a failure reloads), to
+    // 10:00 and 10:30 in turn so that every write changes the row.
+    int moves = 0;
+    auto move = [&] {
+        TCalInfoRef item;
+        for (const auto& [id, i] : program->oMirel->hCalInfo) {
+            if (i->nIdx == idx) item = i;
+        }
+        if (!item) return false;
+        const int start = ++moves % 2 ? 1030 : 1000;
+        const qsizetype before = told.size();
+        return program->MoveInfo(program->oMirel->oView, item, today, start, start + 100) &&
+               told.size() == before;
+    };
+    ASSERT_TRUE(move());
+
+    // The probe: a repaint asked for every 10 ms; the longest gap between two is the longest
+    // the window stood still.
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0, stall = 0;
+    QTimer probe;
+    probe.setInterval(10);
+    qint64 stallAt = 0;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        if (now - last > stall) stallAt = now;
+        stall = std::max(stall, now - last);
+        last = now;
+        program->oMirel->Refresh();
+    });
+    probe.start();
+
+    pauseNode(1);
+    const qint64 pausedAt = clock.elapsed();
+    QElapsedTimer hung;
+    hung.start();
+    int failedWhileHung = 0;
+    qint64 toWrite = -1;
+    while (hung.elapsed() < 30000) {
+        if (move()) {
+            toWrite = hung.elapsed();
+            break;
+        }
+        ++failedWhileHung;
+    }
+    EXPECT_GE(toWrite, 0) << "no write went through while node 1 hung";
+    EXPECT_LE(toWrite, 5000);
+    EXPECT_NE(program->DataServer()->CurrentHost(), cluster.node(1));
+
+    // Node 1 goes on and rejoins while the user goes on moving.
+    const qint64 resumedAt = clock.elapsed();
+    signalNode(1, "resume");
+    int failedAfter = 0, after = 0;
+    QElapsedTimer back;
+    back.start();
+    while (back.elapsed() < 4000) {
+        ++after;
+        if (!move()) ++failedAfter;
+        QEventLoop pause;  // the user's next move, a moment later
+        QTimer::singleShot(50, &pause, &QEventLoop::quit);
+        pause.exec();
+    }
+    probe.stop();
+    stall = std::max(stall, clock.elapsed() - last);  // the gap since the last tick counts too
+    // The wait for the rejoin holds up the test's own loop: the probe ends before it.
+    resumeNode(1);
+    for (int i = 0; i < 5; ++i, ++after) {
+        if (!move()) ++failedAfter;
+    }
+
+    std::printf(
+        "hung node: next successful write %lld ms after the hang (%d failed meanwhile); "
+        "longest window stall %lld ms (ending %lld ms after the hang began; the node went on "
+        "at %lld ms); %d of %d writes failed after the node went on\n",
+        static_cast<long long>(toWrite), failedWhileHung, static_cast<long long>(stall),
+        static_cast<long long>(stallAt - pausedAt), static_cast<long long>(resumedAt - pausedAt),
+        failedAfter, after);
+    for (const QString& t : told) std::printf("  told: %s\n", t.toUtf8().constData());
+    EXPECT_EQ(failedAfter, 0);
+    // A window held by the statement would stand still for the whole limit of the hung node
+    // (seconds); what is left is the machine's own scheduling under load.
+    EXPECT_LT(stall, 500);
+    auto q = other->Query("SELECT start FROM citas WHERE idx = " + std::to_string(idx));
+    ASSERT_TRUE(q && !q->Eof());
+    EXPECT_EQ((*q)["start"].toInt(), moves % 2 ? 1030 : 1000);
+    q->End();
 }

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <csignal>
 
+#include "app/series_store.h"
 #include "db/query.h"
 #include "modal_script.h"
 #include "shell_e2e.h"
@@ -105,6 +106,36 @@ protected:
         program->Show();
         QApplication::processEvents();
     }
+    // A daily series of three from `day` at 9:00, made by another program.
+    void makeSeries(Date day) {
+        Series s;
+        s.cRrule = "FREQ=DAILY;COUNT=3";
+        s.dFirst = day;
+        s.nStart = 900;
+        s.nEnd = 930;
+        s.cSubject = "standup";
+        int made = 0;
+        ASSERT_TRUE(CreateSeries(*admin, s, Date::today(), made));
+        ASSERT_EQ(made, 3);
+    }
+    long long count(const std::string& where) {
+        auto q = admin->Query("SELECT COUNT(*) AS n FROM citas WHERE " + where);
+        const long long n = q && !q->Eof() ? (*q)["n"].toInt() : -1;
+        if (q) q->End();
+        return n;
+    }
+    // The series dialog: a new subject, then OK, with `atOk` run just before.
+    static ModalScript::Step renameTo(const QString& subject, std::function<void()> atOk) {
+        return [=](QWidget* dlg) {
+            auto* edit = dlg->findChild<QLineEdit*>();
+            edit->setText(subject);
+            emit edit->textEdited(subject);
+            atOk();
+            for (QPushButton* b : dlg->findChildren<QPushButton*>()) {
+                if (b->text() == "OK") b->click();
+            }
+        };
+    }
     void drag(QPoint from, QPoint to) {
         QTest::mousePress(window(), Qt::LeftButton, {}, from);
         QTest::mouseMove(window(), to);
@@ -196,6 +227,116 @@ TEST_F(Hang, ALoadForADayNoLongerShownIsDropped) {
     }
     EXPECT_EQ(mirel()->oView->dStart, day + 2);
     EXPECT_EQ(loadedKeys(), std::vector<int>{second});
+    EXPECT_TRUE(errors.empty());
+}
+
+// A change of the whole series is one transaction on the data worker: while the server is
+// stopped the window goes on, and the rows are rewritten once it answers.
+TEST_F(Hang, ASeriesSaveWaitsWhileTheWindowGoesOn) {
+    const Date day = someDay();
+    makeSeries(day);
+    startWith(120);
+    mirel()->SetDayView(day);
+    settle();
+    std::optional<Frozen> frozen;
+    std::optional<Probe> probe;
+    {
+        ModalScript script;
+        script.menu("Modify appointment").choose("The whole series").then(renameTo("renamed", [&] {
+            frozen.emplace(pid_);
+            probe.emplace();
+            QTimer::singleShot(1000, [&] { frozen->resume(); });
+        }));
+        rightClickItem(day, 900);
+    }
+    ASSERT_TRUE(probe);
+    const qint64 waited = probe->elapsedMs();
+    EXPECT_GE(waited, 900);
+    EXPECT_GT(probe->ticks(), 20);
+    EXPECT_TRUE(probe->busyShown());
+    EXPECT_LT(probe->longestGapMs(), 500) << "longest stall " << probe->longestGapMs() << " ms";
+    std::cout << "[ figures  ] series save waited " << waited << " ms; longest stall "
+              << probe->longestGapMs() << " ms\n";
+    EXPECT_EQ(count("subject = 'renamed'"), 3);
+    EXPECT_EQ(count("subject = 'standup'"), 0);
+    settle();
+    ASSERT_EQ(mirel()->hCalInfo.size(), 1u);
+    EXPECT_TRUE(mirel()->hCalInfo.begin()->second->lRepeat);  // still an occurrence
+    EXPECT_TRUE(errors.empty());
+}
+
+// A series save that meets a server not answering within the read limit is told, nothing
+// of it is written, and the dialog opens again with what was typed.
+TEST_F(Hang, AFailedSeriesSaveGivesTheDialogBackWithWhatWasTyped) {
+    const Date day = someDay();
+    makeSeries(day);
+    startWith(2);
+    mirel()->SetDayView(day);
+    settle();
+    QString told;
+    std::optional<Frozen> frozen;
+    Probe probe;
+    {
+        ModalScript script;
+        script.menu("Modify appointment")
+            .choose("The whole series")
+            .then(renameTo("typed name", [&] { frozen.emplace(pid_); }))
+            .info(&told)
+            .dialogShows("typed name", "", "CANCEL", [&](TDialog*) { frozen->resume(); });
+        rightClickItem(day, 900);
+    }
+    EXPECT_TRUE(told.startsWith("The series could not be saved: ")) << told.toStdString();
+    EXPECT_GT(probe.ticks(), 50);  // the window went on through the waits
+    EXPECT_EQ(count("subject = 'standup'"), 3);
+    EXPECT_EQ(count("subject = 'typed name'"), 0);
+    EXPECT_TRUE(errors.empty());
+}
+
+// The start-up extension of the series runs on the data worker: asked while the server is
+// stopped it returns at once, the window goes on, and the rows come (and are shown) once
+// the server answers.
+TEST_F(Hang, TheExtensionOfSeriesWaitsWhileTheWindowGoesOn) {
+    const Date today = Date::today();
+    startWith(120);
+    // A monthly series made a year ago by another program: its last year of rows is missing.
+    Series s;
+    s.cRrule = "FREQ=MONTHLY;BYMONTHDAY=1";
+    s.dFirst = Date::fromYmd(today.year(), today.month(), 1);
+    s.nStart = 800;
+    s.nEnd = 900;
+    s.cSubject = "rent";
+    int made = 0;
+    ASSERT_TRUE(CreateSeries(*admin, s, today, made));
+    const std::string cut = "'" + (today + 365).toSql() + "'";
+    ASSERT_TRUE(admin->Execute(
+        "DELETE FROM citas WHERE idx IN (SELECT idx FROM citas_series_rows WHERE dday > " + cut +
+        ")"));
+    ASSERT_TRUE(admin->Execute("DELETE FROM citas_series_rows WHERE dday > " + cut));
+    ASSERT_TRUE(admin->Execute("UPDATE citas_series SET dupto = " + cut));
+    const Date ahead = today + 540;
+    const Date missing = Date::fromYmd(ahead.year(), ahead.month(), 1);
+    mirel()->SetDayView(missing);
+    ASSERT_TRUE(loadedKeys().empty());
+
+    Probe probe;
+    qint64 returned = 0;
+    {
+        Frozen frozen(pid_);
+        QTimer::singleShot(800, [&] { frozen.resume(); });
+        const qint64 before = probe.elapsedMs();
+        program->ExtendAllSeries();
+        returned = probe.elapsedMs() - before;
+        settle();
+    }
+    EXPECT_LT(returned, 50) << "the extension held the window " << returned << " ms";
+    EXPECT_GE(probe.elapsedMs(), 700);
+    EXPECT_LT(probe.longestGapMs(), 500) << "longest stall " << probe.longestGapMs() << " ms";
+    std::cout << "[ figures  ] extension asked in " << returned << " ms; longest stall "
+              << probe.longestGapMs() << " ms\n";
+    EXPECT_EQ(count("subject = 'rent'"), made);
+    // The day shown is read again.
+    for (int i = 0; i < 200 && loadedKeys().empty(); ++i) QTest::qWait(10);
+    EXPECT_EQ(loadedKeys().size(), 1u);
     EXPECT_TRUE(errors.empty());
 }
 

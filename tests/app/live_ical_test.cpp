@@ -208,10 +208,12 @@ TEST_F(LiveIcal, ALostServerIsToldOnceAndTheNextWriteStillReports) {
     EXPECT_TRUE(saveFailure.contains("not current")) << saveFailure.toStdString();
 
     // Back again, then lost again: a new outage is told again, once.
+    settleLoads();
     program->DataServer()->ReConnect();
     program->oLive->CheckServer()->ReConnect();
     EXPECT_TRUE(program->CheckLive());  // what could not be read meanwhile is read now
     EXPECT_FALSE(program->CheckLive());
+    settleLoads();
     program->DataServer()->End();
     program->oLive->CheckServer()->End();
     {

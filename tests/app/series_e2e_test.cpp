@@ -146,7 +146,8 @@ TEST_F(SeriesE2E, WeeklySeriesExceptionsAndRewrite) {
               5);
     EXPECT_EQ(count("SELECT COUNT(*) AS n FROM citas_series_rows r JOIN citas c ON c.idx = r.idx"),
               5);
-    // The occurrence shown carries the mark, and the mark is drawn.
+    // The occurrence shown carries the mark (once the worker answers), and the mark is drawn.
+    settle();
     ASSERT_EQ(mirel()->hCalInfo.size(), 1u);
     const TCalInfoRef shown = mirel()->hCalInfo.begin()->second;
     EXPECT_TRUE(shown->lRepeat);

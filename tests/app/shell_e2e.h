@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/data_worker.h"
 #include "calendar/mirel.h"
 #include "calendar/mirel_window.h"
 #include "shell_fixture.h"
@@ -70,4 +71,10 @@ protected:
         return v == mirel()->oView && std::count(keys.begin(), keys.end(), idx) == 1;
     }
     Date someDay() const { return Date::today() + 1; }
+    // Until what the program asked of its data worker has come back (the repeat marks
+    // after a load, the start-up extension of series).
+    void settle() {
+        for (int i = 0; i < 1000 && program->oData->Pending() > 0; ++i) QTest::qWait(5);
+        EXPECT_EQ(program->oData->Pending(), 0);
+    }
 };

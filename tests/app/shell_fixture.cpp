@@ -1,6 +1,9 @@
 #include "shell_fixture.h"
 
+#include "app/data_worker.h"
+
 #include <QFile>
+#include <QThread>
 #include <algorithm>
 #include <cstdlib>
 
@@ -68,6 +71,13 @@ void ShellTest::startProgram() {
     ASSERT_TRUE(program->oServer);
     // The program's loads and writes go through its data connection.
     ASSERT_TRUE(program->DataServer());
+    // Its connection is the worker's: set up once the jobs of the start (the repeat marks
+    // after the first load) are back.
+    for (int i = 0; i < 1000 && program->oData->Pending() > 0; ++i) {
+        QThread::msleep(5);
+        QApplication::processEvents();
+    }
+    ASSERT_EQ(program->oData->Pending(), 0);
     program->DataServer()->bDebug = [this](const std::string& text, const std::string&, int) {
         statements.push_back(text);
     };

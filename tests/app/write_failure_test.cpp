@@ -61,6 +61,7 @@ protected:
     }
     // The server drops the program's connection, as after a restart or a long idle time.
     void killProgramsConnection() {
+        settle();  // the worker's connection is asked here while no job is under way
         auto q = program->DataServer()->Query("SELECT CONNECTION_ID() AS id");
         ASSERT_TRUE(q && !q->Eof());
         const std::string id = std::to_string((*q)["id"].toInt());
@@ -189,6 +190,7 @@ TEST_F(WriteFailure, ServerGoneKeepsTheLastAppointmentsUntilItAnswers) {
     startProgram();
     mirel()->SetWeekView(day);
     ASSERT_EQ(loadedKeys(), std::vector<int>{idx});
+    settle();
     const unsigned port = static_cast<unsigned>(program->DataServer()->nPort);
     killProgramsConnection();
     program->DataServer()->nPort = 1;  // nothing listens there: every reconnect is refused
@@ -241,6 +243,7 @@ TEST_F(WriteFailure, WriteOnADroppedConnectionTakesEffect) {
             if (drop == Drop::Kill) {
                 killProgramsConnection();
             } else {
+                settle();
                 ASSERT_TRUE(program->DataServer()->Execute("SET SESSION wait_timeout = 1"));
                 std::this_thread::sleep_for(std::chrono::milliseconds(2500));
             }
