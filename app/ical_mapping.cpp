@@ -276,7 +276,7 @@ std::vector<int> clockTimes(const icalrecurrencetype& r, const icaltimetype& sta
 }
 
 // Why the table cannot take a rule's occurrences, if it cannot.
-std::optional<std::string> refusedRule(const icalrecurrencetype& r) {
+std::optional<std::string> refusedRule(const icalrecurrencetype& r, const icaltimetype& start) {
     const bool secondsOtherThanZero =
         countOf(r.by_second) > 1 || (any(r.by_second) && r.by_second[0] != 0);
     if (r.freq == ICAL_SECONDLY_RECURRENCE || secondsOtherThanZero) {
@@ -285,6 +285,10 @@ std::optional<std::string> refusedRule(const icalrecurrencetype& r) {
     if ((r.freq == ICAL_MINUTELY_RECURRENCE || r.freq == ICAL_HOURLY_RECURRENCE) &&
         filtersDays(r)) {
         return "it repeats by the minute or hour on chosen days, more than one import expands";
+    }
+    // The library finds no such time from a whole day, after searching for seconds.
+    if ((r.freq == ICAL_MINUTELY_RECURRENCE || r.freq == ICAL_HOURLY_RECURRENCE) && start.is_date) {
+        return "it repeats by the minute or hour from a whole day, which has no time";
     }
     return std::nullopt;
 }
@@ -361,8 +365,12 @@ void expandRule(const icalrecurrencetype& recur, const icaltimetype& start,
     if (!ahead[0]) return;
     icalrecur_iterator* it = icalrecur_iterator_new(days, start);
     if (!it) return;
-    const bool endless = recur.count == 0 && icaltime_is_null_time(recur.until);
     int taken = 0;  // occurrences of this rule, for COUNT
+    // Whether the rule goes on past the window once no fitting day is left in it.
+    auto goesOn = [&] {
+        return (recur.count == 0 || taken < recur.count) &&
+               (icaltime_is_null_time(recur.until) || !inWindow(recur.until, limit));
+    };
     bool done = false;
     // One more call than rows: the last one finds the window's end.
     for (int calls = 0; calls <= kMaxRowsPerEvent && !done; ++calls) {
@@ -409,7 +417,7 @@ void expandRule(const icalrecurrencetype& recur, const icaltimetype& start,
         }
         // Nothing left in the window: the next call would search past it.
         if (!done && !more(t)) {
-            x.cut = endless;
+            x.cut = goesOn();
             break;
         }
     }
@@ -425,7 +433,7 @@ Expansion occurrences(icalcomponent* ev, icaltimetype start, const Budget& budge
     icalproperty* rdate = icalcomponent_get_first_property(ev, ICAL_RDATE_PROPERTY);
     if (!rule && !rdate) return x;
     for (icalproperty* r = rule; r; r = icalcomponent_get_next_property(ev, ICAL_RRULE_PROPERTY)) {
-        if ((x.refused = refusedRule(icalproperty_get_rrule(r)))) return x;
+        if ((x.refused = refusedRule(icalproperty_get_rrule(r), start))) return x;
     }
     icaltimetype limit = start;
     limit.is_date = 0;

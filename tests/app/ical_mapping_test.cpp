@@ -228,6 +228,10 @@ TEST_F(IcsMapping, HostileRulesAndComponentsAreRefusedOrCutAndNamed) {
          event("SUMMARY:M\r\nDTSTART:20300115T100000\r\nRRULE:FREQ=MINUTELY;BYMONTH=2;"
                "BYMONTHDAY=30\r\n"),
          "on chosen days"},
+        {"every other hour from a whole day",
+         event("SUMMARY:H\r\nDTSTART;VALUE=DATE:20300115\r\nRRULE:FREQ=HOURLY;INTERVAL=2;"
+               "BYHOUR=18,15\r\n"),
+         "from a whole day"},
         {"daily on a day that does not exist",
          event("SUMMARY:D\r\nDTSTART:20300115T100000\r\nRRULE:FREQ=DAILY;BYMONTH=2;"
                "BYMONTHDAY=30\r\n"),
