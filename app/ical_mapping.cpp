@@ -628,13 +628,13 @@ void readEvent(icalcomponent* ev, const Reading& how, IcsRows& out) {
         icalcomponent_get_first_property(ev, ICAL_DESCRIPTION_PROPERTY) || !location.empty();
     if (!location.empty()) {
         description += (description.empty() ? "" : "\n") + std::string("Location: ") + location;
-        why.push_back("location added to the text");
+        why.emplace_back("location added to the text");
     }
     base.cSubject = summary;
     if (utf8Chars(summary) > kSubjectMaxChars) {
         base.cSubject = utf8Prefix(summary, kSubjectMaxChars);
         description = summary + (description.empty() ? "" : "\n") + description;
-        why.push_back("subject cut to 100 characters, the whole of it starts the text");
+        why.emplace_back("subject cut to 100 characters, the whole of it starts the text");
     }
     if (hasText || base.cSubject != summary) base.cText = description;
     if (base.cText && base.cText->size() > kTextMaxBytes) {
@@ -645,7 +645,7 @@ void readEvent(icalcomponent* ev, const Reading& how, IcsRows& out) {
     if (const auto uid = IdxFromUid(text(ev, ICAL_UID_PROPERTY), how.origin)) base.nIdx = *uid;
 
     if (start.is_date) {
-        why.push_back("all day: 0:00 to 24:00");
+        why.emplace_back("all day: 0:00 to 24:00");
     } else if (!zoneName.empty() && !start.zone) {
         why.push_back("time zone " + zoneName + " unknown: times read as local");
     } else if (start.zone) {
@@ -692,11 +692,11 @@ void readEvent(icalcomponent* ev, const Reading& how, IcsRows& out) {
                       std::to_string(kMaxRowsPerEvent) + " rows) are imported");
     }
     if (x.overTime) {
-        why.push_back(
+        why.emplace_back(
             "its rule took too long to expand: only the occurrences found by then are "
             "imported");
     }
-    if (split && !start.is_date) why.push_back("crosses midnight: one row per day");
+    if (split && !start.is_date) why.emplace_back("crosses midnight: one row per day");
     if (rows.empty()) {
         out.aSkipped.push_back(quoted(summary, toLocal(start)) +
                                (x.overTime ? ": its rule took too long to expand"
