@@ -380,7 +380,9 @@ TEST_F(ExportTest, UnwritableTargetsAreReportedAndLeaveNoFile) {
         EXPECT_FALSE(fs::exists(dir / "missing"));
         EXPECT_TRUE(fs::is_directory(dir / "taken.out"));
         EXPECT_EQ(filesIn(dir).size(), 2u) << "a temporary file was left behind";
-        if (!root) EXPECT_EQ(slurp((dir / "ro" / "old.out").string()), "old");
+        if (!root) {
+            EXPECT_EQ(slurp((dir / "ro" / "old.out").string()), "old");
+        }
     }
 }
 
