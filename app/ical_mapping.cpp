@@ -212,15 +212,21 @@ bool dayFits(const icalrecurrencetype& r, const icaltimetype& start, const icalt
     const int diy = icaltime_days_in_year(day.year);
     const int doy = icaltime_day_of_year(day);
     const int dow = icaltime_day_of_week(day);
+    // At FREQ=DAILY the library compares a day with each value as written: a day counted
+    // from the month's end (-1) or a weekday with a place (1SU) never fits, and a call
+    // would search on for centuries.
+    const bool daily = r.freq == ICAL_DAILY_RECURRENCE;
     return periodReached(r, start, day) &&
            anyMatches(r.by_month,
                       [&](short v) { return icalrecurrencetype_month_month(v) == day.month; }) &&
-           anyMatches(r.by_month_day,
-                      [&](short v) { return v > 0 ? v == day.day : dim + 1 + v == day.day; }) &&
+           anyMatches(
+               r.by_month_day,
+               [&](short v) { return v > 0 ? v == day.day : !daily && dim + 1 + v == day.day; }) &&
            anyMatches(r.by_year_day,
                       [&](short v) { return v > 0 ? v == doy : diy + 1 + v == doy; }) &&
            anyMatches(r.by_day, [&](short v) {
-               return static_cast<int>(icalrecurrencetype_day_day_of_week(v)) == dow;
+               return static_cast<int>(icalrecurrencetype_day_day_of_week(v)) == dow &&
+                      (!daily || icalrecurrencetype_day_position(v) == 0);
            });
 }
 
@@ -237,14 +243,40 @@ std::vector<bool> fittingDays(const icalrecurrencetype& r, icaltimetype start, i
     return fits;
 }
 
-// At most one occurrence a day: once its day has passed, the next lies on a later day.
-bool oncePerDay(const icalrecurrencetype& r) {
-    return r.freq >= ICAL_DAILY_RECURRENCE && r.freq != ICAL_NO_RECURRENCE &&
-           countOf(r.by_hour) <= 1 && countOf(r.by_minute) <= 1 && countOf(r.by_second) <= 1;
+int secondOfDay(const icaltimetype& t) {
+    return (t.hour * 60 + t.minute) * 60 + t.second;
+}
+
+// The clock times of each day a rule at FREQ=DAILY or coarser gives, in seconds of the day
+// and in order: each BYHOUR with each BYMINUTE and BYSECOND, the start's own where a part
+// is missing. Empty for a rule without time parts (the start's time each day: the library
+// is asked for every occurrence) and for finer rules; a whole-day event keeps one
+// occurrence a day.
+std::vector<int> clockTimes(const icalrecurrencetype& r, const icaltimetype& start) {
+    if (r.freq < ICAL_DAILY_RECURRENCE || r.freq == ICAL_NO_RECURRENCE) return {};
+    if (!any(r.by_hour) && !any(r.by_minute) && !any(r.by_second)) return {};
+    if (start.is_date) return {secondOfDay(start)};
+    auto values = [](const short* v, int size, int own) {
+        std::vector<int> out;
+        for (int i = 0; i < size && v[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i) out.push_back(v[i]);
+        if (out.empty()) out.push_back(own);
+        return out;
+    };
+    std::vector<int> times;
+    for (int h : values(r.by_hour, ICAL_BY_HOUR_SIZE, start.hour)) {
+        for (int m : values(r.by_minute, ICAL_BY_MINUTE_SIZE, start.minute)) {
+            for (int s : values(r.by_second, ICAL_BY_SECOND_SIZE, start.second)) {
+                times.push_back((h * 60 + m) * 60 + s);
+            }
+        }
+    }
+    std::sort(times.begin(), times.end());
+    times.erase(std::unique(times.begin(), times.end()), times.end());
+    return times;
 }
 
 // Why the table cannot take a rule's occurrences, if it cannot.
-std::optional<std::string> refusedRule(const icalrecurrencetype& r) {
+std::optional<std::string> refusedRule(const icalrecurrencetype& r, const icaltimetype& start) {
     const bool secondsOtherThanZero =
         countOf(r.by_second) > 1 || (any(r.by_second) && r.by_second[0] != 0);
     if (r.freq == ICAL_SECONDLY_RECURRENCE || secondsOtherThanZero) {
@@ -253,6 +285,10 @@ std::optional<std::string> refusedRule(const icalrecurrencetype& r) {
     if ((r.freq == ICAL_MINUTELY_RECURRENCE || r.freq == ICAL_HOURLY_RECURRENCE) &&
         filtersDays(r)) {
         return "it repeats by the minute or hour on chosen days, more than one import expands";
+    }
+    // The library finds no such time from a whole day, after searching for seconds.
+    if ((r.freq == ICAL_MINUTELY_RECURRENCE || r.freq == ICAL_HOURLY_RECURRENCE) && start.is_date) {
+        return "it repeats by the minute or hour from a whole day, which has no time";
     }
     return std::nullopt;
 }
@@ -264,10 +300,128 @@ struct Expansion {
     std::optional<std::string> refused;
 };
 
+// Whether t comes before the window's end.
+bool inWindow(const icaltimetype& t, const icaltimetype& limit) {
+    icaltimetype x = t;
+    x.is_date = 0;
+    return icaltime_compare(x, limit) < 0;
+}
+
 // A time the file gives for an RDATE: a day and time, or the start of a period.
 icaltimetype rdateTime(icalproperty* p) {
     const icaldatetimeperiodtype v = icalproperty_get_rdate(p);
     return icaltime_is_null_time(v.time) ? v.period.start : v.time;
+}
+
+// Appends the occurrences of one rule before limit to x.
+//
+// The library walks a rule time by time: with several times a day it tries each of them
+// on every day, and one call searched for seconds up to a day that fits, within the
+// window or years past it. A rule with time parts is asked for days only (its time parts,
+// COUNT and UNTIL taken out: one occurrence a day at the start's time), and the times,
+// UNTIL and COUNT are applied here.
+// Each call is made only while a fitting day lies ahead in the window, so none searches
+// past it, and a one-a-day search steps through at most the window's days.
+void expandRule(const icalrecurrencetype& recur, const icaltimetype& start,
+                const icaltimetype& limit, const Budget& budget, Clock::time_point eventEnd,
+                Expansion& x) {
+    std::vector<icaltimetype>& out = x.starts;
+    const std::vector<int> times = clockTimes(recur, start);
+    icalrecurrencetype days = recur;
+    if (!times.empty()) {
+        // A rule the library refuses as it stands stays refused.
+        icalrecur_iterator* check = icalrecur_iterator_new(recur, start);
+        if (!check) return;
+        icalrecur_iterator_free(check);
+        // Whole lists: the library writes the start's value over the first entry only.
+        std::fill(std::begin(days.by_hour), std::end(days.by_hour), ICAL_RECURRENCE_ARRAY_MAX);
+        std::fill(std::begin(days.by_minute), std::end(days.by_minute), ICAL_RECURRENCE_ARRAY_MAX);
+        std::fill(std::begin(days.by_second), std::end(days.by_second), ICAL_RECURRENCE_ARRAY_MAX);
+        days.count = 0;
+        days.until = icaltime_null_time();
+    }
+    const std::vector<bool> fits = fittingDays(days, start, kRecurDays);
+    // A day that fits at or after day i of the window (i from 0 to kRecurDays + 1).
+    std::vector<bool> ahead(fits.size() + 1, false);
+    for (std::size_t i = fits.size(); i-- > 0;) ahead[i] = fits[i] || ahead[i + 1];
+    icaltimetype startDay = start;
+    startDay.is_date = 1;
+    auto dayIndex = [&](const icaltimetype& t) {
+        icaltimetype day = t;
+        day.is_date = 1;
+        return static_cast<std::size_t>(
+            std::clamp(dateOf(day) - dateOf(startDay), 0, kRecurDays + 1));
+    };
+    // Whether an occurrence can follow t within the window: on a later fitting day or,
+    // for a rule asked as it stands with several times a day (finer than daily), later
+    // on t's own day if that fits.
+    const bool severalADay =
+        times.empty() && !(recur.freq >= ICAL_DAILY_RECURRENCE && recur.freq != ICAL_NO_RECURRENCE);
+    auto more = [&](const icaltimetype& t) {
+        const std::size_t i = dayIndex(t);
+        return ahead[std::min(i + 1, ahead.size() - 1)] ||
+               (severalADay && i < fits.size() && fits[i]);
+    };
+    if (!ahead[0]) return;
+    icalrecur_iterator* it = icalrecur_iterator_new(days, start);
+    if (!it) return;
+    int taken = 0;  // occurrences of this rule, for COUNT
+    // Whether the rule goes on past the window once no fitting day is left in it.
+    auto goesOn = [&] {
+        return (recur.count == 0 || taken < recur.count) &&
+               (icaltime_is_null_time(recur.until) || !inWindow(recur.until, limit));
+    };
+    bool done = false;
+    // One more call than rows: the last one finds the window's end.
+    for (int calls = 0; calls <= kMaxRowsPerEvent && !done; ++calls) {
+        if (budget.Spent(eventEnd)) {
+            x.overTime = true;
+            break;
+        }
+        icaltimetype t = icalrecur_iterator_next(it);
+        if (icaltime_is_null_time(t)) {
+            x.overTime = budget.Spent(eventEnd);  // a search that ended past the budget
+            break;
+        }
+        t.zone = start.zone;
+        t.is_date = start.is_date;
+        std::vector<icaltimetype> found;
+        if (times.empty()) {
+            found.push_back(t);
+        } else {
+            for (int second : times) {
+                icaltimetype at = t;
+                at.hour = second / 3600;
+                at.minute = second / 60 % 60;
+                at.second = second % 60;
+                if (icaltime_compare(at, start) < 0) continue;
+                if (!icaltime_is_null_time(recur.until) && icaltime_compare(at, recur.until) > 0) {
+                    done = true;
+                    break;
+                }
+                if (recur.count != 0 && taken + static_cast<int>(found.size()) >= recur.count) {
+                    done = true;
+                    break;
+                }
+                found.push_back(at);
+            }
+        }
+        for (const icaltimetype& at : found) {
+            if (!inWindow(at, limit) || out.size() >= kMaxRowsPerEvent) {
+                x.cut = true;
+                done = true;
+                break;
+            }
+            out.push_back(at);
+            ++taken;
+        }
+        // Nothing left in the window: the next call would search past it.
+        if (!done && !more(t)) {
+            x.cut = goesOn();
+            break;
+        }
+    }
+    icalrecur_iterator_free(it);
 }
 
 // The start of every occurrence: DTSTART alone, or the recurrence within the window.
@@ -279,60 +433,16 @@ Expansion occurrences(icalcomponent* ev, icaltimetype start, const Budget& budge
     icalproperty* rdate = icalcomponent_get_first_property(ev, ICAL_RDATE_PROPERTY);
     if (!rule && !rdate) return x;
     for (icalproperty* r = rule; r; r = icalcomponent_get_next_property(ev, ICAL_RRULE_PROPERTY)) {
-        if ((x.refused = refusedRule(icalproperty_get_rrule(r)))) return x;
+        if ((x.refused = refusedRule(icalproperty_get_rrule(r), start))) return x;
     }
     icaltimetype limit = start;
     limit.is_date = 0;
     icaltime_adjust(&limit, kRecurDays, 0, 0, 0);
-    auto inWindow = [&](const icaltimetype& t) {
-        icaltimetype x = t;
-        x.is_date = 0;
-        return icaltime_compare(x, limit) < 0;
-    };
     const Clock::time_point eventEnd = Clock::now() + budget.perEvent;
     out.clear();
     for (rule = icalcomponent_get_first_property(ev, ICAL_RRULE_PROPERTY); rule;
          rule = icalcomponent_get_next_property(ev, ICAL_RRULE_PROPERTY)) {
-        const icalrecurrencetype recur = icalproperty_get_rrule(rule);
-        const std::vector<bool> fits = fittingDays(recur, start, kRecurDays);
-        // A day that fits at or after day i of the window (i from 0 to kRecurDays + 1).
-        std::vector<bool> ahead(fits.size() + 1, false);
-        for (std::size_t i = fits.size(); i-- > 0;) ahead[i] = fits[i] || ahead[i + 1];
-        if (!ahead[0]) continue;
-        icalrecur_iterator* it = icalrecur_iterator_new(recur, start);
-        if (!it) continue;
-        const bool oneADay = oncePerDay(recur);
-        icaltimetype startDay = start;
-        startDay.is_date = 1;
-        // One more call than rows: the last one finds the window's end.
-        for (int calls = 0; calls <= kMaxRowsPerEvent; ++calls) {
-            if (budget.Spent(eventEnd)) {
-                x.overTime = true;
-                break;
-            }
-            icaltimetype t = icalrecur_iterator_next(it);
-            if (icaltime_is_null_time(t)) {
-                x.overTime = budget.Spent(eventEnd);  // a search that ended past the budget
-                break;
-            }
-            if (!inWindow(t) || out.size() >= kMaxRowsPerEvent) {
-                x.cut = true;
-                break;
-            }
-            t.zone = start.zone;
-            t.is_date = start.is_date;
-            out.push_back(t);
-            // No fitting day left in the window: the next call would search past it.
-            icaltimetype tDay = t;
-            tDay.is_date = 1;
-            const auto offset = static_cast<std::size_t>(
-                std::clamp(dateOf(tDay) - dateOf(startDay), 0, kRecurDays + 1));
-            if (!ahead[std::min(offset + (oneADay ? 1 : 0), ahead.size() - 1)]) {
-                x.cut = recur.count == 0 && icaltime_is_null_time(recur.until);
-                break;
-            }
-        }
-        icalrecur_iterator_free(it);
+        expandRule(icalproperty_get_rrule(rule), start, limit, budget, eventEnd, x);
     }
     if (out.empty() && !icalcomponent_get_first_property(ev, ICAL_RRULE_PROPERTY)) {
         out.push_back(start);  // RDATE adds to DTSTART
@@ -340,7 +450,7 @@ Expansion occurrences(icalcomponent* ev, icaltimetype start, const Budget& budge
     for (; rdate; rdate = icalcomponent_get_next_property(ev, ICAL_RDATE_PROPERTY)) {
         icaltimetype t = rdateTime(rdate);
         t.zone = start.zone;
-        if (!inWindow(t)) {
+        if (!inWindow(t, limit)) {
             x.cut = true;
             continue;
         }
@@ -518,13 +628,13 @@ void readEvent(icalcomponent* ev, const Reading& how, IcsRows& out) {
         icalcomponent_get_first_property(ev, ICAL_DESCRIPTION_PROPERTY) || !location.empty();
     if (!location.empty()) {
         description += (description.empty() ? "" : "\n") + std::string("Location: ") + location;
-        why.push_back("location added to the text");
+        why.emplace_back("location added to the text");
     }
     base.cSubject = summary;
     if (utf8Chars(summary) > kSubjectMaxChars) {
         base.cSubject = utf8Prefix(summary, kSubjectMaxChars);
         description = summary + (description.empty() ? "" : "\n") + description;
-        why.push_back("subject cut to 100 characters, the whole of it starts the text");
+        why.emplace_back("subject cut to 100 characters, the whole of it starts the text");
     }
     if (hasText || base.cSubject != summary) base.cText = description;
     if (base.cText && base.cText->size() > kTextMaxBytes) {
@@ -535,7 +645,7 @@ void readEvent(icalcomponent* ev, const Reading& how, IcsRows& out) {
     if (const auto uid = IdxFromUid(text(ev, ICAL_UID_PROPERTY), how.origin)) base.nIdx = *uid;
 
     if (start.is_date) {
-        why.push_back("all day: 0:00 to 24:00");
+        why.emplace_back("all day: 0:00 to 24:00");
     } else if (!zoneName.empty() && !start.zone) {
         why.push_back("time zone " + zoneName + " unknown: times read as local");
     } else if (start.zone) {
@@ -582,11 +692,11 @@ void readEvent(icalcomponent* ev, const Reading& how, IcsRows& out) {
                       std::to_string(kMaxRowsPerEvent) + " rows) are imported");
     }
     if (x.overTime) {
-        why.push_back(
+        why.emplace_back(
             "its rule took too long to expand: only the occurrences found by then are "
             "imported");
     }
-    if (split && !start.is_date) why.push_back("crosses midnight: one row per day");
+    if (split && !start.is_date) why.emplace_back("crosses midnight: one row per day");
     if (rows.empty()) {
         out.aSkipped.push_back(quoted(summary, toLocal(start)) +
                                (x.overTime ? ": its rule took too long to expand"

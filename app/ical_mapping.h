@@ -95,8 +95,9 @@ struct IcsCancelled : IcsError {
 using IcsProgress = std::function<bool(int nDone, int nTotal)>;
 
 // What expanding recurrences may cost. Rules finer than a minute, and rules
-// by the minute or hour on chosen days, are refused; a rule that runs out of
-// time is cut and named in the notes.
+// by the minute or hour on chosen days or from a whole day, are refused; a rule
+// that runs out of time is cut and named in the notes. A rule's clock times
+// (BYHOUR, BYMINUTE) are added to each of its days in order and once each.
 struct IcsLimits {
     std::chrono::milliseconds perEvent{2000};
     std::chrono::milliseconds perFile{20000};

@@ -10,7 +10,7 @@ PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libmariadbd-dev libxlsxwriter-dev libzip-dev libshp-dev libcli11-dev libical-dev
     python3-openpyxl python3-docx python3-dbfread python3-icalendar
-    galera-4 rsync doxygen strace
+    galera-4 rsync doxygen strace clang-format
     xvfb xauth fonts-liberation fonts-dejavu-core poppler-utils
 )
 

@@ -2,7 +2,8 @@
 # Installs what is missing, builds, starts a private database server on a free port and a
 # three-node cluster (scripts/cluster.sh), runs every test with ctest, then builds the tests
 # again with AddressSanitizer and UndefinedBehaviorSanitizer and runs them there too (any
-# report fails, the cluster is left out), and stops the servers.
+# report fails, the cluster is left out), and stops the servers. The C++ files are checked
+# against .clang-format first (scripts/format-check.sh); one out of layout fails the run.
 #   MIREL_SANITIZE=0  skips the sanitizer pass (quicker, while working)
 #   MIREL_CLUSTER=0   leaves out the three-node cluster and the tests against it
 # Extra arguments go to both ctest runs (e.g. -R Layout).
@@ -10,6 +11,10 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 "$ROOT/scripts/install-deps.sh"
+# The layout check takes seconds; a file out of layout fails the run at its end, after the tests.
+log "checking the layout of the C++ files"
+layout_ok=1
+"$ROOT/scripts/format-check.sh" || layout_ok=0
 log "building"
 "$ROOT/scripts/build.sh"
 sanitize="${MIREL_SANITIZE:-1}"
@@ -56,3 +61,4 @@ if [ "$sanitize" = 1 ]; then
     export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
     ctest --test-dir "$SANITIZE_BUILD_DIR" --output-on-failure -j"$(nproc)" -E '^(db_server_script|install_outside)$' "$@"
 fi
+[ "$layout_ok" = 1 ] || die "files out of layout (scripts/format-check.sh names them)"

@@ -111,7 +111,7 @@ void BM_InsertLiteralMultiRow500(benchmark::State& state) {
     insertRun(state, [](TBrovanSrv& srv, const std::vector<ValueArray>& all) {
         for (size_t from = 0; from < all.size(); from += 500) {
             ValueArray chunk;
-            for (size_t i = from; i < from + 500 && i < all.size(); ++i) chunk.push_back(all[i]);
+            for (size_t i = from; i < from + 500 && i < all.size(); ++i) chunk.emplace_back(all[i]);
             if (!srv.Insert(kWrite, kColumns, chunk)) return false;
         }
         return true;

@@ -34,7 +34,8 @@ std::shared_ptr<TBrovanToSql> TBrovanToSql::New(TBrovanExport& oMain) {
 }
 
 std::optional<Value> TBrovanToSql::getOwn(std::string_view n) const {
-    if (sameName(n, "lDropTable")) return Value(lDropTable);
+    // Built in place: GCC 12 took the moved temporary for uninitialized in the sanitizer build.
+    if (sameName(n, "lDropTable")) return std::optional<Value>(std::in_place, lDropTable);
     return std::nullopt;
 }
 

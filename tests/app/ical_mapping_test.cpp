@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <string>
 
 #include "app/ical_mapping.h"
@@ -227,6 +228,10 @@ TEST_F(IcsMapping, HostileRulesAndComponentsAreRefusedOrCutAndNamed) {
          event("SUMMARY:M\r\nDTSTART:20300115T100000\r\nRRULE:FREQ=MINUTELY;BYMONTH=2;"
                "BYMONTHDAY=30\r\n"),
          "on chosen days"},
+        {"every other hour from a whole day",
+         event("SUMMARY:H\r\nDTSTART;VALUE=DATE:20300115\r\nRRULE:FREQ=HOURLY;INTERVAL=2;"
+               "BYHOUR=18,15\r\n"),
+         "from a whole day"},
         {"daily on a day that does not exist",
          event("SUMMARY:D\r\nDTSTART:20300115T100000\r\nRRULE:FREQ=DAILY;BYMONTH=2;"
                "BYMONTHDAY=30\r\n"),
@@ -314,6 +319,106 @@ TEST_F(IcsMapping, OneCallOfTheExpansionStaysWithinTheBudget) {
         std::vector<Date> days;
         for (const Appointment& a : got.aRows) days.push_back(a.dDay);
         EXPECT_EQ(days, c.first);
+    }
+}
+
+// Rules with several times a day on days that stop early in the window: after the last
+// time of the last fitting day, one call of the library walked every time of every day up
+// to the next fitting one, years later (2 to 14 s), or up to its last year if none came.
+// Each is compared with a plain expansion: every day of the window, every time of the day.
+TEST_F(IcsMapping, RulesWithSeveralTimesADayEndWithinTheBudget) {
+    const IcsLimits tight{std::chrono::milliseconds(300), std::chrono::milliseconds(3000)};
+    const std::string half = "0,30";
+    std::string hours;  // every hour
+    for (int h = 0; h < 24; ++h) hours += (h ? "," : "") + std::to_string(h);
+    struct Case {
+        std::string start;
+        std::string rule;
+        std::function<bool(Date)> day;  // whether a day fits
+        std::vector<int> times;         // the clock times of a day that fits
+        std::size_t count = 0;          // COUNT, 0 for none
+    };
+    auto every = [](std::vector<int> hs, std::vector<int> ms) {
+        std::vector<int> out;
+        for (int h : hs)
+            for (int m : ms) out.push_back(h * 100 + m);
+        return out;
+    };
+    std::vector<int> allHours(24);
+    for (int h = 0; h < 24; ++h) allHours[static_cast<std::size_t>(h)] = h;
+    auto leapSunday = [](Date d) { return d.month() == 2 && d.day() == 29 && d.weekday() == 1; };
+    const std::vector<Case> cases{
+        {"20310315T100000",
+         "FREQ=DAILY;BYHOUR=" + hours + ";BYMINUTE=" + half + ";BYMONTH=2;BYMONTHDAY=29;BYDAY=SU",
+         leapSunday, every(allHours, {0, 30})},
+        {"20310315T100000",
+         "FREQ=DAILY;BYHOUR=8,12,18;BYMINUTE=0,10,20,30,40,50;BYMONTH=2;BYMONTHDAY=29;BYDAY=SU",
+         leapSunday, every({8, 12, 18}, {0, 10, 20, 30, 40, 50})},
+        // The same with an end the library only checks once it has found the next day.
+        {"20310315T100000",
+         "FREQ=DAILY;BYHOUR=" + hours + ";BYMINUTE=" + half +
+             ";BYMONTH=2;BYMONTHDAY=29;BYDAY=SU;UNTIL=20330101T000000",
+         leapSunday, every(allHours, {0, 30})},
+        // The start's own day fits, its times are past: the first is a year on, on the
+        // window's last day, before the start's time.
+        {"20310315T200000",
+         "FREQ=DAILY;BYHOUR=8,12,18;BYMONTH=3;BYMONTHDAY=15",
+         [](Date d) { return d.month() == 3 && d.day() == 15; },
+         {800, 1200, 1800}},
+        {"20310315T100000",
+         "FREQ=DAILY;INTERVAL=2;BYHOUR=8,20;BYMONTH=3;BYDAY=MO,FR",
+         [](Date d) {
+             return (d - Date::fromYmd(2031, 3, 15)) % 2 == 0 && d.month() == 3 &&
+                    (d.weekday() == 2 || d.weekday() == 6);
+         },
+         {800, 2000}},
+        {"20310315T100000",
+         "FREQ=WEEKLY;BYDAY=SU,WE;BYMONTH=2;BYHOUR=9,17;COUNT=5",
+         [](Date d) { return d.month() == 2 && (d.weekday() == 1 || d.weekday() == 4); },
+         {900, 1700},
+         5},
+        {"20310315T100000",
+         "FREQ=MONTHLY;BYMONTHDAY=29;BYMONTH=2;BYHOUR=8,12",
+         [](Date d) { return d.month() == 2 && d.day() == 29; },
+         {800, 1200}},
+        // The library reads a place in the month (1SU) or a day from its end (-1) at
+        // FREQ=DAILY as a day no date has: nothing, after searching to its last year.
+        {"20310315T100000", "FREQ=DAILY;BYDAY=1SU;BYHOUR=8,12", [](Date) { return false; }, {}},
+        {"20310315T100000",
+         "FREQ=DAILY;BYMONTHDAY=-1;BYHOUR=8,9;COUNT=3",
+         [](Date) { return false; },
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        const Date first = Date::fromYmd(std::stoi(c.start.substr(0, 4)),
+                                         static_cast<unsigned>(std::stoi(c.start.substr(4, 2))),
+                                         static_cast<unsigned>(std::stoi(c.start.substr(6, 2))));
+        const int startTime = std::stoi(c.start.substr(9, 4));
+        std::vector<std::pair<Date, int>> want;
+        for (Date d = first; d <= first + 366; d += 1) {
+            if (!c.day(d)) continue;
+            for (int t : c.times) {
+                const bool afterStart = d > first || t >= startTime;
+                const bool beforeEnd = d < first + 366 || t < startTime;
+                if (afterStart && beforeEnd && (!c.count || want.size() < c.count)) {
+                    want.emplace_back(d, t);
+                }
+            }
+        }
+        const IcsRows got =
+            IcsToAppointments(calendar(event("SUMMARY:T\r\nDTSTART:" + c.start +
+                                             "\r\nDURATION:PT5M\r\nRRULE:" + c.rule + "\r\n")),
+                              kOrigin, {}, tight);
+        std::vector<std::pair<Date, int>> rows;
+        for (const Appointment& a : got.aRows) rows.emplace_back(a.dDay, a.nStart);
+        EXPECT_EQ(rows, want);
+        for (const std::string& line : got.aNotes) {
+            EXPECT_EQ(line.find("took too long"), std::string::npos) << line;
+        }
+        for (const std::string& line : got.aSkipped) {
+            EXPECT_EQ(line.find("took too long"), std::string::npos) << line;
+        }
     }
 }
 

@@ -64,7 +64,9 @@ TEST(PrintLayout, EveryLineOnceInsideItsCell) {
             ASSERT_EQ(pages[p].aCells.size(), c.lines.size());
             int lineCount = 0;
             for (const PlacedText& t : pages[p].aTexts) {
-                if (cap > 1) EXPECT_TRUE(inside(t, m)) << t.cText;
+                if (cap > 1) {
+                    EXPECT_TRUE(inside(t, m)) << t.cText;
+                }
                 if (t.kind != PlacedText::Kind::Line) continue;
                 ++lineCount;
                 ++seen[t.cText];
@@ -74,7 +76,9 @@ TEST(PrintLayout, EveryLineOnceInsideItsCell) {
                 EXPECT_GE(t.nTop, b.nTop);
                 EXPECT_GE(t.nLeft, b.nLeft);
                 EXPECT_LE(t.nLeft + t.nWidth, b.nLeft + b.nWidth + 1e-9);
-                if (cap > 1) EXPECT_LE(t.nTop + t.nHeight, b.nTop + b.nHeight + 1e-9);
+                if (cap > 1) {
+                    EXPECT_LE(t.nTop + t.nHeight, b.nTop + b.nHeight + 1e-9);
+                }
             }
             EXPECT_LE(lineCount, cap * static_cast<int>(c.lines.size()));
         }

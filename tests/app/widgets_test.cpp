@@ -102,7 +102,7 @@ struct MenuAnswer {
 };
 
 TEST(PopupMenu, ChosenActionRunsAfterTheMenuClosed) {
-    for (const QString pick : {QString("Second"), QString()}) {
+    for (const QString& pick : {QString("Second"), QString()}) {
         QWidget owner;
         owner.resize(200, 200);
         owner.show();

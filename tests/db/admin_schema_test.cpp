@@ -181,7 +181,9 @@ TEST_F(AdminSchema, CreateTableWritesADefinitionTheServerReadsBackAsDefined) {
         SCOPED_TRACE(want[i].name);
         EXPECT_EQ(s[i].name, want[i].name);
         EXPECT_EQ(s[i].kind, want[i].kind);
-        if (want[i].def) EXPECT_EQ(s[i].def, want[i].def);
+        if (want[i].def) {
+            EXPECT_EQ(s[i].def, want[i].def);
+        }
     }
     EXPECT_TRUE(srv->IsAutoIncrement("ID", "adm_made"));
     EXPECT_FALSE(srv->IsAutoIncrement("name", "adm_made"));

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <regex>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -23,6 +23,27 @@ std::string readAll(const fs::path& p) {
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// The number N of the last "VALUES (1,N)" on the first line that inserts into table, as the
+// pattern "INSERT INTO `table` .* VALUES \(1,(-?[0-9]+)\)" finds it (std::regex drew false
+// warnings from GCC 12 in the sanitizer build); nothing when no line has one.
+std::optional<int> valueOfRowOne(const std::string& text, const std::string& table) {
+    const std::string start = "INSERT INTO `" + table + "` ";
+    const std::string mark = " VALUES (1,";
+    for (size_t at = text.find(start); at != std::string::npos; at = text.find(start, at + 1)) {
+        const std::string line = text.substr(at, text.find_first_of("\r\n", at) - at);
+        for (size_t v = line.rfind(mark); v != std::string::npos && v >= start.size();
+             v = line.rfind(mark, v - 1)) {
+            const size_t from = v + mark.size();
+            const size_t digits = from + (from < line.size() && line[from] == '-' ? 1 : 0);
+            const size_t end = line.find_first_not_of("0123456789", digits);
+            if (end != std::string::npos && end > digits && line[end] == ')') {
+                return std::stoi(line.substr(from, end - from));
+            }
+        }
+    }
+    return std::nullopt;
 }
 
 size_t countOf(const std::string& text, const std::string& what) {
@@ -413,12 +434,10 @@ TEST_F(BackupTest, TablesWithoutTransactionsAreReadLockedForTheBackup) {
     EXPECT_NE(text.find("\r\n-- Read-locked for the backup (engine without transactions): "
                         "bk_my_a (MyISAM)\r\n"),
               std::string::npos);
-    std::smatch a, b;
-    ASSERT_TRUE(std::regex_search(
-        text, a, std::regex("INSERT INTO `bk_my_a` .* VALUES \\(1,(-?[0-9]+)\\)")));
-    ASSERT_TRUE(std::regex_search(
-        text, b, std::regex("INSERT INTO `bk_my_b` .* VALUES \\(1,(-?[0-9]+)\\)")));
-    EXPECT_EQ(std::stoi(a[1]) + std::stoi(b[1]), 1000) << a[0] << " " << b[0];
+    const std::optional<int> a = valueOfRowOne(text, "bk_my_a");
+    const std::optional<int> b = valueOfRowOne(text, "bk_my_b");
+    ASSERT_TRUE(a && b) << "no row 1 in the INSERTs of bk_my_a and bk_my_b";
+    EXPECT_EQ(*a + *b, 1000);
     EXPECT_TRUE(reported.empty());
 }
 

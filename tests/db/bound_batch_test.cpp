@@ -46,8 +46,9 @@ TEST_F(BatchBoundTest, EveryRowGoesExactly) {
         ASSERT_FALSE(q->Eof());
         EXPECT_EQ(q->GetInt("id"), want[0].toInt());
         EXPECT_EQ(q->FieldIsNull(2), want[1].isNone());
-        if (!want[1].isNone())
+        if (!want[1].isNone()) {
             EXPECT_EQ(std::string(q->FieldRaw(q->FieldPos("name"))), want[1].text());
+        }
         EXPECT_EQ(std::string(q->FieldRaw(3)), want[2].number().toText());
         EXPECT_EQ(q->GetDate("day"), want[3].date());
         EXPECT_EQ(std::string(q->FieldRaw(5)), want[4].text());

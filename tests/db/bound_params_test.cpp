@@ -129,13 +129,17 @@ TEST_F(BoundTest, EveryKindRoundTripsExactly) {
           "double negative", "date"})
         for (const Kind& k : all)
             if (std::string(k.name) == n) same(n, k.value);
-    for (const Kind& k : all)
-        if (std::string(k.name) == "decimal 65,30")
+    for (const Kind& k : all) {
+        if (std::string(k.name) == "decimal 65,30") {
             EXPECT_EQ(std::string(bound->FieldRaw(static_cast<int>(&k - all.data()) + 2)),
                       "-12345678901234567890123456789012345.123456789012345678901234567891");
+        }
+    }
     for (const char* n : {"null text", "null number", "null date"})
         for (size_t i = 0; i < all.size(); ++i)
-            if (std::string(all[i].name) == n) EXPECT_TRUE(bound->FieldIsNull(int(i) + 2)) << n;
+            if (std::string(all[i].name) == n) {
+                EXPECT_TRUE(bound->FieldIsNull(int(i) + 2)) << n;
+            }
     EXPECT_TRUE(reported.empty());
 }
 

@@ -131,7 +131,9 @@ TEST_F(ScopedTransactionTest, ALostConnectionFailsTheCommit) {
             ASSERT_TRUE(srv->Execute("INSERT INTO t_tx VALUES (1)"));
             kill(*srv);
             EXPECT_FALSE(srv->Execute("INSERT INTO t_tx VALUES (2)"));
-            if (commit) EXPECT_FALSE(t.Commit());
+            if (commit) {
+                EXPECT_FALSE(t.Commit());
+            }
         }
         std::vector<int> expected = {9046};
         if (commit) expected.push_back(9046);

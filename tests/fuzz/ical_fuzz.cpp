@@ -34,8 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const IcsError& e) {
         FUZZ_CHECK(*e.what() != '\0');
     }
-    // One expansion step past the file's budget at most (each step is bounded by the rule
-    // checks); far beyond it is a freeze.
-    FUZZ_CHECK(std::chrono::steady_clock::now() - began < std::chrono::seconds(30));
+    // One expansion step past the file's budget at most: no call of the library searches
+    // past the window or walks each time of a day, so a step takes milliseconds. The margin
+    // is for a loaded machine and the sanitizers; a single call that searched for years
+    // took from 2 to over 100 seconds.
+    FUZZ_CHECK(std::chrono::steady_clock::now() - began < std::chrono::seconds(10));
     return 0;
 }
