@@ -83,6 +83,8 @@ public:
     unsigned long long numRows() const;
     // The lengths of the row the last fetch gave.
     const unsigned long* lengths() const;
+    // The same for row, the one the last fetch gave with n columns, into out.
+    void lengths(char** row, unsigned n, unsigned long* out) const;
 
 private:
     st_mysql_res* res_;

@@ -226,8 +226,8 @@ void fetchRawRow(const ResultHandle& hRes, RawRow& into) {
     into.row = hRes->fetch();
     if (!into.row) return;
     into.count = mysql_num_fields(res);
-    const unsigned long* lengths = hRes->lengths();
-    into.lengths.assign(lengths, lengths + into.count);
+    into.lengths.resize(into.count);
+    hRes->lengths(into.row, into.count, into.lengths.data());
 }
 
 RawRow fetchRawRow(const ResultHandle& hRes) {
