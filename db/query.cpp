@@ -167,7 +167,7 @@ long long TBrovanQry::GetRow(std::optional<long long> row) {
 }
 
 void TBrovanQry::fetchCurrent() {
-    MYSQLDATASEEK(hResult, static_cast<unsigned long long>(nRecNo - 1));
+    hResult->seek(static_cast<unsigned long long>(nRecNo - 1));
     fetchRawRow(hResult, raw_);
     if (nRecCount > 0 && raw_.row) {
         // Each field is typed when it is first read (see RowBuffer).

@@ -90,15 +90,16 @@ Value putValue(const FieldDesc& f, const Value& v) {
 // A whole number of at most 18 digits, as the server writes integers; false for anything
 // else (the general reading takes it).
 bool shortWhole(std::string_view s, long long& v) {
-    size_t i = !s.empty() && s.front() == '-' ? 1 : 0;
+    const bool negative = !s.empty() && s.front() == '-';
+    size_t i = negative ? 1 : 0;
     if (i == s.size() || s.size() - i > 18) return false;
-    v = 0;
+    long long n = 0;
     for (; i < s.size(); ++i) {
         unsigned d = static_cast<unsigned char>(s[i]) - '0';
         if (d > 9) return false;
-        v = v * 10 + d;
+        n = n * 10 + d;
     }
-    if (s.front() == '-') v = -v;
+    v = negative ? -n : n;
     return true;
 }
 

@@ -47,8 +47,7 @@ Result::~Result() {
     mysql_free_result(res_);
 }
 
-void Result::seek(unsigned long long n) {
-    if (n == next_) return;
+void Result::seekElsewhere(unsigned long long n) {
     if (owned_) {
         next_ = n;
         return;
