@@ -163,18 +163,17 @@ std::string columnLiteral(const FieldDesc& f, const Value& v, const ConnectionHa
 Date SQLDATE2CLIP(std::string_view text) {
     // "YYYY-MM-DD" as the server sends it, read without the general parse.
     if (text.size() == 10 && text[4] == '-' && text[7] == '-') {
-        int v[8];
-        int n = 0;
-        for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) {
-            if (text[i] < '0' || text[i] > '9') break;
-            v[n++] = text[i] - '0';
-        }
-        if (n == 8) {
-            int y = v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3];
-            int m = v[4] * 10 + v[5];
-            int d = v[6] * 10 + v[7];
+        auto digit = [&](size_t i) { return static_cast<unsigned>(text[i]) - '0'; };
+        unsigned v[8] = {digit(0), digit(1), digit(2), digit(3),
+                         digit(5), digit(6), digit(8), digit(9)};
+        // One check of all eight digits instead of a branch per byte.
+        if (((v[0] > 9) | (v[1] > 9) | (v[2] > 9) | (v[3] > 9) | (v[4] > 9) | (v[5] > 9) |
+             (v[6] > 9) | (v[7] > 9)) == 0) {
+            int y = static_cast<int>(v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3]);
+            unsigned m = v[4] * 10 + v[5];
+            unsigned d = v[6] * 10 + v[7];
             if (m < 1 || d < 1) return Date();
-            return Date::fromYmd(y, static_cast<unsigned>(m), static_cast<unsigned>(d));
+            return Date::fromYmd(y, m, d);
         }
     }
     if (text.size() < 8) return Date();

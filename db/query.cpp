@@ -95,7 +95,11 @@ void TBrovanQry::storeResult(const ResultHandle& res, bool caseSensitive) {
     lBof = true;
     std::vector<std::string> keys;
     keys.reserve(aStructure.size());
-    for (const FieldDesc& f : aStructure) keys.push_back("_" + f.name);
+    nameWords_.clear();
+    for (const FieldDesc& f : aStructure) {
+        keys.push_back("_" + f.name);
+        nameWords_.emplace_back(f.name);
+    }
     hRow.reset(keys);
     slotsGeneration_ = hRow.generation();
     oldRow_.reset(std::move(keys));
@@ -158,17 +162,28 @@ long long TBrovanQry::GetRow(std::optional<long long> row) {
         lEof = false;
         nRecNo = 1;
     }
-    MYSQLDATASEEK(hResult, static_cast<unsigned long long>(nRecNo - 1));
+    fetchCurrent();
+    return nRecNo;
+}
+
+void TBrovanQry::fetchCurrent() {
+    hResult->seek(static_cast<unsigned long long>(nRecNo - 1));
     fetchRawRow(hResult, raw_);
     if (nRecCount > 0 && raw_.row) {
         // Each field is typed when it is first read (see RowBuffer).
         hRow.markPending();
         oldRowSaved_ = false;
     }
-    return nRecNo;
 }
 
 long long TBrovanQry::Skip(long long nRows) {
+    // The next row of a walk: inside the rows, no bound to meet and nothing to tell.
+    if (nRows == 1 && hResult && nRecNo >= 1 && nRecNo < nRecCount) {
+        ++nRecNo;
+        lBof = lEof = false;
+        fetchCurrent();
+        return 1;
+    }
     long long before = nRecNo;
     long long target = 0;
     // Past the range of row numbers is past the first or the last row all the same.

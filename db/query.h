@@ -12,6 +12,7 @@
 #include "db/binding/handles.h"
 #include "db/binding/mysql_binding.h"
 #include "db/field_proxy.h"
+#include "db/name_words.h"
 #include "db/registry.h"
 #include "db/row_buffer.h"
 #include "db/typed_read.h"
@@ -251,7 +252,8 @@ private:
     void saveOldRow();
     void report(int nError, const std::string& cExtra);
 
-    void releaseRow();  // before the stored result goes: pending values are made
+    void fetchCurrent();  // the stored row nRecNo into raw_, its fields pending
+    void releaseRow();    // before the stored result goes: pending values are made
     // The column of a name, which is also its slot in hRow; -1 when the quick match does
     // not apply (no such column, names case-sensitive, buffer keys changed since the load).
     int quickSlot(std::string_view cName) const;
@@ -261,18 +263,9 @@ private:
     // each its own.
     int nameSlot(std::string_view cName) const {
         int i = lastSlot_ + 1 < nFCount ? lastSlot_ + 1 : 0;
-        if (walkNames_ == hRow.generation() && i < nFCount) {
-            const std::string& column = aStructure[i].name;
-            size_t n = column.size();
-            if (n == cName.size()) {
-                const char* a = column.data();
-                const char* b = cName.data();
-                while (n > 0 && a[n - 1] == b[n - 1]) --n;  // short names: no library call
-                if (n == 0) {
-                    lastSlot_ = i;
-                    return i;
-                }
-            }
+        if (walkNames_ == hRow.generation() && i < nFCount && nameWords_[i].matches(cName)) {
+            lastSlot_ = i;
+            return i;
         }
         return searchSlot(cName);
     }
@@ -297,12 +290,13 @@ private:
     // While paging a table with a primary key: its columns (lower name, qualified name),
     // which break ties of the order so that no row repeats or goes missing across pages.
     std::vector<std::pair<std::string, std::string>> pageKey_;
-    bool loading_ = false;               // sending its statement: a reconnection leaves it to do so
+    bool loading_ = false;              // sending its statement: a reconnection leaves it to do so
     std::optional<ValueArray> params_;  // the bound values of its statement (prepared.cpp)
     void loadPrepared(bool lBuildDatas, bool caseSensitive);
     unsigned long slotsGeneration_ = 0;  // hRow's generation when its keys were the columns
     mutable int lastSlot_ = -1;          // the column quickSlot found last
     mutable unsigned long walkNames_ = static_cast<unsigned long>(-1);  // see nameSlot
+    std::vector<NameWords> nameWords_;  // the columns' names, one per column while walkNames_
     mutable bool uniqueNames_ = false;  // no two columns share a name
     mutable unsigned long uniqueNamesGeneration_ = static_cast<unsigned long>(-1);
 };

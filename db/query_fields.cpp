@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "db/error.h"
@@ -11,11 +13,31 @@ namespace brovan {
 
 namespace {
 
+// Characters are the bytes that do not continue one (10xxxxxx); eight bytes of plain ASCII
+// at a time are counted at once.
 size_t utf8Length(std::string_view s) {
-    size_t n = 0;
-    for (unsigned char c : s)
-        if ((c & 0xC0) != 0x80) ++n;
-    return n;
+    const char* p = s.data();
+    size_t size = s.size(), continuing = 0, i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        std::uint64_t high = w & 0x8080808080808080ULL;
+        if (high == 0) continue;
+        // Bit 7 of each byte set while its bit 6 is clear.
+        continuing += static_cast<size_t>(std::popcount(high & ~(w << 1)));
+    }
+    if (i < size && size >= 8) {
+        // The last bytes, as the end of the last eight, without those counted already.
+        std::uint64_t w;
+        std::memcpy(&w, p + size - 8, 8);
+        w >>= 8 * (8 - (size - i));
+        if (std::uint64_t high = w & 0x8080808080808080ULL)
+            continuing += static_cast<size_t>(std::popcount(high & ~(w << 1)));
+        i = size;
+    }
+    for (; i < size; ++i)
+        if ((static_cast<unsigned char>(p[i]) & 0xC0) == 0x80) ++continuing;
+    return size - continuing;
 }
 
 // Right-pads with blanks to the width in characters; never cuts.
@@ -68,15 +90,16 @@ Value putValue(const FieldDesc& f, const Value& v) {
 // A whole number of at most 18 digits, as the server writes integers; false for anything
 // else (the general reading takes it).
 bool shortWhole(std::string_view s, long long& v) {
-    size_t i = !s.empty() && s.front() == '-' ? 1 : 0;
+    const bool negative = !s.empty() && s.front() == '-';
+    size_t i = negative ? 1 : 0;
     if (i == s.size() || s.size() - i > 18) return false;
-    v = 0;
+    long long n = 0;
     for (; i < s.size(); ++i) {
         unsigned d = static_cast<unsigned char>(s[i]) - '0';
         if (d > 9) return false;
-        v = v * 10 + d;
+        n = n * 10 + d;
     }
-    if (s.front() == '-') v = -v;
+    v = negative ? -n : n;
     return true;
 }
 

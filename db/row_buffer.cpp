@@ -17,7 +17,7 @@ bool sameIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 RowBuffer::RowBuffer(const RowBuffer& other)
-    : keys_(other.keys_), values_(other.values_.size()), pending_(other.values_.size(), 0) {
+    : keys_(other.keys_), values_(other.values_.size()), made_(other.values_.size(), 0) {
     for (size_t i = 0; i < values_.size(); ++i) values_[i] = other.at(i);
 }
 
@@ -26,7 +26,8 @@ RowBuffer& RowBuffer::operator=(const RowBuffer& other) {
         RowBuffer copy(other);
         keys_ = std::move(copy.keys_);
         values_ = std::move(copy.values_);
-        pending_ = std::move(copy.pending_);
+        made_ = std::move(copy.made_);
+        round_ = copy.round_;
         fill_ = nullptr;
         ++generation_;
     }
@@ -37,20 +38,20 @@ void RowBuffer::reset(std::vector<std::string> keys) {
     keys_ = std::move(keys);
     ++generation_;
     values_.assign(keys_.size(), Value());
-    pending_.assign(keys_.size(), 0);
+    made_.assign(keys_.size(), round_);
 }
 
 void RowBuffer::markPending() {
-    if (fill_) std::fill(pending_.begin(), pending_.end(), char(1));
+    if (fill_) ++round_;
 }
 
 void RowBuffer::materialize() {
     for (size_t i = 0; i < values_.size(); ++i)
-        if (pending_[i]) fillAt(i);
+        if (pending(i)) fillAt(i);
 }
 
 void RowBuffer::fillAt(size_t i) const {
-    pending_[i] = 0;
+    made_[i] = round_;
     values_[i] = fill_(i);
 }
 

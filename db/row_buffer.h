@@ -32,7 +32,7 @@ public:
     void setFill(Fill fill) { fill_ = std::move(fill); }
     void markPending();  // every value comes from the fill function when next read
     void materialize();  // makes every pending value now
-    bool pending(size_t i) const { return pending_[i] != 0; }
+    bool pending(size_t i) const { return made_[i] != round_; }
 
     int find(std::string_view key) const;       // position from 0, or -1
     int findName(std::string_view name) const;  // the key "_" + name
@@ -42,12 +42,12 @@ public:
     size_t size() const { return values_.size(); }
     const std::string& key(size_t i) const { return keys_[i]; }
     const Value& at(size_t i) const {
-        if (pending_[i]) fillAt(i);
+        if (pending(i)) fillAt(i);
         return values_[i];
     }
     void set(size_t i, Value v) {
         values_[i] = std::move(v);
-        pending_[i] = 0;
+        made_[i] = round_;
     }
     const Value* get(std::string_view key) const;  // null when there is no such key
 
@@ -56,7 +56,10 @@ private:
 
     std::vector<std::string> keys_;
     mutable std::vector<Value> values_;
-    mutable std::vector<char> pending_;
+    // A value is pending while it was made in an earlier round than the current one: marking
+    // a fetched row pending starts a round, whatever the number of columns.
+    mutable std::vector<unsigned long long> made_;
+    unsigned long long round_ = 0;
     Fill fill_;
     unsigned long generation_ = 0;
 };

@@ -2,6 +2,8 @@
 
 #include <mysql.h>
 
+#include <algorithm>
+
 namespace brovan {
 
 Connection::~Connection() {
@@ -21,12 +23,31 @@ const unsigned long* Result::lengths() const {
     return mysql_fetch_lengths(res_);
 }
 
+void Result::lengths(char** row, unsigned n, unsigned long* out) const {
+    if (owned_ || !res_->data) {
+        const unsigned long* from = lengths();
+        std::copy(from, from + n, out);
+        return;
+    }
+    // A stored row keeps its texts one after the other, each ended by a zero byte, with one
+    // pointer more past the last: a text's length is where the next one starts. The client
+    // library's own lengths come from the same, through a copy shared by the result.
+    const char* next = row[n];
+    for (unsigned i = n; i-- > 0;) {
+        if (!row[i]) {
+            out[i] = 0;
+            continue;
+        }
+        out[i] = static_cast<unsigned long>(next - row[i] - 1);
+        next = row[i];
+    }
+}
+
 Result::~Result() {
     mysql_free_result(res_);
 }
 
-void Result::seek(unsigned long long n) {
-    if (n == next_) return;
+void Result::seekElsewhere(unsigned long long n) {
     if (owned_) {
         next_ = n;
         return;
@@ -72,6 +93,15 @@ MYSQL_ROW Result::fetch() {
     if (owned_) {
         if (next_ >= numRows()) return nullptr;
         return owned_->cells.data() + next_++ * owned_->columns;
+    }
+    if (res_->data) {
+        // A stored result: the next node of its row list, as the client library takes it.
+        MYSQL_ROWS* at = res_->data_cursor;
+        if (!at) return res_->current_row = nullptr;
+        res_->data_cursor = at->next;
+        ++next_;
+        last_ = at;
+        return res_->current_row = at->data;
     }
     MYSQL_ROW_OFFSET at = mysql_row_tell(res_);
     MYSQL_ROW row = mysql_fetch_row(res_);

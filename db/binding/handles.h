@@ -77,7 +77,10 @@ public:
 
     st_mysql_res* get() const { return res_; }
     // Places the result before row n (from 0); past the end the next fetch gives no row.
-    void seek(unsigned long long n);
+    // Where it already is (the walk's next row), nothing needs doing.
+    void seek(unsigned long long n) {
+        if (n != next_) seekElsewhere(n);
+    }
     // The next row (one text per column, null for SQL NULL), or null past the end.
     char** fetch();
     unsigned long long numRows() const;
@@ -92,8 +95,11 @@ public:
     };
     Mark mark() const;
     void restore(const Mark& m);
+    // The same for row, the one the last fetch gave with n columns, into out.
+    void lengths(char** row, unsigned n, unsigned long* out) const;
 
 private:
+    void seekElsewhere(unsigned long long n);
     st_mysql_res* res_;
     std::unique_ptr<OwnedRows> owned_;
     std::vector<st_mysql_rows*> offsets_;

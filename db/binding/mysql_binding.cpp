@@ -230,15 +230,15 @@ void MYSQLDATASEEK(const ResultHandle& hRes, unsigned long long nRow) {
 
 void fetchRawRow(const ResultHandle& hRes, RawRow& into) {
     if (into.result != hRes) into.result = hRes;
-    into.row = nullptr;
-    into.count = 0;
-    if (!hRes) return;
+    into.row = hRes ? hRes->fetch() : nullptr;
+    if (!into.row) {
+        into.count = 0;
+        return;
+    }
     MYSQL_RES* res = hRes->get();
-    into.row = hRes->fetch();
-    if (!into.row) return;
-    into.count = mysql_num_fields(res);
-    const unsigned long* lengths = hRes->lengths();
-    into.lengths.assign(lengths, lengths + into.count);
+    into.count = res->field_count;  // mysql_num_fields, without a call per row
+    into.lengths.resize(into.count);
+    hRes->lengths(into.row, into.count, into.lengths.data());
 }
 
 RawRow fetchRawRow(const ResultHandle& hRes) {

@@ -483,16 +483,14 @@ void bindOut(MYSQL_BIND& b, OutColumn& c, const MYSQL_FIELD& f) {
     }
 }
 
+// Writes v in decimal with zeros in front up to width digits: out has room for the larger of
+// width and 20 bytes. The digits' count first, so that they go straight to their place.
 char* putDigits(char* out, unsigned long long v, int width) {
-    char tmp[24];
-    int n = 0;
-    do {
-        tmp[n++] = static_cast<char>('0' + v % 10);
-        v /= 10;
-    } while (v);
-    while (n < width) tmp[n++] = '0';
-    while (n) *out++ = tmp[--n];
-    return out;
+    int len = 1;
+    for (unsigned long long p = 10; len < 20 && v >= p; p *= 10) ++len;
+    for (int k = len; k < width; ++k) *out++ = '0';
+    std::to_chars(out, out + len, v);
+    return out + len;
 }
 
 // The text the server writes for a date or time of the field's decimals.
@@ -580,7 +578,8 @@ ResultHandle Statement::storeResult(bool& failed) {
     out.columns = n;
     out.cells.reserve(rows * n);
     out.lengths.reserve(rows * n);
-    char scratch[64];
+    // Room for the widest text of a number or a time: a ZEROFILL width reaches 255 digits.
+    char scratch[320];
     for (;;) {
         int rc = mysql_stmt_fetch(stmt_);
         if (rc == MYSQL_NO_DATA) break;
@@ -600,7 +599,8 @@ ResultHandle Statement::storeResult(bool& failed) {
             std::string_view text;
             switch (c.as) {
                 case OutColumn::As::Whole: {
-                    int width = (f.flags & ZEROFILL_FLAG) ? static_cast<int>(f.length) : 0;
+                    int width =
+                        (f.flags & ZEROFILL_FLAG) ? static_cast<int>(std::min(f.length, 255ul)) : 0;
                     char* e;
                     if (f.flags & UNSIGNED_FLAG) {
                         e = putDigits(scratch, static_cast<unsigned long long>(c.whole), width);

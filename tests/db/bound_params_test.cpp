@@ -73,6 +73,8 @@ std::vector<Kind> kinds() {
         {"datetime text", "DATETIME(6)", Value::timestamp("2024-01-02 03:04:05.123456")},
         {"time text", "TIME", Value("-838:59:59")},
         {"year", "YEAR", Value(2155)},
+        {"zerofill", "SMALLINT(6) UNSIGNED ZEROFILL", Value(42)},
+        {"zerofill wider than a number", "INT(100) UNSIGNED ZEROFILL", Value(4294967295LL)},
         {"bit", "BIT(8)", Value(std::string("\xA5", 1))},
         {"enum", "ENUM('a','b''c')", Value("b'c")},
         {"null text", "VARCHAR(5)", Value()},

@@ -375,3 +375,67 @@ TEST_F(QueryTest, FieldGetByNameFindsTheFirstColumnOfTheName) {
     B_SETPADRIGHT(true);
     EXPECT_TRUE(reported.empty());
 }
+
+// A walk names its fields in column order and matches them in words: names that agree
+// in size, start and end but differ inside must still find their own columns.
+TEST_F(QueryTest, WalkByNameTellsApartNamesThatDifferInside) {
+    struct Pair {
+        std::string first, second;
+    };
+    const Pair pairs[] = {
+        {"a", "b"},
+        {"abc", "axc"},
+        {"abcde", "abxde"},
+        {"abcdefghij", "abcdeXghij"},
+        {"abcdefghijklmnop", "abcdefghXjklmnop"},
+        {"abcdefghijklmnopqrstu", "abcdefghijXlmnopqrstu"},
+    };
+    for (const Pair& p : pairs) {
+        auto q = srv->Query("SELECT 1 AS " + p.first + ", 2 AS " + p.second + " FROM seq_1_to_3");
+        ASSERT_EQ(q->RecCount(), 3) << p.first;
+        for (; !q->Eof(); q->Skip()) {
+            // The second first: the walk expects the first column next.
+            EXPECT_EQ(q->GetInt(p.second), 2) << p.second;
+            EXPECT_EQ(q->GetInt(p.first), 1) << p.first;
+            EXPECT_EQ((*q)[p.second].toInt(), 2) << p.second;
+        }
+        q->End();
+    }
+    EXPECT_TRUE(reported.empty());
+}
+
+// The walk reads stored rows straight from the result: NULLs anywhere in the row, empty
+// texts, and characters of several bytes in padded texts of every length.
+TEST_F(QueryTest, WalkReadsRowsWithNullsAndWideCharactersExactly) {
+    auto q = srv->Query(
+        "SELECT NULL AS a, '' AS b, 'xy' AS c, NULL AS d, 'añb' AS e, NULL AS f UNION ALL "
+        "SELECT 'p', NULL, NULL, 'qq', '', 'r'");
+    ASSERT_EQ(q->RecCount(), 2);
+    const char* first[] = {nullptr, "", "xy", nullptr, "añb", nullptr};
+    const char* second[] = {"p", nullptr, nullptr, "qq", "", "r"};
+    for (const auto* row : {first, second}) {
+        for (int i = 0; i < 6; ++i) {
+            EXPECT_EQ(q->FieldIsNull(i + 1), row[i] == nullptr) << i;
+            EXPECT_EQ(q->FieldRaw(i + 1), row[i] ? std::string_view(row[i]) : "") << i;
+        }
+        q->Skip();
+    }
+    q->End();
+
+    // VARCHAR(20) pads to 20 characters, however many bytes each takes.
+    const std::string texts[] = {"ñ",          "señor",           "ñandú ñ",
+                                 "abcdefgñ",   "ñbcdefgh",        "abcdefghijklmñ",
+                                 "€€€€€€€€€€", "ñandú ñandú ñaé", "abcdefghijklmnopqrsñ"};
+    for (const std::string& t : texts) {
+        ASSERT_TRUE(srv->Execute("UPDATE t_kinds SET vc = '" + t + "' WHERE id = 3"));
+        auto k = kinds();
+        k->GoTo(3);
+        size_t chars = 0;
+        for (unsigned char c : t) chars += (c & 0xC0) != 0x80;
+        const std::string want = t + std::string(20 - chars, ' ');
+        EXPECT_EQ((*k)["vc"].toText(), want) << t;
+        EXPECT_EQ(k->FieldGet("vc").text(), want) << t;
+        k->End();
+    }
+    EXPECT_TRUE(reported.empty());
+}
