@@ -1,6 +1,7 @@
 #include "app/appointment_search.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "app/error_capture.h"
 #include "app/search_sql.h"
@@ -16,7 +17,25 @@ SearchResult FindAppointments(TBrovanSrv& oServer, const std::string& cText, int
     SearchResult out;
     const std::vector<std::string> words = SearchWords(cText);
     if (words.empty()) return out;
-    ErrorCapture capture;
+    // A connection with reports of its own (the data worker's) keeps them; the reasons reach
+    // the user from there. Only one without goes through the process-wide handler.
+    bool failed = false;
+    const TBrovanSrv::ErrorCallback previous = oServer.bOnError;
+    std::optional<ErrorCapture> capture;
+    if (previous) {
+        oServer.bOnError = [&failed, previous](TBrovanSrv& s, int n, bool internal,
+                                               const std::optional<std::string>& extra) {
+            failed = true;
+            previous(s, n, internal, extra);
+        };
+    } else {
+        capture.emplace();
+    }
+    struct Restore {
+        TBrovanSrv& srv;
+        const TBrovanSrv::ErrorCallback& callback;
+        ~Restore() { srv.bOnError = callback; }
+    } restore{oServer, previous};
     // How many rows each word starts decides where the server begins.
     std::vector<long long> counts;
     const BoundSql count = SearchCountSql(words, nDense);
@@ -37,10 +56,10 @@ SearchResult FindAppointments(TBrovanSrv& oServer, const std::string& cText, int
         }
         qry->End();
     }
-    if (capture.failed()) {
-        out.failure = capture.text();
-    } else if (!qry) {
-        out.failure = "no database server";
+    if (capture && capture->failed()) {
+        out.failure = capture->text();
+    } else if (failed || !qry) {
+        out.failure = "the server refused the search";
     }
     if (out.failure) {
         out.aRows.clear();

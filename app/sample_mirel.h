@@ -32,6 +32,7 @@ class LiveWatch;
 class DataWorker;
 struct Series;
 struct AppointmentForm;
+struct SearchResult;
 class QTimer;
 class QWidget;
 class TSearchBox;
@@ -140,6 +141,7 @@ public:
     // that hold the words, Enter opens the day of the chosen one.
     void OpenSearch();
     void Search(const std::string& cText);
+    void ShowFound(const SearchResult& result);
     void OpenFound(int nRow);
     // Ctrl+P: the shown day, week or month to a printer the user picks.
     void PrintShown();
@@ -150,6 +152,7 @@ public:
     void BuildFindPanel();
     QPointer<TSearchBox> oSearch;
     std::vector<AppointmentRow> aFound;  // the rows the search box lists
+    int nSearchAsked = 0;                // the latest search sent to the worker
 
 private:
     // The series the row belongs to; failure says why it could not be read.

@@ -3,7 +3,11 @@
 #include <QShortcut>
 #include <QStringList>
 
+#include <memory>
+
 #include "app/appointment_search.h"
+#include "app/data_worker.h"
+#include "app/error_capture.h"
 #include "app/resources.h"
 #include "app/sample_mirel.h"
 #include "calendar/cal_info.h"
@@ -40,7 +44,34 @@ void SampleMirel::OpenSearch() {
 
 void SampleMirel::Search(const std::string& cText) {
     if (!oSearch) return;
-    const SearchResult result = FindAppointments(*oServer, cText, kListed);
+    // On the data worker: a slow server never holds up typing. Only the answer to the
+    // latest words is shown.
+    const int nAsked = ++nSearchAsked;
+    if (!oData) {
+        SearchResult none;
+        none.failure = "no connection to the database server";
+        ShowFound(none);
+        return;
+    }
+    auto result = std::make_shared<SearchResult>();
+    oData->Post(
+        [result, cText](brovan::TBrovanSrv& srv) {
+            *result = FindAppointments(srv, cText, kListed);
+            return !result->failure;
+        },
+        [this, nAsked, result](const DataWorker::Outcome& outcome) {
+            if (nAsked != nSearchAsked) return;
+            if (!outcome.errors.empty()) result->failure = DescribeErrors(outcome.errors);
+            if (result->failure) {
+                result->aRows.clear();
+                result->lMore = false;
+            }
+            ShowFound(*result);
+        });
+}
+
+void SampleMirel::ShowFound(const SearchResult& result) {
+    if (!oSearch) return;
     aFound = result.aRows;
     QStringList lines;
     for (const AppointmentRow& row : aFound)

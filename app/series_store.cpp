@@ -106,7 +106,7 @@ bool dropRows(TBrovanSrv& srv, int nId, Date dFrom) {
     ValueArray params{nId};
     if (!dFrom.isEmpty()) {
         where += " AND dday >= ?";
-        params.push_back(dFrom);
+        params.emplace_back(dFrom);
     }
     return srv.Execute("DELETE FROM citas WHERE idx IN (SELECT idx FROM citas_series_rows WHERE " +
                            where + ")",

@@ -139,6 +139,7 @@ TEST_F(Search, CtrlFTypeAndEnterOpensTheDay) {
     ASSERT_TRUE(box->isVisible());
     box->nDelayMs = 0;
     QTest::keyClicks(box->oEdit(), "zahn mull");
+    settle();  // the answer comes from the data worker
     ASSERT_EQ(box->oList()->count(), 1);
     EXPECT_EQ(box->oList()->item(0)->text().toStdString(),
               Short(WeekdayName(d + 3)) + " " + (d + 3).toText() +
@@ -154,6 +155,7 @@ TEST_F(Search, CtrlFTypeAndEnterOpensTheDay) {
     QTest::keyClick(window(), Qt::Key_F, Qt::ControlModifier);
     ASSERT_TRUE(box->isVisible());
     QTest::keyClicks(box->oEdit(), "nowhere");
+    settle();
     EXPECT_EQ(box->oList()->count(), 0);
     EXPECT_EQ(box->oNote()->text(), "No appointment holds these words");
     QTest::keyClick(box->oEdit(), Qt::Key_Escape);
@@ -175,12 +177,14 @@ TEST_F(Search, AFailedSearchIsToldAndTheWordsKept) {
         ~Back() { srv.Execute("RENAME TABLE IF EXISTS citas_words_away TO citas_words"); }
     } back{*admin};
     QTest::keyClicks(box->oEdit(), "budg");
+    settle();
     EXPECT_EQ(box->oList()->count(), 0);
     EXPECT_TRUE(box->oNote()->text().startsWith("The search failed: "))
         << box->oNote()->text().toStdString();
     EXPECT_EQ(box->cText(), "budg");
     ASSERT_TRUE(admin->Execute("RENAME TABLE citas_words_away TO citas_words"));
     QTest::keyClicks(box->oEdit(), "e");
+    settle();
     EXPECT_EQ(box->oList()->count(), 1);
     EXPECT_EQ(box->oNote()->text(), "");
 }
