@@ -12,6 +12,7 @@
 #include "calendar/band_layout.h"
 #include "calendar/cal_info.h"
 #include "calendar/clock.h"
+#include "calendar/geometry.h"
 #include "core/program_date.h"
 #include "toolkit/bitmap.h"
 #include "toolkit/color.h"
@@ -30,10 +31,6 @@ class TMonthView;
 // previous offset 0..6; without an argument it returns the current offset.
 int MIREL_SETFIRSTDATE();
 int MIREL_SETFIRSTDATE(int nWeekday);
-
-// {top, left, bottom, right} in client pixels; may hold fractions, which
-// drawing truncates.
-using TBox = std::array<double, 4>;
 
 inline TGradient SolidGradient(int nColor) {
     return {{1, nColor, nColor}};
@@ -55,7 +52,7 @@ struct THit {
 // A "+N" mark of the day and week views: the appointments of a crowded
 // overlap group, or of a day's whole-day band, that have no room of their own.
 struct TMoreMark {
-    TBox aBox;  // {top, left, bottom, right}
+    TBox aBox;
     std::vector<TCalInfoRef> aItems;
     bool lBand = false;  // in the whole-day band, which does not scroll
 };
@@ -152,7 +149,9 @@ public:
     double GridWidth() const;
     virtual double GridHeight() const;
     double ColumnWidth() const;  // INT(GridWidth / nDays)
-    virtual TBox GetCoorFromPos(int nRow, int nCol) const;
+    // The cell of grid row nRow, day column nCol (the month view has its own,
+    // of another form).
+    TBox GetCoorFromPos(int nRow, int nCol) const;
     TPoint GetCoorFromTime(int nTime, Date dDate) const;
     virtual THit HitTest(int nRow, int nCol);
     TCalInfoRef GetInfoFromCoors(double nRow, double nCol, Date dDate) const;

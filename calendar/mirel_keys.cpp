@@ -132,7 +132,7 @@ bool TMirel::OpenSelected() {
     const TCell first = v->aSelectedRow.front();
     const Date d = v->GetFirstDateWeek() + first[1] - 1;
     const TBox box = v->GetCoorFromPos(first[0], first[1]);
-    v->bOnOpen(int(box[0]) + 1, int(box[1]) + 1, v, d, d, v->GetTimeFromRow(first[0]),
+    v->bOnOpen(int(box.top) + 1, int(box.left) + 1, v, d, d, v->GetTimeFromRow(first[0]),
                v->GetTimeFromRow(v->aSelectedRow.back()[0] + 1));
     return true;
 }

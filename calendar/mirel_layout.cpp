@@ -162,7 +162,7 @@ void TMirel::SpreadCalInfo() {
                 const TColumnFit fit = FitColumns(CheckChildren(leader), cw);
                 const double w = fit.nWidth;
                 const double x = GetCoorFromTime(leader->nStart, leader->dStart)[1];
-                leader->Move({}, x - 1, x - 1 + w);
+                leader->Move({}, TLeft(x - 1), TRight(x - 1 + w));
                 leader->lFolded = false;
                 double prevLeft = leader->nLeft();
                 double prevRight = leader->nRight();
@@ -182,10 +182,10 @@ void TMirel::SpreadCalInfo() {
                                 continue;
                             }
                             if (e->nFlags & 8) {
-                                e->Move({}, prevRight, prevRight + w);
+                                e->Move({}, TLeft(prevRight), TRight(prevRight + w));
                                 ++prevColumn;
                             } else if (e->nFlags & 4) {
-                                e->Move({}, prevLeft, prevLeft + w);
+                                e->Move({}, TLeft(prevLeft), TRight(prevLeft + w));
                             } else {
                                 nextLeader = true;
                                 break;

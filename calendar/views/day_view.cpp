@@ -44,7 +44,7 @@ void TDayView::Paint(TDC& hDC) {
     // Over the lines, but short of the line under each cell.
     for (const TCell& cell : SelectedCells(*this)) {
         const TBox r = GetCoorFromPos(cell[0], cell[1]);
-        hDC.GradientFill(int(r[0]), int(r[1]), int(r[2]), int(r[3]), aGradCellSelected);
+        hDC.GradientFill(int(r.top), int(r.left), int(r.bottom), int(r.right), aGradCellSelected);
     }
     PaintCalInfo(hDC);
     PaintNowLine(hDC);

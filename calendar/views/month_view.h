@@ -22,8 +22,8 @@ public:
     void BuildDates() override;
     void Resize(int nSizeType, int nWidth, int nHeight) override;
 
-    // The month view's cell: {top, left, width, height} of week row nRow, column nCol.
-    TBox GetCoorFromPos(int nRow, int nCol) const override;
+    // The month view's cell of week row nRow, column nCol: by corner and size.
+    TCellRect GetCoorFromPos(int nRow, int nCol) const;
     // {week row, column} under the pointer (y, x); 0 outside the day cells.
     TCell GetPosition(int nRow, int nCol) const;
     TCell GetPosFromDate(Date dDate) const;
@@ -69,7 +69,7 @@ public:
     void SetInterval(std::optional<int>) override {}
 
     void Paint(TDC& hDC) override;
-    void PaintCell(TDC& hDC, int nRow, int nCol, const TBox& aCell);
+    void PaintCell(TDC& hDC, int nRow, int nCol, const TCellRect& aCell);
     void PaintHeader(TDC& hDC);
     void PaintCalInfo(TDC& hDC) override;
 

@@ -67,7 +67,8 @@ void TWeekView::Paint(TDC& hDC) {
     // Whole cells, under the lines.
     for (const TCell& cell : SelectedCells(*this)) {
         const TBox r = GetCoorFromPos(cell[0], cell[1]);
-        hDC.GradientFill(int(r[0]), int(r[1]), int(r[2]) + 1, int(r[3]), aGradCellSelected);
+        hDC.GradientFill(int(r.top), int(r.left), int(r.bottom) + 1, int(r.right),
+                         aGradCellSelected);
     }
     const TFontRef oldFont = hDC.SelectFont(oFont);
     const int oldColor = hDC.SetTextColor(nClrText);
