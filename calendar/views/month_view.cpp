@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "calendar/mirel_window.h"
+#include "calendar/month_layout.h"
 #include "calendar/names.h"
 #include "calendar/views/day_view.h"
 #include "calendar/views/week_view.h"
@@ -18,9 +19,6 @@ constexpr int WHEEL_DELTA_MONTH = WHEEL_DELTA;
 constexpr int kFirstWorkingHour = 8;
 constexpr int kStartDistance = 4;  // pixels the pointer moves before a press becomes a drag
 const int kDropColor = RGB(235, 137, 0);
-// Below these a cell lists subjects in lines: boxes would show two at most.
-constexpr double kCompactWidth = 80;
-constexpr double kCompactHeight = 86;
 }  // namespace
 
 std::pair<int, int> NewAppointmentTimes(Date dDay, const TNow& now) {
@@ -180,40 +178,33 @@ void TMonthView::Resize(int, int, int) {
 }
 
 bool TMonthView::Compact() const {
-    return CellWidth() < kCompactWidth || RowHeight() - 2 < kCompactHeight;
+    return IsCompactCell(CellWidth(), RowHeight());
 }
 
 void TMonthView::PlaceItems(bool lFirstPlace) {
     hHidden_.clear();
     // Boxes of nInfoHeight one under the other; small cells take lines of
     // the font's height instead, so that they still list a few subjects.
-    const bool compact = Compact();
-    const double line = compact ? (oFont ? oFont->LineHeight() : 13) + 3 : nInfoHeight;
-    const double step = compact ? line + 1 : nDNameHeight + 2;
-    const double inset = compact ? 2 : 10;
-    const double first = compact ? nDNameHeight - 1 : nDNameHeight;
+    const TCellLines lines =
+        CellLines(Compact(), oFont ? oFont->LineHeight() : 13, nDNameHeight, nInfoHeight);
     for (auto& [day, daySlots] : hDays) {
         for (auto& [slot, items] : daySlots) {
             if (items.empty()) continue;
             const TCell pos = GetPosFromDate(items.front()->dStart);
-            const TCellRect cell = GetCoorFromPos(pos[0], pos[1]);
-            double o = first;
-            for (const auto& item : items) {
-                const double top = cell.top + o + 2;
-                const double left = cell.left + inset;
-                const double width = cell.width - 2 * inset;
+            const TCellPlaces places =
+                PlaceInCell(GetCoorFromPos(pos[0], pos[1]), items.size(), lines);
+            if (places.nHidden > 0) hHidden_[day] += places.nHidden;
+            for (size_t i = 0; i < items.size(); ++i) {
+                TCalInfo& item = *items[i];
+                const TCellRect& r = places.aPlaces[i];
                 if (lFirstPlace)
-                    item->BuildDates(top, left, width, line);
+                    item.BuildDates(r.top, r.left, r.width, r.height);
                 else
-                    item->Move(TTop(top), TLeft(left), TRight(left + width), TBottom(top + line));
-                // Hidden only when this box itself runs past the cell's foot.
-                const bool fits = o + 2 + line <= cell.height;
-                o += step;
-                if (!fits) ++hHidden_[day];
-                if (!fits)
-                    item->Hide();
-                else if (!lFirstPlace && !item->lVisible)
-                    item->Show();
+                    item.Move(TTop(r.top), TLeft(r.left), TRight(r.Right()), TBottom(r.Bottom()));
+                if (!places.aShown[i])
+                    item.Hide();
+                else if (!lFirstPlace && !item.lVisible)
+                    item.Show();
                 if (!lFirstPlace) Refresh();
             }
         }
@@ -238,22 +229,16 @@ std::string TMonthView::CellLabel(int nWeekRow, int nColumn) const {
 
 std::string TMonthView::MoreText(int nWeekRow, int nColumn) const {
     const int hidden = HiddenCount(GetDateFromPos(nWeekRow, nColumn));
-    if (hidden == 0) return {};
-    const std::string count = "+" + std::to_string(hidden);
-    if (!oFontHeader) return count;
+    if (hidden == 0 || !oFontHeader) return MoreLabel(hidden, 0, {});
     const TCellRect cell = GetCoorFromPos(nWeekRow, nColumn);
     const int room = int(cell.width) - oFontHeader->TextWidth(CellLabel(nWeekRow, nColumn)) - 12;
-    const std::string words = count + " more";
-    return oFontHeader->TextWidth(words) <= room ? words : count;
+    return MoreLabel(hidden, room, [&](const std::string& s) { return oFontHeader->TextWidth(s); });
 }
 
 TBox TMonthView::MoreBox(int nWeekRow, int nColumn) const {
-    const TCellRect cell = GetCoorFromPos(nWeekRow, nColumn);
-    const double right = cell.left + cell.width - 2;
     const std::string text = MoreText(nWeekRow, nColumn);
-    const double width =
-        std::max(20, oFontHeader && !text.empty() ? oFontHeader->TextWidth(text) + 4 : 0);
-    return {cell.top, std::max(cell.left, right - width), cell.top + nDNameHeight - 1, right};
+    const double width = oFontHeader && !text.empty() ? oFontHeader->TextWidth(text) + 4 : 0;
+    return MoreLabelBox(GetCoorFromPos(nWeekRow, nColumn), width, nDNameHeight);
 }
 
 TCalInfoRef TMonthView::ItemAt(int nRow, int nCol) const {
