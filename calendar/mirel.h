@@ -125,8 +125,9 @@ public:
     static std::string ConvertTime(int nTime, bool lAmPm = false);
 
     // ---- navigation (day or week view)
-    void GoNext();
-    void GoPrev();
+    // Run on the current view; the day and week views step by their period.
+    virtual void GoNext();
+    virtual void GoPrev();
 
     // ---- item store (control)
     void Reset();
@@ -382,6 +383,23 @@ public:
     std::vector<TMoreMark> aMore;          // "+N" marks of the band and the grid
 
 protected:
+    // What each view adds to the control's handling; the control calls them
+    // on the view concerned, so that it need not ask which view that is.
+    // Becoming current: before the store is emptied, and after bSelectView.
+    virtual void Entering() {}
+    virtual void Entered() {}
+    // Makes this view the current one again, at its own date (SetMonthView,
+    // SetWeekView or SetDayView of the control).
+    virtual void MakeCurrent() {}
+    // Page Up (-1) and Page Down (+1).
+    virtual void PageKey(int nDirection);
+    // Enter with no appointment selected: opens what the view has selected.
+    virtual bool OpenRange();
+    // The arrow keys: the selected slot or day moves.
+    virtual void MoveSelection(int nKey);
+    // The day has changed at midnight.
+    virtual void NewDay() {}
+
     // A view of oControl: takes the control's settings (SetDatas).
     explicit TMirel(TMirel* oControl);
     void SetDatas(TMirel* oView);
@@ -402,7 +420,6 @@ private:
     struct Shared;
     std::unique_ptr<Shared> shared_;  // on the control only
     // Keys of the views: the selected day or slot, the period, the view.
-    void MoveSelection(int nKey);
     void SwitchByKey(char cView);
     void GoToday();
     void ShowRow(int nRow);  // scrolls so that grid row nRow is in sight

@@ -4,7 +4,6 @@
 
 #include "calendar/mirel.h"
 #include "calendar/mirel_shared.h"
-#include "calendar/views/month_view.h"
 #include "toolkit/dc.h"
 
 namespace {
@@ -33,7 +32,8 @@ void TMirel::ClockTick() {
     if (now == last) return;
     const bool newDay = now.dDay != last.dDay;
     last = now;
-    if (newDay && c->oMonthView) c->oMonthView->FollowToday();
+    if (newDay)
+        for (const auto& v : c->shared_->views) v->NewDay();
     Refresh();
 }
 

@@ -19,6 +19,24 @@ Date TDayView::GoPrevDay() {
     return dDateSelected = dDateSelected - 1;
 }
 
+void TDayView::GoNext() {
+    const Date d = GoNextDay();
+    SetDate(d);
+    if (bOnNext) bOnNext(this, d);
+    oMirel->SetDayView();
+}
+
+void TDayView::GoPrev() {
+    const Date d = GoPrevDay();
+    SetDate(d);
+    if (bOnPrev) bOnPrev(this, d);
+    oMirel->SetDayView();
+}
+
+void TDayView::MakeCurrent() {
+    oMirel->SetDayView();
+}
+
 void TDayView::SetDate(std::optional<Date> d) {
     dDateSelected = d.value_or(Date());
     oMirel->oMonthView->SetDate(d);

@@ -11,9 +11,15 @@ public:
 
     Date GoNextDay();
     Date GoPrevDay();
+    // A day on / back: bOnNext / bOnPrev, then the day view again.
+    void GoNext() override;
+    void GoPrev() override;
     // Sets the day and keeps the month and week views in step.
     void SetDate(std::optional<Date> dDate) override;
 
     void Paint(TDC& hDC) override;
     void PaintHeader(TDC& hDC);
+
+protected:
+    void MakeCurrent() override;
 };

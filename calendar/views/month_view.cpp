@@ -316,6 +316,28 @@ void TMonthView::RButtonUp(int nRow, int nCol, int) {
     Refresh();
 }
 
+void TMonthView::MakeCurrent() {
+    oMirel->SetMonthView();
+}
+
+bool TMonthView::OpenRange() {
+    oMirel->SetDayView();
+    return true;
+}
+
+void TMonthView::MoveSelection(int nKey) {
+    const int step = nKey == VK_LEFT ? -1 : nKey == VK_RIGHT ? 1 : nKey == VK_UP ? -7 : 7;
+    const Date d = dDateSelected + step;
+    const bool sameMonth = d.month() == dDate.month() && d.year() == dDate.year();
+    SetDate(d);
+    if (sameMonth) {
+        // Still this month: only the selected cell moves.
+        if (bSelected) bSelected(0, 0, this, d, d, 0, 0);
+        return;
+    }
+    oMirel->SetMonthView();
+}
+
 void TMonthView::CheckScroll() {
     SetScrollBar(0, 0, 0, 0);
     lSBVisible = false;

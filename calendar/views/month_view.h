@@ -75,6 +75,20 @@ public:
 
     int nInfoHeight = 20;
 
+protected:
+    // No scroll bar while it is current; its boxes are laid out once the
+    // owner has loaded the items.
+    void Entering() override { CheckScroll(); }
+    void Entered() override { BuildDates(); }
+    void MakeCurrent() override;
+    // A month back or on, keeping the day of the month.
+    void PageKey(int nDirection) override { StepMonth(nDirection, true); }
+    // Enter on a day opens it, as a double click does.
+    bool OpenRange() override;
+    // The selected day moves; across the month's end the month follows.
+    void MoveSelection(int nKey) override;
+    void NewDay() override { FollowToday(); }
+
 private:
     void PlaceItems(bool lFirstPlace);
     // The text of a day's strip: the day, with its month on the 1st and in

@@ -26,6 +26,24 @@ Date TWeekView::StepWeek(int nDays) {
     return dDateSelected;
 }
 
+void TWeekView::GoNext() {
+    const Date d = GoNextWeek();
+    oMirel->oMonthView->SetDate(d);
+    if (bOnNext) bOnNext(this, d);
+    oMirel->SetWeekView();
+}
+
+void TWeekView::GoPrev() {
+    const Date d = GoPrevWeek();
+    oMirel->oMonthView->SetDate(d);
+    if (bOnPrev) bOnPrev(this, d);
+    oMirel->SetWeekView();
+}
+
+void TWeekView::MakeCurrent() {
+    oMirel->SetWeekView();
+}
+
 void TWeekView::SetDate(std::optional<Date> d) {
     dDateSelected = d.value_or(Date());
     oMirel->oDayView->dDateSelected = dDateSelected;

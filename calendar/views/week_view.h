@@ -13,11 +13,17 @@ public:
     // Move the selected day a week on / back and show its week; return it.
     Date GoNextWeek();
     Date GoPrevWeek();
+    // A week on / back: bOnNext / bOnPrev, then the week view again.
+    void GoNext() override;
+    void GoPrev() override;
     // Sets the selected day here and in the day view, and moves the month view.
     void SetDate(std::optional<Date> dDate) override;
 
     void Paint(TDC& hDC) override;
     void PaintHeader(TDC& hDC);
+
+protected:
+    void MakeCurrent() override;
 
 private:
     Date StepWeek(int nDays);
