@@ -289,14 +289,11 @@ std::string TMirel::ConvertTime(int nTime, bool lAmPm) {
 // --------------------------------------------------------------- navigation
 
 void TMirel::GoNext() {
-    // The day and week views have their own; elsewhere the current view steps.
-    TMirel* v = oMirel->oView;
-    if (v && v != this) v->GoNext();
+    if (TMirel* v = oMirel->oView) v->StepView(1, this);
 }
 
 void TMirel::GoPrev() {
-    TMirel* v = oMirel->oView;
-    if (v && v != this) v->GoPrev();
+    if (TMirel* v = oMirel->oView) v->StepView(-1, this);
 }
 
 // --------------------------------------------------------------- item store

@@ -125,9 +125,10 @@ public:
     static std::string ConvertTime(int nTime, bool lAmPm = false);
 
     // ---- navigation (day or week view)
-    // Run on the current view; the day and week views step by their period.
-    virtual void GoNext();
-    virtual void GoPrev();
+    // The current day or week view steps by its period; the callbacks that
+    // fire are those of the object called.
+    void GoNext();
+    void GoPrev();
 
     // ---- item store (control)
     void Reset();
@@ -397,6 +398,9 @@ protected:
     virtual bool OpenRange();
     // The arrow keys: the selected slot or day moves.
     virtual void MoveSelection(int nKey);
+    // GoNext (+1) and GoPrev (-1) of the day and week views, firing
+    // oCaller's bOnNext / bOnPrev.
+    virtual void StepView(int /*nDirection*/, TMirel* /*oCaller*/) {}
     // The day has changed at midnight.
     virtual void NewDay() {}
 

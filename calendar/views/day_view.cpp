@@ -19,17 +19,11 @@ Date TDayView::GoPrevDay() {
     return dDateSelected = dDateSelected - 1;
 }
 
-void TDayView::GoNext() {
-    const Date d = GoNextDay();
+void TDayView::StepView(int nDirection, TMirel* oCaller) {
+    const Date d = nDirection > 0 ? GoNextDay() : GoPrevDay();
     SetDate(d);
-    if (bOnNext) bOnNext(this, d);
-    oMirel->SetDayView();
-}
-
-void TDayView::GoPrev() {
-    const Date d = GoPrevDay();
-    SetDate(d);
-    if (bOnPrev) bOnPrev(this, d);
+    const auto& callback = nDirection > 0 ? oCaller->bOnNext : oCaller->bOnPrev;
+    if (callback) callback(oCaller, d);
     oMirel->SetDayView();
 }
 

@@ -11,9 +11,6 @@ public:
 
     Date GoNextDay();
     Date GoPrevDay();
-    // A day on / back: bOnNext / bOnPrev, then the day view again.
-    void GoNext() override;
-    void GoPrev() override;
     // Sets the day and keeps the month and week views in step.
     void SetDate(std::optional<Date> dDate) override;
 
@@ -21,5 +18,7 @@ public:
     void PaintHeader(TDC& hDC);
 
 protected:
+    // A day on / back: bOnNext / bOnPrev, then the day view again.
+    void StepView(int nDirection, TMirel* oCaller) override;
     void MakeCurrent() override;
 };

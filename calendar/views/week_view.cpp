@@ -26,17 +26,11 @@ Date TWeekView::StepWeek(int nDays) {
     return dDateSelected;
 }
 
-void TWeekView::GoNext() {
-    const Date d = GoNextWeek();
+void TWeekView::StepView(int nDirection, TMirel* oCaller) {
+    const Date d = nDirection > 0 ? GoNextWeek() : GoPrevWeek();
     oMirel->oMonthView->SetDate(d);
-    if (bOnNext) bOnNext(this, d);
-    oMirel->SetWeekView();
-}
-
-void TWeekView::GoPrev() {
-    const Date d = GoPrevWeek();
-    oMirel->oMonthView->SetDate(d);
-    if (bOnPrev) bOnPrev(this, d);
+    const auto& callback = nDirection > 0 ? oCaller->bOnNext : oCaller->bOnPrev;
+    if (callback) callback(oCaller, d);
     oMirel->SetWeekView();
 }
 

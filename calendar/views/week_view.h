@@ -13,9 +13,6 @@ public:
     // Move the selected day a week on / back and show its week; return it.
     Date GoNextWeek();
     Date GoPrevWeek();
-    // A week on / back: bOnNext / bOnPrev, then the week view again.
-    void GoNext() override;
-    void GoPrev() override;
     // Sets the selected day here and in the day view, and moves the month view.
     void SetDate(std::optional<Date> dDate) override;
 
@@ -23,6 +20,8 @@ public:
     void PaintHeader(TDC& hDC);
 
 protected:
+    // A week on / back: bOnNext / bOnPrev, then the week view again.
+    void StepView(int nDirection, TMirel* oCaller) override;
     void MakeCurrent() override;
 
 private:
