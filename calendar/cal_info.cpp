@@ -35,20 +35,26 @@ void TCalInfo::SetNextId(int nNext) {
 }
 
 void TCalInfo::BuildDates(double nTop, double nLeft, double nWidth, double nHeight) {
-    Move(nTop, nLeft - 1, std::max(nLeft, nLeft + nWidth) - 1, nTop + nHeight - 1);
+    Place(LaidOutBox(nTop, nLeft, nWidth, nHeight));
+}
+
+void TCalInfo::Place(const TBox& aBox) {
+    Move(TTop(aBox.top), TLeft(aBox.left), TRight(aBox.right), TBottom(aBox.bottom));
     lCreated = true;
     lVisible = true;
 }
 
-void TCalInfo::Move(std::optional<double> nTop, std::optional<double> nLeft,
-                    std::optional<double> nRight, std::optional<double> nBottom) {
-    aCoords = {nTop.value_or(aCoords[0]), nLeft.value_or(aCoords[1]), nBottom.value_or(aCoords[2]),
-               nRight.value_or(aCoords[3])};
+void TCalInfo::Move(std::optional<TTop> nTop, std::optional<TLeft> nLeft,
+                    std::optional<TRight> nRight, std::optional<TBottom> nBottom) {
+    if (nTop) aCoords.top = nTop->nValue;
+    if (nLeft) aCoords.left = nLeft->nValue;
+    if (nRight) aCoords.right = nRight->nValue;
+    if (nBottom) aCoords.bottom = nBottom->nValue;
     const TMirel* c = Mirel();
     // The current view's: a day or week view with a whole-day band has its grid lower.
     const int topMargin = c ? (c->oView ? c->oView->nTopMargin : c->nTopMargin) : 60;
     const int height = c ? c->nHeight() : 0;
-    lVisible = aCoords[2] > topMargin && aCoords[0] < height;
+    lVisible = aCoords.bottom > topMargin && aCoords.top < height;
 }
 
 void TCalInfo::Paint(TDC& hDC) {
@@ -58,9 +64,9 @@ void TCalInfo::Paint(TDC& hDC) {
 int TCalInfo::PaintOnMonth(TDC& hDC) {
     const TMirel* c = Mirel();
     if (!lVisible || lFolded || !c) return 0;
-    const int top = int(aCoords[0]), left = int(aCoords[1]);
-    const int bottom = int(aCoords[2]), right = int(aCoords[3]);
-    const TDrawBox box{double(top), double(left), double(bottom), double(right)};
+    const int top = int(aCoords.top), left = int(aCoords.left);
+    const int bottom = int(aCoords.bottom), right = int(aCoords.right);
+    const TBox box{double(top), double(left), double(bottom), double(right)};
     const bool month = c->oView && c->oView->IsKindOf("TMONTHVIEW");
     auto shape = [&] { month ? DRAWBOX(hDC, box) : DRAWSPECIALBOX(hDC, box); };
 

@@ -1,11 +1,11 @@
 #pragma once
 
 #include <any>
-#include <array>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "calendar/geometry.h"
 #include "core/program_date.h"
 #include "toolkit/color.h"
 #include "toolkit/gradient.h"
@@ -34,9 +34,12 @@ public:
 
     // Lays the item out at the given place (see Move for the stored box).
     void BuildDates(double nTop, double nLeft, double nWidth, double nHeight);
-    // Any edge not given keeps its value; note the order top, left, right, bottom.
-    void Move(std::optional<double> nTop, std::optional<double> nLeft,
-              std::optional<double> nRight = {}, std::optional<double> nBottom = {});
+    // Lays the item out with that box (as BuildDates gives it, LaidOutBox).
+    void Place(const TBox& aBox);
+    // Any edge not given keeps its value. The order is top, left, right,
+    // bottom (not that of the box): each edge has its own type.
+    void Move(std::optional<TTop> nTop, std::optional<TLeft> nLeft,
+              std::optional<TRight> nRight = {}, std::optional<TBottom> nBottom = {});
     void Hide() { lVisible = false; }
     // Draws the item (nothing while it is not visible): a notched box in the
     // day and week views, a plain one in the month view.
@@ -48,10 +51,10 @@ public:
     void LButtonDown(int nRow, int nCol);
     void Show() { lVisible = true; }
 
-    double nTop() const { return aCoords[0]; }
-    double nLeft() const { return aCoords[1]; }
-    double nBottom() const { return aCoords[2]; }
-    double nRight() const { return aCoords[3]; }
+    double nTop() const { return aCoords.top; }
+    double nLeft() const { return aCoords.left; }
+    double nBottom() const { return aCoords.bottom; }
+    double nRight() const { return aCoords.right; }
 
     // The control the item belongs to, or null once the control is gone.
     TMirel* Mirel() const { return oMirel ? *oMirel : nullptr; }
@@ -59,7 +62,7 @@ public:
     int nID;
     std::any Cargo;
     TGradient aGradColor{{1, RGB(225, 234, 247), RGB(181, 202, 230)}};
-    std::array<double, 4> aCoords{};  // {top, left, bottom, right}
+    TBox aCoords;  // empty until laid out
     int nStart = 0;
     int nEnd = 0;
     Date dStart;

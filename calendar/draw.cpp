@@ -4,14 +4,14 @@ void POLYLINE(TDC& hDC, const std::vector<QPoint>& aPoints) {
     hDC.Polyline(aPoints);
 }
 
-void DRAWBOX(TDC& hDC, const TDrawBox& a, int nExtra) {
-    const int top = int(a[0]), left = int(a[1]), bottom = int(a[2]), right = int(a[3]);
+void DRAWBOX(TDC& hDC, const TBox& a, int nExtra) {
+    const int top = int(a.top), left = int(a.left), bottom = int(a.bottom), right = int(a.right);
     POLYLINE(hDC,
              {{left, top}, {right, top}, {right, bottom}, {left, bottom}, {left, top - nExtra}});
 }
 
-void DRAWSPECIALBOX(TDC& hDC, const TDrawBox& a, int nExtra) {
-    const int top = int(a[0]), left = int(a[1]), bottom = int(a[2]), right = int(a[3]);
+void DRAWSPECIALBOX(TDC& hDC, const TBox& a, int nExtra) {
+    const int top = int(a.top), left = int(a.left), bottom = int(a.bottom), right = int(a.right);
     POLYLINE(hDC, {{left, top},
                    {right, top},
                    {right, bottom},

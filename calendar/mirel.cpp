@@ -148,10 +148,10 @@ void TMirel::SetView(TMirel* oNew) {
     if (oOld) oOld->lActive = false;
     oView = oNew;
     oNew->lActive = true;
-    if (oNew == oMonthView) oNew->CheckScroll();
+    oNew->Entering();
     Reset();
     if (oNew->bSelectView) oNew->bSelectView(oNew, oOld);
-    if (oNew == oMonthView) oNew->BuildDates();
+    oNew->Entered();
     oNew->SetScroll();
     Refresh();
 }
@@ -289,33 +289,11 @@ std::string TMirel::ConvertTime(int nTime, bool lAmPm) {
 // --------------------------------------------------------------- navigation
 
 void TMirel::GoNext() {
-    TMirel* c = oMirel;
-    if (c->oView == c->oWeekView) {
-        const Date d = c->oWeekView->GoNextWeek();
-        c->oMonthView->SetDate(d);
-        if (bOnNext) bOnNext(this, d);
-        c->SetWeekView();
-    } else {
-        const Date d = c->oDayView->GoNextDay();
-        c->oDayView->SetDate(d);
-        if (bOnNext) bOnNext(this, d);
-        c->SetDayView();
-    }
+    if (TMirel* v = oMirel->oView) v->StepView(1, this);
 }
 
 void TMirel::GoPrev() {
-    TMirel* c = oMirel;
-    if (c->oView == c->oWeekView) {
-        const Date d = c->oWeekView->GoPrevWeek();
-        c->oMonthView->SetDate(d);
-        if (bOnPrev) bOnPrev(this, d);
-        c->SetWeekView();
-    } else {
-        const Date d = c->oDayView->GoPrevDay();
-        c->oDayView->SetDate(d);
-        if (bOnPrev) bOnPrev(this, d);
-        c->SetDayView();
-    }
+    if (TMirel* v = oMirel->oView) v->StepView(-1, this);
 }
 
 // --------------------------------------------------------------- item store

@@ -12,6 +12,7 @@
 #include "calendar/band_layout.h"
 #include "calendar/cal_info.h"
 #include "calendar/clock.h"
+#include "calendar/geometry.h"
 #include "core/program_date.h"
 #include "toolkit/bitmap.h"
 #include "toolkit/color.h"
@@ -30,10 +31,6 @@ class TMonthView;
 // previous offset 0..6; without an argument it returns the current offset.
 int MIREL_SETFIRSTDATE();
 int MIREL_SETFIRSTDATE(int nWeekday);
-
-// {top, left, bottom, right} in client pixels; may hold fractions, which
-// drawing truncates.
-using TBox = std::array<double, 4>;
 
 inline TGradient SolidGradient(int nColor) {
     return {{1, nColor, nColor}};
@@ -55,7 +52,7 @@ struct THit {
 // A "+N" mark of the day and week views: the appointments of a crowded
 // overlap group, or of a day's whole-day band, that have no room of their own.
 struct TMoreMark {
-    TBox aBox;  // {top, left, bottom, right}
+    TBox aBox;
     std::vector<TCalInfoRef> aItems;
     bool lBand = false;  // in the whole-day band, which does not scroll
 };
@@ -128,6 +125,8 @@ public:
     static std::string ConvertTime(int nTime, bool lAmPm = false);
 
     // ---- navigation (day or week view)
+    // The current day or week view steps by its period; the callbacks that
+    // fire are those of the object called.
     void GoNext();
     void GoPrev();
 
@@ -152,7 +151,9 @@ public:
     double GridWidth() const;
     virtual double GridHeight() const;
     double ColumnWidth() const;  // INT(GridWidth / nDays)
-    virtual TBox GetCoorFromPos(int nRow, int nCol) const;
+    // The cell of grid row nRow, day column nCol (the month view has its own,
+    // of another form).
+    TBox GetCoorFromPos(int nRow, int nCol) const;
     TPoint GetCoorFromTime(int nTime, Date dDate) const;
     virtual THit HitTest(int nRow, int nCol);
     TCalInfoRef GetInfoFromCoors(double nRow, double nCol, Date dDate) const;
@@ -383,6 +384,26 @@ public:
     std::vector<TMoreMark> aMore;          // "+N" marks of the band and the grid
 
 protected:
+    // What each view adds to the control's handling; the control calls them
+    // on the view concerned, so that it need not ask which view that is.
+    // Becoming current: before the store is emptied, and after bSelectView.
+    virtual void Entering() {}
+    virtual void Entered() {}
+    // Makes this view the current one again, at its own date (SetMonthView,
+    // SetWeekView or SetDayView of the control).
+    virtual void MakeCurrent() {}
+    // Page Up (-1) and Page Down (+1).
+    virtual void PageKey(int nDirection);
+    // Enter with no appointment selected: opens what the view has selected.
+    virtual bool OpenRange();
+    // The arrow keys: the selected slot or day moves.
+    virtual void MoveSelection(int nKey);
+    // GoNext (+1) and GoPrev (-1) of the day and week views, firing
+    // oCaller's bOnNext / bOnPrev.
+    virtual void StepView(int /*nDirection*/, TMirel* /*oCaller*/) {}
+    // The day has changed at midnight.
+    virtual void NewDay() {}
+
     // A view of oControl: takes the control's settings (SetDatas).
     explicit TMirel(TMirel* oControl);
     void SetDatas(TMirel* oView);
@@ -403,7 +424,6 @@ private:
     struct Shared;
     std::unique_ptr<Shared> shared_;  // on the control only
     // Keys of the views: the selected day or slot, the period, the view.
-    void MoveSelection(int nKey);
     void SwitchByKey(char cView);
     void GoToday();
     void ShowRow(int nRow);  // scrolls so that grid row nRow is in sight

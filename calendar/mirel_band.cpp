@@ -10,9 +10,6 @@
 #include "toolkit/popup_menu.h"
 
 namespace {
-bool Inside(const TBox& b, int nRow, int nCol) {
-    return b[0] <= nRow && nRow <= b[2] && b[1] <= nCol && nCol <= b[3];
-}
 std::string Trimmed(std::string s) {
     s.erase(0, s.find_first_not_of(' '));
     return s;
@@ -41,13 +38,13 @@ void TMirel::PlaceBand() {
                 continue;
             }
             const TBox cell = GetCoorFromPos(1, col + 1);
-            item.aCoords = {top, cell[1] + 1, top + kBandLine - 3, cell[3] - 1};
+            item.aCoords = {top, cell.left + 1, top + kBandLine - 3, cell.right - 1};
         }
     }
     for (auto& [col, items] : leftOut) {
         const TBox cell = GetCoorFromPos(1, col + 1);
         const double top = top0 + (kBandLinesShown - 1) * kBandLine;
-        aMore.push_back({{top, cell[1] + 1, top + kBandLine - 3, cell[3] - 1}, items, true});
+        aMore.push_back({{top, cell.left + 1, top + kBandLine - 3, cell.right - 1}, items, true});
     }
 }
 
@@ -55,7 +52,7 @@ TCalInfoRef TMirel::BandItemAt(int nRow, int nCol) const {
     if (nBandHeight == 0 || nRow < BandTop() || nRow >= nTopMargin) return nullptr;
     for (const TBandBar& bar : aBand)
         for (const TCalInfoRef& item : bar.aItems)
-            if (!item->lFolded && Inside(item->aCoords, nRow, nCol)) return item;
+            if (!item->lFolded && item->aCoords.Holds(nRow, nCol)) return item;
     return nullptr;
 }
 
@@ -63,13 +60,13 @@ const TMoreMark* TMirel::MoreAt(int nRow, int nCol) const {
     for (const TMoreMark& m : aMore) {
         // A mark of the grid scrolled under the band or the header is not there.
         if (!m.lBand && nRow <= nTopMargin) continue;
-        if (Inside(m.aBox, nRow, nCol)) return &m;
+        if (m.aBox.Holds(nRow, nCol)) return &m;
     }
     return nullptr;
 }
 
 void TMirel::PaintMoreMark(TDC& hDC, const TMoreMark& m) {
-    const TRect box{int(m.aBox[0]), int(m.aBox[1]), int(m.aBox[2]), int(m.aBox[3])};
+    const TRect box{int(m.aBox.top), int(m.aBox.left), int(m.aBox.bottom), int(m.aBox.right)};
     if (box.right <= box.left) return;
     hDC.FillRect(TRect{box.top, box.left, box.bottom + 1, box.right + 1}, RGB(255, 255, 255));
     hDC.FrameBox(box.top, box.left, box.bottom, box.right, nColorGridToday);

@@ -4,7 +4,6 @@
 
 #include "calendar/mirel.h"
 #include "calendar/mirel_shared.h"
-#include "calendar/views/month_view.h"
 #include "toolkit/dc.h"
 
 namespace {
@@ -33,7 +32,8 @@ void TMirel::ClockTick() {
     if (now == last) return;
     const bool newDay = now.dDay != last.dDay;
     last = now;
-    if (newDay && c->oMonthView) c->oMonthView->FollowToday();
+    if (newDay)
+        for (const auto& v : c->shared_->views) v->NewDay();
     Refresh();
 }
 
@@ -62,6 +62,6 @@ void TMirel::PaintNowLine(TDC& hDC) {
     if (y <= nTopMargin || y >= nHeight() - 1) return;
     const TBox cell = GetCoorFromPos(1, (now.dDay - first) + 1);
     // A short stroke in the label column points at the line.
-    Line(hDC, y, nLeftMargin + nLeftLabelWidth - 8, y, int(cell[3]), kNowColor);
-    Line(hDC, y + 1, nLeftMargin + nLeftLabelWidth - 8, y + 1, int(cell[3]), kNowColor);
+    Line(hDC, y, nLeftMargin + nLeftLabelWidth - 8, y, int(cell.right), kNowColor);
+    Line(hDC, y + 1, nLeftMargin + nLeftLabelWidth - 8, y + 1, int(cell.right), kNowColor);
 }

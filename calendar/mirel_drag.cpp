@@ -117,8 +117,8 @@ void TMirel::PaintDragOutline(TDC& hDC) {
     const int top = int(std::max(gridTop, GetCoorFromTime(d.nStart, d.dDay)[0]));
     int bottom = int(std::min(gridBottom, GetCoorFromTime(d.nEnd, d.dDay)[0]));
     if (bottom <= top + 2) bottom = top + nRowHeight;
-    const int left = int(cell[1]) + 1;
-    const int right = int(cell[3]) - 1;
+    const int left = int(cell.left) + 1;
+    const int right = int(cell.right) - 1;
     hDC.FrameBox(top, left, bottom, right, kOutlineColor);
     hDC.FrameBox(top + 1, left + 1, bottom - 1, right - 1, kOutlineColor);
     auto trim = [](std::string s) { return s.erase(0, s.find_first_not_of(' ')); };

@@ -101,8 +101,7 @@ TCalInfoRef TMirel::GetInfoFromCoors(double nRow, double nCol, Date d) const {
     TCalInfoRef found;
     for (const auto& [slot, items] : day->second) {
         for (const auto& item : items) {
-            if (item->dStart == d && !item->lFolded && item->nTop() < nRow &&
-                nRow < item->nBottom() && item->nLeft() < nCol && nCol < item->nRight()) {
+            if (item->dStart == d && !item->lFolded && item->aCoords.HoldsStrictly(nRow, nCol)) {
                 found = item;
                 break;
             }
@@ -164,11 +163,11 @@ void TMirel::MoveCalInfo(double nDelta) {
     for (auto& [day, daySlots] : hDays)
         for (auto& [slot, items] : daySlots)
             for (auto& item : items)
-                item->Move(item->nTop() - nDelta, {}, {}, item->nBottom() - nDelta);
+                item->Move(TTop(item->nTop() - nDelta), {}, {}, TBottom(item->nBottom() - nDelta));
     for (TMoreMark& m : aMore) {
         if (m.lBand) continue;
-        m.aBox[0] -= nDelta;
-        m.aBox[2] -= nDelta;
+        m.aBox.top -= nDelta;
+        m.aBox.bottom -= nDelta;
     }
 }
 

@@ -49,12 +49,7 @@ void TMirel::KeyDown(int nKey, int nFlags) {
             break;
         case VK_PRIOR:
         case VK_NEXT:
-            if (v == oMonthView)
-                oMonthView->StepMonth(nKey == VK_PRIOR ? -1 : 1, true);
-            else if (nKey == VK_PRIOR)
-                v->GoPrev();
-            else
-                v->GoNext();
+            v->PageKey(nKey == VK_PRIOR ? -1 : 1);
             break;
         case VK_HOME:
             GoToday();
@@ -91,23 +86,20 @@ void TMirel::SwitchByKey(char cView) {
     if (v == target) return;
     // Every view moves to the selected day first, as the date picker does.
     v->SetDate(v->dDateSelected);
-    if (target == oDayView)
-        SetDayView();
-    else if (target == oWeekView)
-        SetWeekView();
-    else
-        SetMonthView();
+    target->MakeCurrent();
 }
 
 void TMirel::GoToday() {
     TMirel* v = oView;
     v->SetDate(Now().dDay);
-    if (v == oMonthView)
-        SetMonthView();
-    else if (v == oWeekView)
-        SetWeekView();
+    v->MakeCurrent();
+}
+
+void TMirel::PageKey(int nDirection) {
+    if (nDirection < 0)
+        GoPrev();
     else
-        SetDayView();
+        GoNext();
 }
 
 bool TMirel::OpenSelected() {
@@ -124,34 +116,21 @@ bool TMirel::OpenSelected() {
         v->bOnOpen(y, x, v, sel->dStart, sel->dEnd, sel->nStart, sel->nEnd);
         return true;
     }
-    if (v == c->oMonthView) {
-        c->SetDayView();  // Enter on a day opens it, as a double click does
-        return true;
-    }
-    if (v->aSelectedRow.empty() || !v->bOnOpen) return false;
-    const TCell first = v->aSelectedRow.front();
-    const Date d = v->GetFirstDateWeek() + first[1] - 1;
-    const TBox box = v->GetCoorFromPos(first[0], first[1]);
-    v->bOnOpen(int(box[0]) + 1, int(box[1]) + 1, v, d, d, v->GetTimeFromRow(first[0]),
-               v->GetTimeFromRow(v->aSelectedRow.back()[0] + 1));
+    return v->OpenRange();
+}
+
+bool TMirel::OpenRange() {
+    if (aSelectedRow.empty() || !bOnOpen) return false;
+    const TCell first = aSelectedRow.front();
+    const Date d = GetFirstDateWeek() + first[1] - 1;
+    const TBox box = GetCoorFromPos(first[0], first[1]);
+    bOnOpen(int(box.top) + 1, int(box.left) + 1, this, d, d, GetTimeFromRow(first[0]),
+            GetTimeFromRow(aSelectedRow.back()[0] + 1));
     return true;
 }
 
 void TMirel::MoveSelection(int nKey) {
     TMirel* c = oMirel;
-    if (this == c->oMonthView) {
-        const int step = nKey == VK_LEFT ? -1 : nKey == VK_RIGHT ? 1 : nKey == VK_UP ? -7 : 7;
-        const Date d = dDateSelected + step;
-        const bool sameMonth = d.month() == dDate.month() && d.year() == dDate.year();
-        SetDate(d);
-        if (sameMonth) {
-            // Still this month: only the selected cell moves.
-            if (bSelected) bSelected(0, 0, this, d, d, 0, 0);
-            return;
-        }
-        c->SetMonthView();
-        return;
-    }
     // Day and week views: the selected slot, one row or one day at a time.
     const int col = std::clamp(dDateSelected - GetFirstDateWeek() + 1, 1, nDays);
     int row = 0;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "calendar/fit.h"
 #include "calendar/mirel.h"
+#include "calendar/overlap_layout.h"
 
 void TMirel::BuildDates() {
     const double gw = GridWidth();
@@ -42,21 +42,25 @@ void TMirel::BuildDates() {
                     return std::pair(a->nStart, a->nIdx) < std::pair(b->nStart, b->nIdx);
                 });
 
+    // Each day: its vertical places and groups; the view then spreads them.
+    VerifyPos();
     for (auto& [day, daySlots] : hDays) {
-        TCalInfoRef prev;
-        for (auto& [slot, items] : daySlots) {
-            for (const auto& item : items) {
-                if (!prev) {
-                    const TPoint s = GetCoorFromTime(item->nStart, item->dStart);
-                    const auto [top, height] = ItemSpan(*item);
-                    item->BuildDates(top, s[1], w + (item->dStart == dLast ? q : 0), height);
-                    item->nFlags = 0;
-                    VerifyPos();
-                } else {
-                    VerifyPos(item, prev);
-                }
-                prev = item;
+        std::vector<TCalInfoRef> items;
+        std::vector<TDayItem> spans;
+        for (auto& [slot, slotItems] : daySlots) {
+            for (const auto& item : slotItems) {
+                const auto [top, height] = ItemSpan(*item);
+                items.push_back(item);
+                spans.push_back({slot, top, height});
             }
+        }
+        if (items.empty()) continue;
+        const Date d = items.front()->dStart;
+        const double x = GetCoorFromTime(items.front()->nStart, d)[1];
+        const std::vector<TOverlapPlace> places = GroupDay(spans, x, w, d == dLast ? q : 0);
+        for (size_t i = 0; i < items.size(); ++i) {
+            items[i]->Place(places[i].aBox);
+            items[i]->nFlags = places[i].nFlags;
         }
     }
     Resize(0, nWidth(), nHeight());
@@ -100,116 +104,58 @@ void TMirel::VerifyPos() {
 }
 
 void TMirel::VerifyPos(const TCalInfoRef& oItem, const TCalInfoRef& oPrev) {
-    const double w = ColumnWidth();
-    // A bottom of 0 is a real place once the grid is scrolled: "none" is kept apart.
-    if (!nGroupBottom_) nGroupBottom_ = oPrev->nBottom();
-    double& B = *nGroupBottom_;
+    TGroupRun run{nGroupBottom_};
     const double x = GetCoorFromTime(oItem->nStart, oItem->dStart)[1];
     const auto [top, h] = ItemSpan(*oItem);
-    if (top < B) {
-        if (top < oPrev->nBottom()) {
-            // A box of no width would divide by zero; it counts as one pixel.
-            const double prevWidth = std::max(1.0, oPrev->nRight() - oPrev->nLeft());
-            const double k = std::trunc(w / prevWidth) + 1;
-            oItem->BuildDates(top, x + (w / k) * (k - 1), w / k, h);
-            oItem->nFlags = 8;
-        } else {
-            oItem->BuildDates(top, oPrev->nLeft() + 1, oPrev->nRight() - oPrev->nLeft(), h);
-            oItem->nFlags = 4;
-        }
-        B = std::max(B, oItem->nBottom());
-    } else {
-        oItem->BuildDates(top, x, w, h);
-        B = oItem->nBottom();
-        oItem->nFlags = 0;
-    }
+    const TOverlapPlace place = PlaceAfter(run, oPrev->aCoords, top, h, x, ColumnWidth());
+    oItem->Place(place.aBox);
+    oItem->nFlags = place.nFlags;
+    nGroupBottom_ = run.nBottom;
 }
 
-int TMirel::CheckChildren(const TCalInfoRef& oItem) {
-    int n = 1;
-    int t = oItem->nStart;
-    size_t first = 1;  // the leader is the first entry of its slot
-    bool goOn = true;
-    auto day = hDays.find(DayKey(oItem->dStart));
-    if (day == hDays.end()) return n;
-    while (goOn) {
-        auto slot = day->second.find(GetSlotKey(t));
-        if (slot != day->second.end()) {
-            const auto& items = slot->second;
-            for (size_t i = first; i < items.size(); ++i) {
-                if (items[i]->nFlags & 8)
-                    ++n;
-                else if (items[i]->nFlags == 0)
-                    goOn = false;
-            }
+namespace {
+// A laid-out day of the index as the spreading sees it, in walk order.
+std::vector<TCalInfoRef> DayItems(const TSlotMap& daySlots, std::vector<TSpreadItem>* spread) {
+    std::vector<TCalInfoRef> items;
+    for (const auto& [slot, slotItems] : daySlots) {
+        for (const auto& item : slotItems) {
+            items.push_back(item);
+            if (spread) spread->push_back({slot, item->nFlags, item->aCoords});
         }
-        t = NextInterval(t);
-        first = 0;
-        goOn = goOn && t > 0;
     }
-    return n;
+    return items;
+}
+}  // namespace
+
+int TMirel::CheckChildren(const TCalInfoRef& oItem) {
+    auto day = hDays.find(DayKey(oItem->dStart));
+    if (day == hDays.end()) return 1;
+    std::vector<TSpreadItem> spread;
+    const std::vector<TCalInfoRef> items = DayItems(day->second, &spread);
+    const auto at = std::find(items.begin(), items.end(), oItem);
+    if (at == items.end()) return 1;
+    return CountColumns(spread, size_t(at - items.begin()));
 }
 
 void TMirel::SpreadCalInfo() {
     const double cw = ColumnWidth();
     std::erase_if(aMore, [](const TMoreMark& m) { return !m.lBand; });
     for (auto& [day, daySlots] : hDays) {
-        for (auto& [slot, items] : daySlots) {
-            for (const auto& leader : items) {
-                if (leader->nFlags != 0) continue;
-                // A crowded group shows the boxes that are still readable and
-                // a "+N" mark for the rest.
-                const TColumnFit fit = FitColumns(CheckChildren(leader), cw);
-                const double w = fit.nWidth;
-                const double x = GetCoorFromTime(leader->nStart, leader->dStart)[1];
-                leader->Move({}, x - 1, x - 1 + w);
-                leader->lFolded = false;
-                double prevLeft = leader->nLeft();
-                double prevRight = leader->nRight();
-                int prevColumn = 0;
-                std::vector<TCalInfoRef> folded;
-                // The walk could go on to midnight, but the items after the
-                // next leader are placed again, and last, by that leader's
-                // own walk; stopping there gives the same boxes.
-                bool past = false;  // the leader itself has been passed
-                for (int t = leader->nStart;;) {
-                    auto s = daySlots.find(GetSlotKey(t));
-                    bool nextLeader = false;
-                    if (s != daySlots.end()) {
-                        for (const auto& e : s->second) {
-                            if (!past) {
-                                if (e == leader) past = true;
-                                continue;
-                            }
-                            if (e->nFlags & 8) {
-                                e->Move({}, prevRight, prevRight + w);
-                                ++prevColumn;
-                            } else if (e->nFlags & 4) {
-                                e->Move({}, prevLeft, prevLeft + w);
-                            } else {
-                                nextLeader = true;
-                                break;
-                            }
-                            e->lFolded = prevColumn >= fit.nShown;
-                            if (e->lFolded) folded.push_back(e);
-                            prevLeft = e->nLeft();
-                            prevRight = e->nRight();
-                        }
-                    }
-                    past = true;
-                    if (nextLeader) break;
-                    t = NextInterval(t);
-                    if (t <= 0) break;
-                }
-                if (!folded.empty()) {
-                    const double top = leader->nTop();
-                    aMore.push_back(
-                        {{top, x - 1 + fit.nShown * w,
-                          top + std::min(double(nRowHeight), leader->nBottom() - top), x - 2 + cw},
-                         std::move(folded),
-                         false});
-                }
-            }
+        std::vector<TSpreadItem> spread;
+        const std::vector<TCalInfoRef> items = DayItems(daySlots, &spread);
+        if (items.empty()) continue;
+        const double x = GetCoorFromTime(items.front()->nStart, items.front()->dStart)[1];
+        const TSpreadDay placed = SpreadDay(spread, x, cw, nRowHeight);
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (!placed.aSpread[i]) continue;
+            const TBox& b = placed.aBoxes[i];
+            items[i]->Move({}, TLeft(b.left), TRight(b.right));
+            items[i]->lFolded = placed.aFolded[i];
+        }
+        for (const TOverlapMark& mark : placed.aMarks) {
+            TMoreMark m{mark.aBox, {}, false};
+            for (size_t i : mark.aItems) m.aItems.push_back(items[i]);
+            aMore.push_back(std::move(m));
         }
     }
 }

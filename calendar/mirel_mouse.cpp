@@ -61,53 +61,8 @@ void TMirel::MouseLeave() {
 }
 
 void TMirel::RButtonUp(int nRow, int nCol, int nKeyFlags) {
-    if (!oView || oView == this) return;
-    TMirel* v = oView;
-    if (v == oMonthView) {
-        v->RButtonUp(nRow, nCol, nKeyFlags);
-        return;
-    }
-    if (!v->bRSelected) return;
-    // What lies under the pointer now decides. Without a selected item there
-    // or a selected range there, the request carries no dates and no times:
-    // the owner then offers nothing about an appointment.
-    const THit hit = v->HitTest(nRow, nCol);
-    Date dFrom, dTo;
-    int tStart = 0, tEnd = 0;
-    // An appointment under the pointer that is not selected becomes the
-    // selection, so that the menu is about it.
-    const bool onItem = hit.nKind == 3 || hit.nKind == 4;
-    if (onItem && oCalInfo && oCalInfo != oCalInfoSelected) {
-        SelectCalInfo();
-        v->ClearRange();
-    }
-    // Beside the bars of the band: a new whole-day appointment on that day.
-    if (hit.nKind == 4 && !oCalInfo) {
-        UnSelectCalInfo();
-        v->ClearRange();
-        const Date d = v->GetFirstDateWeek() + hit.nValue - 1;
-        v->bRSelected(nRow, nCol, v, d, d, 0, 2400);
-        Refresh();
-        return;
-    }
-    if (oCalInfoSelected) {
-        // An item that has left the store (deleted, reloaded) is never offered.
-        auto it = hCalInfo.find(oCalInfoSelected->nID);
-        const bool stored = it != hCalInfo.end() && it->second == oCalInfoSelected;
-        if (stored && onItem && oCalInfo == oCalInfoSelected) {
-            dFrom = oCalInfoSelected->dStart;
-            dTo = oCalInfoSelected->dEnd;
-            tStart = oCalInfoSelected->nStart;
-            tEnd = oCalInfoSelected->nEnd;
-        }
-    } else if (v->RangeUnder(hit)) {
-        const int col = v->aSelectedRow.front()[1];
-        dFrom = dTo = v->GetFirstDateWeek() + col - 1;
-        tStart = v->GetTimeFromRow(v->aSelectedRow.front()[0]);
-        tEnd = v->GetTimeFromRow(v->aSelectedRow.back()[0] + 1);
-    }
-    v->bRSelected(nRow, nCol, v, dFrom, dTo, tStart, tEnd);
-    Refresh();
+    // On the control: the current view's; a view of its own has nothing here.
+    if (IsControl() && oView && oView != this) oView->RButtonUp(nRow, nCol, nKeyFlags);
 }
 
 // ------------------------------------------------ day and week views

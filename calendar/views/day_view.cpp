@@ -19,6 +19,18 @@ Date TDayView::GoPrevDay() {
     return dDateSelected = dDateSelected - 1;
 }
 
+void TDayView::StepView(int nDirection, TMirel* oCaller) {
+    const Date d = nDirection > 0 ? GoNextDay() : GoPrevDay();
+    SetDate(d);
+    const auto& callback = nDirection > 0 ? oCaller->bOnNext : oCaller->bOnPrev;
+    if (callback) callback(oCaller, d);
+    oMirel->SetDayView();
+}
+
+void TDayView::MakeCurrent() {
+    oMirel->SetDayView();
+}
+
 void TDayView::SetDate(std::optional<Date> d) {
     dDateSelected = d.value_or(Date());
     oMirel->oMonthView->SetDate(d);
@@ -44,7 +56,7 @@ void TDayView::Paint(TDC& hDC) {
     // Over the lines, but short of the line under each cell.
     for (const TCell& cell : SelectedCells(*this)) {
         const TBox r = GetCoorFromPos(cell[0], cell[1]);
-        hDC.GradientFill(int(r[0]), int(r[1]), int(r[2]), int(r[3]), aGradCellSelected);
+        hDC.GradientFill(int(r.top), int(r.left), int(r.bottom), int(r.right), aGradCellSelected);
     }
     PaintCalInfo(hDC);
     PaintNowLine(hDC);

@@ -16,4 +16,9 @@ public:
 
     void Paint(TDC& hDC) override;
     void PaintHeader(TDC& hDC);
+
+protected:
+    // A day on / back: bOnNext / bOnPrev, then the day view again.
+    void StepView(int nDirection, TMirel* oCaller) override;
+    void MakeCurrent() override;
 };

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "calendar/mirel_window.h"
+#include "calendar/month_layout.h"
 #include "calendar/names.h"
 #include "calendar/views/day_view.h"
 #include "calendar/views/week_view.h"
@@ -18,9 +19,6 @@ constexpr int WHEEL_DELTA_MONTH = WHEEL_DELTA;
 constexpr int kFirstWorkingHour = 8;
 constexpr int kStartDistance = 4;  // pixels the pointer moves before a press becomes a drag
 const int kDropColor = RGB(235, 137, 0);
-// Below these a cell lists subjects in lines: boxes would show two at most.
-constexpr double kCompactWidth = 80;
-constexpr double kCompactHeight = 86;
 }  // namespace
 
 std::pair<int, int> NewAppointmentTimes(Date dDay, const TNow& now) {
@@ -101,7 +99,7 @@ double TMonthView::RowHeight() const {
     return std::trunc((GridHeight() - nTopMargin) / std::max(1, nWks));
 }
 
-TBox TMonthView::GetCoorFromPos(int nRow, int nCol) const {
+TCellRect TMonthView::GetCoorFromPos(int nRow, int nCol) const {
     const double gw = GridWidth();
     const double cw = CellWidth();
     const double body = GridHeight() - nTopMargin;
@@ -180,40 +178,33 @@ void TMonthView::Resize(int, int, int) {
 }
 
 bool TMonthView::Compact() const {
-    return CellWidth() < kCompactWidth || RowHeight() - 2 < kCompactHeight;
+    return IsCompactCell(CellWidth(), RowHeight());
 }
 
 void TMonthView::PlaceItems(bool lFirstPlace) {
     hHidden_.clear();
     // Boxes of nInfoHeight one under the other; small cells take lines of
     // the font's height instead, so that they still list a few subjects.
-    const bool compact = Compact();
-    const double line = compact ? (oFont ? oFont->LineHeight() : 13) + 3 : nInfoHeight;
-    const double step = compact ? line + 1 : nDNameHeight + 2;
-    const double inset = compact ? 2 : 10;
-    const double first = compact ? nDNameHeight - 1 : nDNameHeight;
+    const TCellLines lines =
+        CellLines(Compact(), oFont ? oFont->LineHeight() : 13, nDNameHeight, nInfoHeight);
     for (auto& [day, daySlots] : hDays) {
         for (auto& [slot, items] : daySlots) {
             if (items.empty()) continue;
             const TCell pos = GetPosFromDate(items.front()->dStart);
-            const TBox cell = GetCoorFromPos(pos[0], pos[1]);  // {top, left, width, height}
-            double o = first;
-            for (const auto& item : items) {
-                const double top = cell[0] + o + 2;
-                const double left = cell[1] + inset;
-                const double width = cell[2] - 2 * inset;
+            const TCellPlaces places =
+                PlaceInCell(GetCoorFromPos(pos[0], pos[1]), items.size(), lines);
+            if (places.nHidden > 0) hHidden_[day] += places.nHidden;
+            for (size_t i = 0; i < items.size(); ++i) {
+                TCalInfo& item = *items[i];
+                const TCellRect& r = places.aPlaces[i];
                 if (lFirstPlace)
-                    item->BuildDates(top, left, width, line);
+                    item.BuildDates(r.top, r.left, r.width, r.height);
                 else
-                    item->Move(top, left, left + width, top + line);
-                // Hidden only when this box itself runs past the cell's foot.
-                const bool fits = o + 2 + line <= cell[3];
-                o += step;
-                if (!fits) ++hHidden_[day];
-                if (!fits)
-                    item->Hide();
-                else if (!lFirstPlace && !item->lVisible)
-                    item->Show();
+                    item.Move(TTop(r.top), TLeft(r.left), TRight(r.Right()), TBottom(r.Bottom()));
+                if (!places.aShown[i])
+                    item.Hide();
+                else if (!lFirstPlace && !item.lVisible)
+                    item.Show();
                 if (!lFirstPlace) Refresh();
             }
         }
@@ -238,29 +229,17 @@ std::string TMonthView::CellLabel(int nWeekRow, int nColumn) const {
 
 std::string TMonthView::MoreText(int nWeekRow, int nColumn) const {
     const int hidden = HiddenCount(GetDateFromPos(nWeekRow, nColumn));
-    if (hidden == 0) return {};
-    const std::string count = "+" + std::to_string(hidden);
-    if (!oFontHeader) return count;
-    const TBox cell = GetCoorFromPos(nWeekRow, nColumn);
-    const int room = int(cell[2]) - oFontHeader->TextWidth(CellLabel(nWeekRow, nColumn)) - 12;
-    const std::string words = count + " more";
-    return oFontHeader->TextWidth(words) <= room ? words : count;
+    if (hidden == 0 || !oFontHeader) return MoreLabel(hidden, 0, {});
+    const TCellRect cell = GetCoorFromPos(nWeekRow, nColumn);
+    const int room = int(cell.width) - oFontHeader->TextWidth(CellLabel(nWeekRow, nColumn)) - 12;
+    return MoreLabel(hidden, room, [&](const std::string& s) { return oFontHeader->TextWidth(s); });
 }
 
 TBox TMonthView::MoreBox(int nWeekRow, int nColumn) const {
-    const TBox cell = GetCoorFromPos(nWeekRow, nColumn);  // {top, left, width, height}
-    const double right = cell[1] + cell[2] - 2;
     const std::string text = MoreText(nWeekRow, nColumn);
-    const double width =
-        std::max(20, oFontHeader && !text.empty() ? oFontHeader->TextWidth(text) + 4 : 0);
-    return {cell[0], std::max(cell[1], right - width), cell[0] + nDNameHeight - 1, right};
+    const double width = oFontHeader && !text.empty() ? oFontHeader->TextWidth(text) + 4 : 0;
+    return MoreLabelBox(GetCoorFromPos(nWeekRow, nColumn), width, nDNameHeight);
 }
-
-namespace {
-bool Inside(const TBox& b, int nRow, int nCol) {
-    return b[0] <= nRow && nRow <= b[2] && b[1] <= nCol && nCol <= b[3];
-}
-}  // namespace
 
 TCalInfoRef TMonthView::ItemAt(int nRow, int nCol) const {
     const TCell p = GetPosition(nRow, nCol);
@@ -269,9 +248,7 @@ TCalInfoRef TMonthView::ItemAt(int nRow, int nCol) const {
     if (day == hDays.end()) return nullptr;
     for (const auto& [slot, items] : day->second)
         for (const auto& item : items)
-            if (item->lVisible && item->nTop() < nRow && nRow < item->nBottom() &&
-                item->nLeft() < nCol && nCol < item->nRight())
-                return item;
+            if (item->lVisible && item->aCoords.HoldsStrictly(nRow, nCol)) return item;
     return nullptr;
 }
 
@@ -339,6 +316,28 @@ void TMonthView::RButtonUp(int nRow, int nCol, int) {
     Refresh();
 }
 
+void TMonthView::MakeCurrent() {
+    oMirel->SetMonthView();
+}
+
+bool TMonthView::OpenRange() {
+    oMirel->SetDayView();
+    return true;
+}
+
+void TMonthView::MoveSelection(int nKey) {
+    const int step = nKey == VK_LEFT ? -1 : nKey == VK_RIGHT ? 1 : nKey == VK_UP ? -7 : 7;
+    const Date d = dDateSelected + step;
+    const bool sameMonth = d.month() == dDate.month() && d.year() == dDate.year();
+    SetDate(d);
+    if (sameMonth) {
+        // Still this month: only the selected cell moves.
+        if (bSelected) bSelected(0, 0, this, d, d, 0, 0);
+        return;
+    }
+    oMirel->SetMonthView();
+}
+
 void TMonthView::CheckScroll() {
     SetScrollBar(0, 0, 0, 0);
     lSBVisible = false;
@@ -369,15 +368,14 @@ void TMonthView::LButtonDown(int nRow, int nCol, int) {
     aMorePressed_ = {0, 0};
     if (aDateSelected[0] > 0 && aDateSelected[1] > 0 &&
         HiddenCount(GetDateFromPos(aDateSelected[0], aDateSelected[1])) > 0 &&
-        Inside(MoreBox(aDateSelected[0], aDateSelected[1]), nRow, nCol))
+        MoreBox(aDateSelected[0], aDateSelected[1]).Holds(nRow, nCol))
         aMorePressed_ = aDateSelected;
     auto day = hDays.find(DayKey(GetDateFromPos(aDateSelected[0], aDateSelected[1])));
     bool onBox = false;
     if (day != hDays.end()) {
         for (auto& [slot, items] : day->second) {
             for (const auto& item : items) {
-                if (item->nTop() < nRow && nRow < item->nBottom() && item->nLeft() < nCol &&
-                    nCol < item->nRight()) {
+                if (item->aCoords.HoldsStrictly(nRow, nCol)) {
                     item->lSelected = true;
                     oMirel->oCalInfo = item;
                     onBox = true;
@@ -433,9 +431,9 @@ void TMonthView::PaintDragCell(TDC& hDC) {
     if (!d.lMoving || d.lCancelled || !d.lInside) return;
     const TCell p = GetPosFromDate(d.dDay);
     if (p[0] == 0) return;
-    const TBox cell = GetCoorFromPos(p[0], p[1]);
-    const int top = int(cell[0]), left = int(cell[1]);
-    const int bottom = int(cell[0] + cell[3]) - 1, right = int(cell[1] + cell[2]) - 1;
+    const TCellRect cell = GetCoorFromPos(p[0], p[1]);
+    const int top = int(cell.top), left = int(cell.left);
+    const int bottom = int(cell.Bottom()) - 1, right = int(cell.Right()) - 1;
     hDC.FrameBox(top, left, bottom, right, kDropColor);
     hDC.FrameBox(top + 1, left + 1, bottom - 1, right - 1, kDropColor);
 }
@@ -463,7 +461,7 @@ void TMonthView::LButtonUp(int nRow, int nCol, int) {
     const int b = lOverPrev ? 1 : lOverNext ? 2 : 0;
     const TCell more = std::exchange(aMorePressed_, TCell{0, 0});
     if (more[0] > 0 && GetPosition(nRow, nCol) == more &&
-        Inside(MoreBox(more[0], more[1]), nRow, nCol)) {
+        MoreBox(more[0], more[1]).Holds(nRow, nCol)) {
         // "+N": the day with all its appointments.
         dDateSelected = GetDateFromPos(more[0], more[1]);
         if (bSelected) bSelected(nRow, nCol, this, dDateSelected, dDateSelected, 0, 0);
@@ -505,7 +503,7 @@ void TMonthView::LDblClick(int nRow, int nCol, int nKeyFlags) {
     // Beside the boxes of a day: a new appointment on it. The day's strip
     // (its number) opens the day.
     const TCell p = GetPosition(nRow, nCol);
-    if (p[0] > 0 && p[1] > 0 && bOnOpen && nRow >= GetCoorFromPos(p[0], p[1])[0] + nDNameHeight) {
+    if (p[0] > 0 && p[1] > 0 && bOnOpen && nRow >= GetCoorFromPos(p[0], p[1]).top + nDNameHeight) {
         const Date d = GetDateFromPos(p[0], p[1]);
         const auto [from, to] = NewAppointmentTimes(d, Now());
         oMirel->UnSelectCalInfo();
@@ -536,9 +534,9 @@ void TMonthView::Paint(TDC& hDC) {
     if (lLeftLabel) {
         const TFontRef oldFont = hDC.SelectFont(oFontLabel);
         for (int r = 1; r <= nWks && r <= int(aLabelText.size()); ++r) {
-            const TBox cell = GetCoorFromPos(r, 1);
-            const int top = int(cell[0]) + nDNameHeight;
-            const int bottom = int(cell[0] + cell[3]);
+            const TCellRect cell = GetCoorFromPos(r, 1);
+            const int top = int(cell.top) + nDNameHeight;
+            const int bottom = int(cell.Bottom());
             const int l = nLeftMargin;
             const int rr = nLeftMargin + nLeftLabelWidth;
             hDC.GradientFill(top, l, bottom, rr, aGradCellSelected);
@@ -572,8 +570,8 @@ void TMonthView::Paint(TDC& hDC) {
     PaintDragCell(hDC);
 }
 
-void TMonthView::PaintCell(TDC& hDC, int nRow, int nCol, const TBox& a) {
-    const int top = int(a[0]), left = int(a[1]), width = int(a[2]), height = int(a[3]);
+void TMonthView::PaintCell(TDC& hDC, int nRow, int nCol, const TCellRect& a) {
+    const int top = int(a.top), left = int(a.left), width = int(a.width), height = int(a.height);
     const TRect body{top + nDNameHeight, left, top + height, left + width};
     const TRect strip{top, left, top + nDNameHeight - 1, left + width};
     const Date d = GetDateFromPos(nRow, nCol);
@@ -594,9 +592,9 @@ void TMonthView::PaintCell(TDC& hDC, int nRow, int nCol, const TBox& a) {
     hDC.DrawTextTransparent(CellLabel(nRow, nCol), strip, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
     if (const std::string moreText = MoreText(nRow, nCol); !moreText.empty()) {
         const TBox more = MoreBox(nRow, nCol);
-        hDC.DrawTextTransparent(moreText,
-                                TRect{int(more[0]), int(more[1]), int(more[2]), int(more[3])},
-                                DT_SINGLELINE | DT_VCENTER | DT_RIGHT);
+        hDC.DrawTextTransparent(
+            moreText, TRect{int(more.top), int(more.left), int(more.bottom), int(more.right)},
+            DT_SINGLELINE | DT_VCENTER | DT_RIGHT);
     }
     hDC.SelectFont(oldFont);
 }
@@ -604,9 +602,9 @@ void TMonthView::PaintCell(TDC& hDC, int nRow, int nCol, const TBox& a) {
 void TMonthView::PaintHeader(TDC& hDC) {
     const Date first = GetFirstDateWeek(dDate);
     for (int i = 0; i < 7; ++i) {
-        const TBox cell = GetCoorFromPos(1, i + 1);
-        const int left = int(cell[1]);
-        const int width = int(cell[2]);
+        const TCellRect cell = GetCoorFromPos(1, i + 1);
+        const int left = int(cell.left);
+        const int width = int(cell.width);
         std::string name = WeekdayName(first + i);
         if (width < 100) name = Short(name);
         const int oldColor = hDC.SetTextColor(nClrText);

@@ -22,8 +22,8 @@ public:
     void BuildDates() override;
     void Resize(int nSizeType, int nWidth, int nHeight) override;
 
-    // The month view's cell: {top, left, width, height} of week row nRow, column nCol.
-    TBox GetCoorFromPos(int nRow, int nCol) const override;
+    // The month view's cell of week row nRow, column nCol: by corner and size.
+    TCellRect GetCoorFromPos(int nRow, int nCol) const;
     // {week row, column} under the pointer (y, x); 0 outside the day cells.
     TCell GetPosition(int nRow, int nCol) const;
     TCell GetPosFromDate(Date dDate) const;
@@ -69,11 +69,25 @@ public:
     void SetInterval(std::optional<int>) override {}
 
     void Paint(TDC& hDC) override;
-    void PaintCell(TDC& hDC, int nRow, int nCol, const TBox& aCell);
+    void PaintCell(TDC& hDC, int nRow, int nCol, const TCellRect& aCell);
     void PaintHeader(TDC& hDC);
     void PaintCalInfo(TDC& hDC) override;
 
     int nInfoHeight = 20;
+
+protected:
+    // No scroll bar while it is current; its boxes are laid out once the
+    // owner has loaded the items.
+    void Entering() override { CheckScroll(); }
+    void Entered() override { BuildDates(); }
+    void MakeCurrent() override;
+    // A month back or on, keeping the day of the month.
+    void PageKey(int nDirection) override { StepMonth(nDirection, true); }
+    // Enter on a day opens it, as a double click does.
+    bool OpenRange() override;
+    // The selected day moves; across the month's end the month follows.
+    void MoveSelection(int nKey) override;
+    void NewDay() override { FollowToday(); }
 
 private:
     void PlaceItems(bool lFirstPlace);

@@ -75,6 +75,52 @@ void TTimeGridView::LDblClick(int nRow, int nCol, int) {
     bOnOpen(nRow, nCol, this, d, d, tStart, tEnd);
 }
 
+void TTimeGridView::RButtonUp(int nRow, int nCol, int) {
+    TMirel* c = oMirel;
+    TMirel* v = this;
+    if (!v->bRSelected) return;
+    // What lies under the pointer now decides. Without a selected item there
+    // or a selected range there, the request carries no dates and no times:
+    // the owner then offers nothing about an appointment.
+    const THit hit = v->HitTest(nRow, nCol);
+    Date dFrom, dTo;
+    int tStart = 0, tEnd = 0;
+    // An appointment under the pointer that is not selected becomes the
+    // selection, so that the menu is about it.
+    const bool onItem = hit.nKind == 3 || hit.nKind == 4;
+    if (onItem && c->oCalInfo && c->oCalInfo != c->oCalInfoSelected) {
+        c->SelectCalInfo();
+        v->ClearRange();
+    }
+    // Beside the bars of the band: a new whole-day appointment on that day.
+    if (hit.nKind == 4 && !c->oCalInfo) {
+        c->UnSelectCalInfo();
+        v->ClearRange();
+        const Date d = v->GetFirstDateWeek() + hit.nValue - 1;
+        v->bRSelected(nRow, nCol, v, d, d, 0, 2400);
+        Refresh();
+        return;
+    }
+    if (const TCalInfoRef sel = c->oCalInfoSelected) {
+        // An item that has left the store (deleted, reloaded) is never offered.
+        auto it = c->hCalInfo.find(sel->nID);
+        const bool stored = it != c->hCalInfo.end() && it->second == sel;
+        if (stored && onItem && c->oCalInfo == sel) {
+            dFrom = sel->dStart;
+            dTo = sel->dEnd;
+            tStart = sel->nStart;
+            tEnd = sel->nEnd;
+        }
+    } else if (v->RangeUnder(hit)) {
+        const int col = v->aSelectedRow.front()[1];
+        dFrom = dTo = v->GetFirstDateWeek() + col - 1;
+        tStart = v->GetTimeFromRow(v->aSelectedRow.front()[0]);
+        tEnd = v->GetTimeFromRow(v->aSelectedRow.back()[0] + 1);
+    }
+    v->bRSelected(nRow, nCol, v, dFrom, dTo, tStart, tEnd);
+    Refresh();
+}
+
 void TTimeGridView::MouseMove(int nRow, int nCol, int nKeyFlags) {
     MouseMoveView(nRow, nCol, nKeyFlags);
 }

@@ -12,6 +12,9 @@ public:
     void LButtonDown(int nRow, int nCol, int nKeyFlags) override;
     void LButtonUp(int nRow, int nCol, int nKeyFlags) override;
     void MouseMove(int nRow, int nCol, int nKeyFlags) override;
+    // The request for a context menu: about the appointment under the
+    // pointer, the selected range there, or a new whole day in the band.
+    void RButtonUp(int nRow, int nCol, int nKeyFlags) override;
     // On an appointment: bOnOpen for it; on an empty slot: bOnOpen for a new
     // appointment on the selected range under the pointer, or on that slot.
     void LDblClick(int nRow, int nCol, int nKeyFlags) override;

@@ -26,6 +26,18 @@ Date TWeekView::StepWeek(int nDays) {
     return dDateSelected;
 }
 
+void TWeekView::StepView(int nDirection, TMirel* oCaller) {
+    const Date d = nDirection > 0 ? GoNextWeek() : GoPrevWeek();
+    oMirel->oMonthView->SetDate(d);
+    const auto& callback = nDirection > 0 ? oCaller->bOnNext : oCaller->bOnPrev;
+    if (callback) callback(oCaller, d);
+    oMirel->SetWeekView();
+}
+
+void TWeekView::MakeCurrent() {
+    oMirel->SetWeekView();
+}
+
 void TWeekView::SetDate(std::optional<Date> d) {
     dDateSelected = d.value_or(Date());
     oMirel->oDayView->dDateSelected = dDateSelected;
@@ -67,7 +79,8 @@ void TWeekView::Paint(TDC& hDC) {
     // Whole cells, under the lines.
     for (const TCell& cell : SelectedCells(*this)) {
         const TBox r = GetCoorFromPos(cell[0], cell[1]);
-        hDC.GradientFill(int(r[0]), int(r[1]), int(r[2]) + 1, int(r[3]), aGradCellSelected);
+        hDC.GradientFill(int(r.top), int(r.left), int(r.bottom) + 1, int(r.right),
+                         aGradCellSelected);
     }
     const TFontRef oldFont = hDC.SelectFont(oFont);
     const int oldColor = hDC.SetTextColor(nClrText);

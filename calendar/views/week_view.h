@@ -19,6 +19,11 @@ public:
     void Paint(TDC& hDC) override;
     void PaintHeader(TDC& hDC);
 
+protected:
+    // A week on / back: bOnNext / bOnPrev, then the week view again.
+    void StepView(int nDirection, TMirel* oCaller) override;
+    void MakeCurrent() override;
+
 private:
     Date StepWeek(int nDays);
 };

@@ -160,8 +160,8 @@ TEST_F(Interaction, MonthBoxesDraggedToAnotherDayMoveThere) {
     EXPECT_EQ(updates(), 0);
     const Date to = v->GetPosFromDate(day + 1)[0] > 0 ? day + 1 : day - 1;
     const TCell p = v->GetPosFromDate(to);
-    const TBox cell = v->GetCoorFromPos(p[0], p[1]);
-    drag(on, QPoint(int(cell[1] + cell[2] / 2), int(cell[0] + cell[3]) - 6));
+    const TCellRect cell = v->GetCoorFromPos(p[0], p[1]);
+    drag(on, QPoint(int(cell.left + cell.width / 2), int(cell.top + cell.height) - 6));
     const auto stored = rows();
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0].idx, idx);
@@ -180,7 +180,7 @@ TEST_F(Interaction, ADoubleClickBesideTheMonthBoxesAddsOneOnThatDay) {
     mirel()->SetMonthView();
     TMonthView* v = mirel()->oMonthView;
     const TCell p = v->GetPosFromDate(day);
-    const TBox cell = v->GetCoorFromPos(p[0], p[1]);
+    const TCellRect cell = v->GetCoorFromPos(p[0], p[1]);
     {
         ModalScript script;
         script.dialogShows("", "", "OK", [](TDialog* dlg) {
@@ -188,7 +188,7 @@ TEST_F(Interaction, ADoubleClickBesideTheMonthBoxesAddsOneOnThatDay) {
             edit->setText("from the month");
             emit edit->textEdited("from the month");
         });
-        doubleClick(QPoint(int(cell[1] + cell[2] / 2), int(cell[0] + cell[3]) - 6));
+        doubleClick(QPoint(int(cell.left + cell.width / 2), int(cell.top + cell.height) - 6));
     }
     const auto stored = rows();
     ASSERT_EQ(stored.size(), 1u);

@@ -17,8 +17,8 @@ protected:
         for (int r = 1; r <= 6; ++r)
             for (int c = 1; c <= 7; ++c)
                 if (m->GetDateFromPos(r, c) == d) {
-                    const TBox b = m->GetCoorFromPos(r, c);  // top, left, width, height
-                    return QPoint(int(b[1] + b[2] / 2), int(b[0] + b[3]) - 6);
+                    const TCellRect b = m->GetCoorFromPos(r, c);  // top, left, width, height
+                    return QPoint(int(b.left + b.width / 2), int(b.top + b.height) - 6);
                 }
         ADD_FAILURE() << "no cell for " << d.toText();
         return {};

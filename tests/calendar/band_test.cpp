@@ -184,7 +184,7 @@ TEST_F(Band, MoreLanesThanLinesCountTheRestAndListThem) {
         menu->actions().back()->trigger();
         menu->close();
     });
-    cal.Click(int(mark.aBox[1] + mark.aBox[3]) / 2, int(mark.aBox[0] + mark.aBox[2]) / 2);
+    cal.Click(int(mark.aBox.left + mark.aBox.right) / 2, int(mark.aBox.top + mark.aBox.bottom) / 2);
     EXPECT_EQ(offered, (QStringList{"All day  Whole 2", "All day  Whole 3"}));
     EXPECT_EQ(cal.m->oCalInfoSelected, Find(4));
     ASSERT_EQ(opened.size(), 1u);
@@ -213,10 +213,10 @@ TEST_F(Band, ACrowdedHourShowsReadableBoxesAndCountsTheRest) {
         EXPECT_EQ(shown + int(mark.aItems.size()), 30);
         EXPECT_GT(shown, 0);
         // The mark shows, and a folded box is never what the pointer finds.
-        const int x = int(mark.aBox[1] + mark.aBox[3]) / 2,
-                  y = int(mark.aBox[0] + mark.aBox[2]) / 2;
+        const int x = int(mark.aBox.left + mark.aBox.right) / 2,
+                  y = int(mark.aBox.top + mark.aBox.bottom) / 2;
         const QImage img = cal.Shot();
-        EXPECT_EQ(Pixel(img, int(mark.aBox[1]), y), v->nColorGridToday);
+        EXPECT_EQ(Pixel(img, int(mark.aBox.left), y), v->nColorGridToday);
         EXPECT_EQ(v->ItemAt(y, x), nullptr);
         const TCalInfoRef wanted = mark.aItems.front();
         int menus = 0;

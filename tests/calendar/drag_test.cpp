@@ -96,12 +96,12 @@ TEST_F(Drag, OutlineFollowsThePointerAndEscapeCancels) {
     const QImage img = cal.Shot();
     const TBox cell = cal.week()->GetCoorFromPos(1, 5);
     const int y = int(cal.week()->GetCoorFromTime(430, kWed + 2)[0]);
-    EXPECT_EQ(Pixel(img, int(cell[1]) + 1, y), kOutline);
-    EXPECT_NE(Pixel(cal.Shot(), int(cell[1]) + 1, y + 3 * 24), kOutline);  // not past its end
+    EXPECT_EQ(Pixel(img, int(cell.left) + 1, y), kOutline);
+    EXPECT_NE(Pixel(cal.Shot(), int(cell.left) + 1, y + 3 * 24), kOutline);  // not past its end
 
     cal.Key(Qt::Key_Escape);
     EXPECT_FALSE(cal.m->IsDragging());
-    EXPECT_NE(Pixel(cal.Shot(), int(cell[1]) + 1, y), kOutline);
+    EXPECT_NE(Pixel(cal.Shot(), int(cell.left) + 1, y), kOutline);
     MoveTo(At(kWed + 3, 615));  // the button is still down: nothing follows it
     Release(At(kWed + 3, 615));
     EXPECT_TRUE(moves.empty());
@@ -117,7 +117,7 @@ TEST_F(Drag, ReleasedOutsideTheWindowChangesNothing) {
         Press(At(kWed, 215));
         MoveTo(out);
         const TBox cell = cal.week()->GetCoorFromPos(1, 3);
-        EXPECT_NE(Pixel(cal.Shot(), int(cell[1]) + 1, int(top) + 60), kOutline);
+        EXPECT_NE(Pixel(cal.Shot(), int(cell.left) + 1, int(top) + 60), kOutline);
         Release(out);
         EXPECT_TRUE(moves.empty());
         EXPECT_EQ(item->nStart, 200);

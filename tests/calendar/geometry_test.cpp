@@ -26,7 +26,7 @@ TEST(Geometry, GridWidthColumnsAndCells) {
     cal.ShowWeek(kWed, 8, 18);
     EXPECT_DOUBLE_EQ(cal.week()->GridWidth(), 703);
     const TBox last = cal.week()->GetCoorFromPos(2, 7);
-    EXPECT_EQ(last[3] - last[1] + 1, 103);
+    EXPECT_EQ(last.right - last.left + 1, 103);
     const TBox third = cal.week()->GetCoorFromPos(2, 3);
     EXPECT_EQ(third, (TBox{85, 251, 108, 350}));
     EXPECT_DOUBLE_EQ(cal.week()->GetCoorFromTime(900, kWed + 2)[1], 50 + 4 * 100 + 1);

@@ -78,8 +78,8 @@ TEST(NowLine, MidnightMovesTheMonthsTodayFrame) {
     *now = {eleventh + 1, 0};
     cal.m->ClockTick();
     EXPECT_EQ(cal.month()->aTodayPos, (TCell{3, 3}));
-    const TBox cell = cal.month()->GetCoorFromPos(3, 3);
-    EXPECT_EQ(Pixel(cal.Shot(), int(cell[1]) - 1, int(cell[0]) + 40), kOrange);
+    const TCellRect cell = cal.month()->GetCoorFromPos(3, 3);
+    EXPECT_EQ(Pixel(cal.Shot(), int(cell.left) - 1, int(cell.top) + 40), kOrange);
 }
 
 TEST(FirstScroll, ShowsTheMorningOrTheCurrentTime) {
@@ -145,8 +145,8 @@ struct MonthCells : ::testing::Test {
     int DarkPixels(const TBox& box) {
         const QImage img = cal.Shot();
         int n = 0;
-        for (int y = int(box[0]); y <= int(box[2]); ++y)
-            for (int x = int(box[1]); x <= int(box[3]); ++x) n += qRed(img.pixel(x, y)) < 100;
+        for (int y = int(box.top); y <= int(box.bottom); ++y)
+            for (int x = int(box.left); x <= int(box.right); ++x) n += qRed(img.pixel(x, y)) < 100;
         return n;
     }
 };
@@ -174,7 +174,7 @@ TEST_F(MonthCells, ClickOnPlusOpensTheDayAndItsSecondClickOpensNothing) {
     TMonthView* v = cal.month();
     const TCell at = v->GetPosFromDate(twelfth);
     const TBox more = v->MoreBox(at[0], at[1]);
-    const int x = int(more[3]) - 4, y = int(more[0] + more[2]) / 2;
+    const int x = int(more.right) - 4, y = int(more.top + more.bottom) / 2;
     cal.Click(x, y);
     EXPECT_EQ(cal.m->oView, cal.day());
     EXPECT_EQ(cal.day()->dDateSelected, twelfth);
@@ -189,7 +189,7 @@ TEST_F(MonthCells, TheSameSpotWithoutOverflowSelectsTheDay) {
     TMonthView* v = cal.month();
     const TCell at = v->GetPosFromDate(twelfth + 1);
     const TBox more = v->MoreBox(at[0], at[1]);
-    cal.Click(int(more[3]) - 4, int(more[0] + more[2]) / 2);
+    cal.Click(int(more.right) - 4, int(more.top + more.bottom) / 2);
     EXPECT_EQ(cal.m->oView, v);
     EXPECT_EQ(v->dDateSelected, twelfth + 1);
 }
@@ -255,16 +255,16 @@ TEST(DoubleClick, InTheMonthABoxOpensItsAppointmentTheCellANewOneAndTheStripItsD
     EXPECT_EQ(cal.m->oView, v);
 
     // Beside the boxes of Tuesday the 4th: a new appointment at 8:00, nothing selected.
-    const TBox cell = v->GetCoorFromPos(2, 2);
-    cal.Click(int(cell[1]) + 20, int(cell[0] + cell[3]) - 10);
-    cal.DoubleClick(int(cell[1]) + 20, int(cell[0] + cell[3]) - 10);
+    const TCellRect cell = v->GetCoorFromPos(2, 2);
+    cal.Click(int(cell.left) + 20, int(cell.top + cell.height) - 10);
+    cal.DoubleClick(int(cell.left) + 20, int(cell.top + cell.height) - 10);
     ASSERT_EQ(opened.size(), 2u);
     EXPECT_EQ(opened[1], (Opened{v, kWed - 1, kWed - 1, 800, 900}));
     EXPECT_EQ(cal.m->oCalInfoSelected, nullptr);
     EXPECT_EQ(cal.m->oView, v);
     // Its day number opens the day.
-    cal.Click(int(cell[1]) + 40, int(cell[0]) + 8);
-    cal.DoubleClick(int(cell[1]) + 40, int(cell[0]) + 8);
+    cal.Click(int(cell.left) + 40, int(cell.top) + 8);
+    cal.DoubleClick(int(cell.left) + 40, int(cell.top) + 8);
     EXPECT_EQ(opened.size(), 2u);
     EXPECT_EQ(cal.m->oView, cal.day());
     EXPECT_EQ(cal.day()->dDateSelected, kWed - 1);
@@ -402,8 +402,8 @@ TEST(Keys, InTheMonthEnterAndDeleteActOnTheClickedBox) {
     EXPECT_EQ(deleted, std::vector<int>{5});
     EXPECT_TRUE(cal.m->hCalInfo.empty());
     // Beside the boxes Enter opens the day.
-    const TBox cell = v->GetCoorFromPos(2, 2);
-    cal.Click(int(cell[1]) + 20, int(cell[0] + cell[3]) - 10);
+    const TCellRect cell = v->GetCoorFromPos(2, 2);
+    cal.Click(int(cell.left) + 20, int(cell.top + cell.height) - 10);
     cal.Key(Qt::Key_Return);
     EXPECT_EQ(opened.size(), 1u);
     EXPECT_EQ(cal.m->oView, cal.day());
@@ -441,11 +441,11 @@ TEST(MonthWheelAndMenu, RightClickOffersTheBoxOrANewAppointmentOnThatDay) {
     cal.Load(1300, 1345, kWed, "box", 5);
     v->BuildDates();
     const TCalInfoRef item = cal.m->hCalInfo.begin()->second;
-    const TBox cell = v->GetCoorFromPos(2, 2);
+    const TCellRect cell = v->GetCoorFromPos(2, 2);
     // Beside the boxes: a new appointment on that day, from 8:00, nothing selected.
-    const TCell at = v->GetPosition(int(cell[0] + cell[3]) - 10, int(cell[1]) + 20);
+    const TCell at = v->GetPosition(int(cell.top + cell.height) - 10, int(cell.left) + 20);
     const Date beside = v->GetDateFromPos(at[0], at[1]);
-    cal.Click(int(cell[1]) + 20, int(cell[0] + cell[3]) - 10, Qt::RightButton);
+    cal.Click(int(cell.left) + 20, int(cell.top + cell.height) - 10, Qt::RightButton);
     ASSERT_EQ(requested.size(), 1u);
     EXPECT_EQ(requested[0], (Opened{v, beside, beside, 800, 900}));
     EXPECT_EQ(cal.m->oCalInfoSelected, nullptr);

@@ -130,11 +130,11 @@ TEST(DayLayoutScrolled, OverlapGroupsDoNotDependOnTheScrollOffset) {
         cal.m->Reset();
         for (auto [s, e] : times) cal.Load(s, e, kWed);
         cal.week()->BuildDates();
-        std::vector<std::pair<int, std::array<double, 4>>> out;
+        std::vector<std::pair<int, TBox>> out;
         for (const auto& [id, item] : cal.m->hCalInfo) {
             auto box = item->aCoords;
-            box[0] += offset;
-            box[2] += offset;
+            box.top += offset;
+            box.bottom += offset;
             out.emplace_back(item->nFlags, box);
         }
         return out;
@@ -150,7 +150,7 @@ TEST_F(DayLayout, LoadOrderDoesNotChangeTheLayout) {
                                                  {1105, 1110}, {1400, 1500}};
     auto boxes = [&](std::vector<std::pair<int, int>> order) {
         auto items = Lay(order);
-        std::vector<std::tuple<int, int, std::array<double, 4>>> out;
+        std::vector<std::tuple<int, int, TBox>> out;
         for (auto& i : items) out.emplace_back(i->nStart, i->nFlags, i->aCoords);
         std::sort(out.begin(), out.end());
         return out;
@@ -163,8 +163,8 @@ TEST_F(DayLayout, LoadOrderDoesNotChangeTheLayout) {
 TEST_F(DayLayout, TheItemUnderAPointIsTheOneOfTheLaterSlot) {
     auto it = Lay({{900, 1100}, {930, 1000}});
     // Reshape by hand so that both boxes hold the point.
-    it[0]->Move({}, 50, 600);
-    it[1]->Move({}, 50, 600);
+    it[0]->Move({}, TLeft(50), TRight(600));
+    it[1]->Move({}, TLeft(50), TRight(600));
     const double y = it[1]->nTop() + 5;
     EXPECT_EQ(cal.day()->GetInfoFromCoors(y, 100, kWed), it[1]);
     EXPECT_EQ(cal.day()->GetInfoFromCoors(it[0]->nTop() + 5, 100, kWed), it[0]);
@@ -220,12 +220,12 @@ TEST(Store, MoveKeepsMissingEdgesAndRecomputesVisibility) {
     cal.Load(900, 1000, kWed);
     TCalInfo& i = *cal.m->hCalInfo.begin()->second;
     i.BuildDates(100, 60, 200, 30);
-    EXPECT_EQ(i.aCoords, (std::array<double, 4>{100, 59, 129, 259}));
-    i.Move({}, 10, 20);
-    EXPECT_EQ(i.aCoords, (std::array<double, 4>{100, 10, 129, 20}));
-    i.Move(30, {}, {}, 60);  // bottom on the top margin: hidden
+    EXPECT_EQ(i.aCoords, (TBox{100, 59, 129, 259}));
+    i.Move({}, TLeft(10), TRight(20));
+    EXPECT_EQ(i.aCoords, (TBox{100, 10, 129, 20}));
+    i.Move(TTop(30), {}, {}, TBottom(60));  // bottom on the top margin: hidden
     EXPECT_FALSE(i.lVisible);
-    i.Move(600, {}, {}, 700);  // top at the window height: hidden
+    i.Move(TTop(600), {}, {}, TBottom(700));  // top at the window height: hidden
     EXPECT_FALSE(i.lVisible);
     i.BuildDates(600, 60, -5, 30);  // laid out: always visible; no width
     EXPECT_TRUE(i.lVisible);
@@ -293,7 +293,7 @@ TEST_F(DayLayout, AnItemPressedByItselfBecomesTheCurrentItem) {
     cal.m.reset();
     EXPECT_EQ(items[0]->Mirel(), nullptr);
     items[0]->LButtonDown(0, 0);
-    items[0]->Move(1, 2, 3, 4);
+    items[0]->Move(TTop(1), TLeft(2), TRight(3), TBottom(4));
 }
 
 TEST_F(DayLayout, EmptyingTheWholeStoreFiresNothing) {

@@ -14,8 +14,8 @@ const Date kTwelfth = Date::fromYmd(2012, 9, 12);
 
 int DarkPixels(const QImage& img, const TBox& box) {
     int n = 0;
-    for (int y = int(box[0]) + 1; y < int(box[2]); ++y)
-        for (int x = int(box[1]) + 1; x < int(box[3]); ++x) n += qRed(img.pixel(x, y)) < 100;
+    for (int y = int(box.top) + 1; y < int(box.bottom); ++y)
+        for (int x = int(box.left) + 1; x < int(box.right); ++x) n += qRed(img.pixel(x, y)) < 100;
     return n;
 }
 
@@ -28,19 +28,19 @@ TEST(SmallMonthCells, ListSubjectsInLinesAndCountTheRest) {
     v->BuildDates();
     ASSERT_TRUE(v->Compact());
     const TCell at = v->GetPosFromDate(kTwelfth);
-    const TBox cell = v->GetCoorFromPos(at[0], at[1]);  // {top, left, width, height}
+    const TCellRect cell = v->GetCoorFromPos(at[0], at[1]);  // {top, left, width, height}
     int shown = 0;
     const QImage img = cal.Shot();
     for (const auto& [id, item] : cal.m->hCalInfo) {
         if (!item->lVisible) continue;
         ++shown;
         // Nearly the whole cell wide, one line high, with its subject in it.
-        EXPECT_GE(item->nRight() - item->nLeft(), cell[2] - 5);
+        EXPECT_GE(item->nRight() - item->nLeft(), cell.width - 5);
         EXPECT_LE(item->nBottom() - item->nTop(), 20);
         EXPECT_GT(DarkPixels(img, {item->nTop(), item->nLeft(), item->nBottom(), item->nRight()}),
                   15)
             << item->nIdx;
-        EXPECT_LE(item->nBottom(), cell[0] + cell[3]);
+        EXPECT_LE(item->nBottom(), cell.top + cell.height);
     }
     EXPECT_GE(shown, 2);  // boxes of 20 pixels would fit one
     EXPECT_EQ(v->HiddenCount(kTwelfth), 6 - shown);
@@ -105,8 +105,8 @@ struct MonthDrag : ::testing::Test {
     }
     QPoint CellOf(Date d) const {
         const TCell p = cal.month()->GetPosFromDate(d);
-        const TBox c = cal.month()->GetCoorFromPos(p[0], p[1]);
-        return QPoint(int(c[1] + c[2] / 2), int(c[0] + c[3]) - 8);
+        const TCellRect c = cal.month()->GetCoorFromPos(p[0], p[1]);
+        return QPoint(int(c.left + c.width / 2), int(c.top + c.height) - 8);
     }
     void Drag(QPoint to) {
         cal.Press(Box().x(), Box().y());
@@ -121,8 +121,8 @@ TEST_F(MonthDrag, ABoxDroppedOnAnotherDayMovesThereKeepingItsTimes) {
     EXPECT_TRUE(cal.m->IsDragging());
     // The day it would go to is framed.
     const TCell p = cal.month()->GetPosFromDate(to);
-    const TBox c = cal.month()->GetCoorFromPos(p[0], p[1]);
-    EXPECT_EQ(Pixel(cal.Shot(), int(c[1]) + 1, int(c[0] + c[3] / 2)), RGB(235, 137, 0));
+    const TCellRect c = cal.month()->GetCoorFromPos(p[0], p[1]);
+    EXPECT_EQ(Pixel(cal.Shot(), int(c.left) + 1, int(c.top + c.height / 2)), RGB(235, 137, 0));
     cal.Release(CellOf(to).x(), CellOf(to).y());
     EXPECT_EQ(moves, (std::vector<Moved>{{to, 930, 1045}}));
     EXPECT_EQ(item->dStart, to);

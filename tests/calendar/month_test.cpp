@@ -89,8 +89,8 @@ TEST(MonthGrid, PositionsOfPointsAndDates) {
     Cal cal(731, 504);  // grid 705 x 440: columns of 100 (the 7th 105), rows of 88
     TMonthView* v = cal.month();
     v->SetDate(Date::fromYmd(2012, 9, 6));
-    EXPECT_EQ(v->GetCoorFromPos(1, 1), (TBox{61, 23, 99, 86}));
-    EXPECT_EQ(v->GetCoorFromPos(5, 7), (TBox{61 + 4 * 88, 623, 104, 86}));
+    EXPECT_EQ(v->GetCoorFromPos(1, 1), (TCellRect{61, 23, 99, 86}));
+    EXPECT_EQ(v->GetCoorFromPos(5, 7), (TCellRect{61 + 4 * 88, 623, 104, 86}));
     EXPECT_EQ(v->GetPosition(100, 30), (TCell{1, 1}));
     EXPECT_EQ(v->GetPosition(100, 22), (TCell{1, 0}));  // the week label column
     EXPECT_EQ(v->GetPosition(60, 300), (TCell{0, 3}));
@@ -110,18 +110,18 @@ TEST(MonthGrid, ItemBoxesStackInTheirCellAndHideWhenTheyDoNotFit) {
     ASSERT_EQ(cal.month()->hDays.size(), 1u);
     const auto& items = cal.month()->hDays.begin()->second.begin()->second;
     ASSERT_EQ(items.size(), 4u);
-    const TBox cell = cal.month()->GetCoorFromPos(2, 4);
+    const TCellRect cell = cal.month()->GetCoorFromPos(2, 4);
     for (int k = 0; k < 4; ++k) {
         EXPECT_EQ(items[k]->nStart, 700 + k * 100);
-        EXPECT_DOUBLE_EQ(items[k]->nTop(), cell[0] + 22 * (k + 1));
-        EXPECT_DOUBLE_EQ(items[k]->nLeft(), cell[1] + 9);
-        EXPECT_DOUBLE_EQ(items[k]->nRight(), cell[1] + cell[2] - 11);
+        EXPECT_DOUBLE_EQ(items[k]->nTop(), cell.top + 22 * (k + 1));
+        EXPECT_DOUBLE_EQ(items[k]->nLeft(), cell.left + 9);
+        EXPECT_DOUBLE_EQ(items[k]->nRight(), cell.left + cell.width - 11);
         EXPECT_EQ(items[k]->lVisible, k < 3) << k;  // the third ends 1 pixel inside
     }
     cal.month()->Resize(0, 0, 0);  // one pixel wider each way, one taller
-    EXPECT_DOUBLE_EQ(items[0]->nLeft(), cell[1] + 10);
-    EXPECT_DOUBLE_EQ(items[0]->nBottom(), cell[0] + 22 + 20);
-    EXPECT_LE(items[2]->nBottom(), cell[0] + cell[3]);
+    EXPECT_DOUBLE_EQ(items[0]->nLeft(), cell.left + 10);
+    EXPECT_DOUBLE_EQ(items[0]->nBottom(), cell.top + 22 + 20);
+    EXPECT_LE(items[2]->nBottom(), cell.top + cell.height);
     EXPECT_TRUE(items[2]->lVisible);
     EXPECT_FALSE(items[3]->lVisible);
 }

@@ -73,7 +73,7 @@ TEST_F(DayPaint, ItemsAreNotchedGradientBoxesWithAnOutline) {
     cal.Load(900, 1000, kWed, "Dentist");
     cal.day()->BuildDates();
     const TCalInfoRef item = cal.m->hCalInfo.begin()->second;
-    ASSERT_EQ(item->aCoords, (std::array<double, 4>{396, 50, 444, 696}));
+    ASSERT_EQ(item->aCoords, (TBox{396, 50, 444, 696}));
     QImage img = cal.Shot();
     EXPECT_EQ(Pixel(img, 300, 396), kGrid);  // top edge
     EXPECT_EQ(Pixel(img, 696, 425), kGrid);  // right edge
@@ -278,15 +278,16 @@ struct MonthPaint : ::testing::Test {
 
 TEST_F(MonthPaint, CellsOfOtherMonthsSelectionLabelsAndLines) {
     const QImage img = cal.Shot();
-    const TBox aug27 = cal.month()->GetCoorFromPos(1, 1);
-    const TBox sep6 = cal.month()->GetCoorFromPos(2, 4);
-    const TBox sep12 = cal.month()->GetCoorFromPos(3, 3);
-    EXPECT_EQ(Pixel(img, int(aug27[1]) + 50, int(aug27[0]) + 60), kHeader);  // shaded
-    EXPECT_EQ(Pixel(img, int(sep6[1]) + 50, int(sep6[0]) + 60), kGrid2);     // selected
-    EXPECT_EQ(Pixel(img, int(sep12[1]) + 50, int(sep12[0]) + 60), kWhite);
-    EXPECT_EQ(Pixel(img, int(sep12[1]) + 90, int(sep12[0]) + 5), kHeader);  // day strip
-    EXPECT_GT(DarkPixels(img, int(aug27[1]), int(aug27[0]), int(aug27[1]) + 60, int(aug27[0]) + 19),
-              10);                                // "Aug 27"
+    const TCellRect aug27 = cal.month()->GetCoorFromPos(1, 1);
+    const TCellRect sep6 = cal.month()->GetCoorFromPos(2, 4);
+    const TCellRect sep12 = cal.month()->GetCoorFromPos(3, 3);
+    EXPECT_EQ(Pixel(img, int(aug27.left) + 50, int(aug27.top) + 60), kHeader);  // shaded
+    EXPECT_EQ(Pixel(img, int(sep6.left) + 50, int(sep6.top) + 60), kGrid2);     // selected
+    EXPECT_EQ(Pixel(img, int(sep12.left) + 50, int(sep12.top) + 60), kWhite);
+    EXPECT_EQ(Pixel(img, int(sep12.left) + 90, int(sep12.top) + 5), kHeader);  // day strip
+    EXPECT_GT(
+        DarkPixels(img, int(aug27.left), int(aug27.top), int(aug27.left) + 60, int(aug27.top) + 19),
+        10);                                      // "Aug 27"
     EXPECT_EQ(Pixel(img, 22 + 100, 200), kGrid);  // column separator
     EXPECT_EQ(Pixel(img, 22 + 100, 45), kGrid);   // also between the names
     EXPECT_EQ(Pixel(img, 400, 60 + 88), kGrid);   // week separator
@@ -308,8 +309,9 @@ TEST(MonthLabels, TextsLongerThanTheirLabelsStayInside) {
         cal.month()->SetDate(Date::fromYmd(2012, 9, 6));
         const QImage img = cal.Shot();
         for (int r = 1; r <= cal.month()->nWks; ++r) {
-            const TBox cell = cal.month()->GetCoorFromPos(r, 1);
-            const int top = int(cell[0]), labelTop = top + 20, bottom = int(cell[0] + cell[3]);
+            const TCellRect cell = cal.month()->GetCoorFromPos(r, 1);
+            const int top = int(cell.top), labelTop = top + 20,
+                      bottom = int(cell.top + cell.height);
             EXPECT_EQ(DarkPixels(img, 0, top - 1, 23, labelTop + 1), 0) << h << " row " << r;
             EXPECT_GT(DarkPixels(img, 3, labelTop + 1, 21, bottom - 1), 10) << h << " row " << r;
             // Its beginning is shown: text reaches down near the label's foot.
@@ -327,10 +329,10 @@ TEST_F(MonthPaint, TodaysCellIsFramedInOrange) {
     for (const TCell at : {pos, TCell{2, 1}, TCell{3, 7}, TCell{4, 4}}) {
         cal.month()->aTodayPos = at;
         const QImage img = cal.Shot();
-        const TBox cell = cal.month()->GetCoorFromPos(at[0], at[1]);
-        EXPECT_EQ(Pixel(img, int(cell[1]) - 1, int(cell[0]) + 40), kOrange)
+        const TCellRect cell = cal.month()->GetCoorFromPos(at[0], at[1]);
+        EXPECT_EQ(Pixel(img, int(cell.left) - 1, int(cell.top) + 40), kOrange)
             << at[0] << "," << at[1];
-        EXPECT_EQ(Pixel(img, int(cell[1]) + 95, int(cell[0])), RGB(255, 237, 121));
+        EXPECT_EQ(Pixel(img, int(cell.left) + 95, int(cell.top)), RGB(255, 237, 121));
     }
 }
 
@@ -341,9 +343,9 @@ TEST_F(MonthPaint, PlainItemBoxesAndNoneThatDoNotFit) {
     for (int i = 0; i < 4; ++i) cal.Load(900 + i * 100, 1000 + i * 100, d, "Meeting");
     cal.month()->BuildDates();
     const QImage img = cal.Shot();
-    const TBox cell = cal.month()->GetCoorFromPos(3, 3);
-    ASSERT_EQ(cell[3], 86);
-    const int top = int(cell[0]) + 22, left = int(cell[1]) + 9;
+    const TCellRect cell = cal.month()->GetCoorFromPos(3, 3);
+    ASSERT_EQ(cell.height, 86);
+    const int top = int(cell.top) + 22, left = int(cell.left) + 9;
     EXPECT_EQ(Pixel(img, left + 40, top), kGrid);
     EXPECT_EQ(Pixel(img, left, top + 10), kGrid);  // plain: the left edge is not set in
     EXPECT_NE(Pixel(img, left + 1, top + 10), kWhite);
