@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "db/server.h"
 #include "db/script_statements.h"
+#include "db/server.h"
 
 namespace brovan {
 

@@ -74,7 +74,6 @@ std::optional<std::string> singleTableOf(std::string_view entry);
 // lower case, without backquotes.
 std::optional<std::string> plainOrderColumn(std::string_view order);
 
-
 // A name between backquotes: reserved words and any other name work in every SQL mode.
 std::string quotedName(std::string_view name);
 

@@ -22,9 +22,9 @@ int main() {
     // [execute]
     // Each ? takes the next value, sent as it is: nothing to quote or escape.
     const std::string typed = "O'Brien \\ Co.";  // say, typed by a user
-    bool ok = srv->Execute("INSERT INTO visits (id, day, who, fee) VALUES (?, ?, ?, ?)",
-                           {1, brovan::Date::fromYmd(2024, 3, 1), typed,
-                            brovan::Number::fromText("12.50")});
+    bool ok = srv->Execute(
+        "INSERT INTO visits (id, day, who, fee) VALUES (?, ?, ?, ?)",
+        {1, brovan::Date::fromYmd(2024, 3, 1), typed, brovan::Number::fromText("12.50")});
     ok = ok && srv->InsertBound("visits", {"id", "who"}, {2, brovan::Value()});  // NULL
     // [execute]
 
