@@ -24,7 +24,13 @@ const unsigned long* Result::lengths() const {
 }
 
 void Result::lengths(char** row, unsigned n, unsigned long* out) const {
-    if (owned_ || !res_->data) {
+#ifdef EMBEDDED_LIBRARY
+    // The embedded server lays out its stored rows its own way: its lengths are the ones.
+    constexpr bool kOwnLayout = true;
+#else
+    constexpr bool kOwnLayout = false;
+#endif
+    if (kOwnLayout || owned_ || !res_->data) {
         const unsigned long* from = lengths();
         std::copy(from, from + n, out);
         return;

@@ -23,6 +23,7 @@ install(FILES
     ${PROJECT_SOURCE_DIR}/db/literals.h
     ${PROJECT_SOURCE_DIR}/db/prepared.h
     ${PROJECT_SOURCE_DIR}/db/query.h
+    ${PROJECT_SOURCE_DIR}/db/name_words.h
     ${PROJECT_SOURCE_DIR}/db/registry.h
     ${PROJECT_SOURCE_DIR}/db/row.h
     ${PROJECT_SOURCE_DIR}/db/row_buffer.h
