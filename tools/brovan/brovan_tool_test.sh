@@ -137,7 +137,9 @@ for form in backup csv xlsx docx dbf html sql; do
         backup) run=(backup -f "$real/sync.$form" tool_t) ;;
         *) run=(export --format $form --query "$q3" "$real/sync.$form") ;;
     esac
-    strace -f -y -e trace=fsync,rename,renameat,renameat2 -o "$dir/trace" \
+    # The leak check cannot run under ptrace; the other runs of the tool keep it.
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+        strace -f -y -e trace=fsync,rename,renameat,renameat2 -o "$dir/trace" \
         "$tool" "${conn[@]}" "${run[@]}" 2>"$dir/err" || fail "$form under strace: $(cat "$dir/err")"
     awk -v t="$real/sync.$form" -v d="$real" '
         /fsync\(/ && index($0, "<" t ".") { synced = 1 }
