@@ -90,15 +90,14 @@ bool column(TBrovanSrv& dump, const std::string& sql, std::vector<std::vector<st
     return !dump.lError;
 }
 
-// Read locks held on a connection of their own, lifted when the backup ends however it ends.
+// Read locks held on a connection of their own, lifted when the backup ends however it ends:
+// closing the session lifts them (a statement to do so could fail and report a fault of a
+// backup that has nothing left to read).
 struct TableLocks {
     std::shared_ptr<TBrovanSrv> holder;
     void release() {
         if (!holder) return;
-        if (holder->hMysql) {
-            holder->SqlQuery("UNLOCK TABLES");
-            holder->End();
-        }
+        if (holder->hMysql) holder->End();
         holder.reset();
     }
     TableLocks() = default;
@@ -394,7 +393,8 @@ bool TBrovanSrv::Backup(const std::vector<std::string>& aTables, const std::stri
         closing = std::string(wroteRows ? "" : kLineEnd) + "UNLOCK TABLES" + kLineEnd + triggers +
                   kLineEnd + "** END " + table + kLineEnd + kLineEnd + kLineEnd;
     }
-    dump->SqlQuery("COMMIT");
+    // Everything is read. Closing the sessions ends the read-only snapshot and lifts the
+    // locks: no statement is left whose lost answer could make a good backup look failed.
     dump->End();
     longLockedReads.reset();  // it puts back the lock holder's limit: before the holder goes
     locks.release();

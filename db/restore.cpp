@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <optional>
+#include <random>
 #include <string_view>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "db/restore_batch.h"
 #include "db/restore_load.h"
 #include "db/restore_reader.h"
+#include "db/restore_swap.h"
 #include "db/server.h"
 #include "db/sql_tokens.h"
 
@@ -144,6 +146,25 @@ bool checkReplacements(TBrovanSrv& srv, const BackupScript& script) {
     return true;
 }
 
+// The hex of a name, for a literal that no byte of it can change.
+std::string hexLiteral(std::string_view name) {
+    std::string out = "X'";
+    for (unsigned char c : name) {
+        out += "0123456789ABCDEF"[c >> 4];
+        out += "0123456789ABCDEF"[c & 15];
+    }
+    return out + "'";
+}
+
+// Sixteen hex digits no other restore draws.
+std::string uniquePart() {
+    std::random_device device;
+    unsigned long long n = (static_cast<unsigned long long>(device()) << 32) ^ device();
+    std::string out(16, '0');
+    for (int i = 15; i >= 0; --i, n >>= 4) out[i] = "0123456789abcdef"[n & 15];
+    return out;
+}
+
 }  // namespace
 
 bool TBrovanSrv::Restore(const std::string& cFile, bool lCancel, RestoreCallback callback,
@@ -263,6 +284,11 @@ bool TBrovanSrv::Restore(const std::string& cFile, bool lCancel, RestoreCallback
     size_t pendingFrom = 0, pendingTo = 0;
     std::string loadSql;
     bool bulkTable = false;  // the locked table's rows go in by bulk loads
+    // The table the file makes again, built under a staging name until its rows are in (see
+    // db/restore_swap.h), and whether there is an old one to swap out.
+    std::optional<StagedTable> staged;
+    bool oldExists = false;
+    const std::string unique = uniquePart();
     // The INSERTs from..to joined as they would be without the bulk load.
     auto sendInserts = [&](size_t from, size_t to) {
         std::string sql, head;
@@ -275,7 +301,8 @@ bool TBrovanSrv::Restore(const std::string& cFile, bool lCancel, RestoreCallback
                 continue;
             }
             if (!sql.empty() && !SqlQuery(sql)) return false;
-            sql.assign(script.statements[j].sql);
+            sql = staged ? staged->retarget(script.statements[j].sql)
+                         : std::string(script.statements[j].sql);
             head.assign(parts->head);
         }
         return sql.empty() || SqlQuery(sql);
@@ -287,7 +314,7 @@ bool TBrovanSrv::Restore(const std::string& cFile, bool lCancel, RestoreCallback
     auto loadRows = [&](std::string_view lines, long long rows, size_t from, size_t to) {
         if (!SqlQuery("SAVEPOINT brovan_rows")) return false;
         Debug(loadSql, "SQLQUERY", __LINE__);
-        const LoadResult r = loadFromMemory(hMysql->get(), loadSql, lines);
+        const LoadResult r = loadFromMemory(*hMysql, loadSql, lines);
         if (bOnAfterQuery) bOnAfterQuery(*this, loadSql);
         if (r.sent && !r.refused && r.warnings == 0 &&
             r.rows == static_cast<unsigned long long>(rows)) {
@@ -322,12 +349,8 @@ bool TBrovanSrv::Restore(const std::string& cFile, bool lCancel, RestoreCallback
     auto transactional = [&](const std::string& table) {
         std::string sql =
             "SELECT ENGINE FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND "
-            "TABLE_NAME = X'";
-        for (unsigned char c : table) {
-            sql += "0123456789ABCDEF"[c >> 4];
-            sql += "0123456789ABCDEF"[c & 15];
-        }
-        sql += "'";
+            "TABLE_NAME = " +
+            hexLiteral(table);
         MYSQL* m = hMysql ? hMysql->get() : nullptr;
         if (!m || mysql_real_query(m, sql.data(), sql.size()) != 0) return false;
         MYSQL_RES* r = mysql_store_result(m);
@@ -337,6 +360,59 @@ bool TBrovanSrv::Restore(const std::string& cFile, bool lCancel, RestoreCallback
         mysql_free_result(r);
         return inno;
     };
+    // Whether a table the file replaces goes where it stands instead of by a swap: a view
+    // of its name, foreign keys in its definition or in other tables naming it. Nothing
+    // when the server could not be asked (reported).
+    auto inPlace = [&](const BackupStatement& create) -> std::optional<bool> {
+        if (namesForeignKeys(create.sql)) return true;
+        const std::string name = hexLiteral(create.table);
+        lError = false;
+        auto q = Query(
+            "SELECT IFNULL((SELECT TABLE_TYPE FROM information_schema.TABLES WHERE "
+            "TABLE_SCHEMA = DATABASE() AND TABLE_NAME = " +
+            name +
+            "), ''), EXISTS(SELECT 1 FROM information_schema.REFERENTIAL_CONSTRAINTS WHERE "
+            "UNIQUE_CONSTRAINT_SCHEMA = DATABASE() AND REFERENCED_TABLE_NAME = " +
+            name + ")");
+        const bool read = !lError && q->RecCount() > 0;
+        std::string type = read ? q->FieldGet(1).toText() : std::string();
+        const bool referenced = read && q->FieldGet(2).toInt() != 0;
+        q->End();
+        if (!read) {
+            lError = true;
+            return std::nullopt;
+        }
+        type.erase(type.find_last_not_of(' ') + 1);
+        oldExists = !type.empty();
+        return type == "VIEW" || referenced;
+    };
+    // Old tables that restores cut short after their swaps left, once (see StagedTable).
+    bool swept = false;
+    auto dropLeftovers = [&] {
+        if (swept) return true;
+        swept = true;
+        lError = false;
+        std::vector<std::string> left;
+        auto q = Query(StagedTable::leftoverQuery());
+        for (; !lError && !q->Eof(); q->Skip()) {
+            std::string name = q->FieldGet(1).toText();
+            name.erase(name.find_last_not_of(' ') + 1);
+            if (StagedTable::isLeftover(name)) left.push_back(std::move(name));
+        }
+        q->End();
+        if (lError) return false;
+        for (const std::string& name : left)
+            if (!SqlQuery("DROP TABLE IF EXISTS " + quotedName(name))) return false;
+        return true;
+    };
+    // The staged table in its place, the old one gone.
+    auto finishSwap = [&] {
+        if (!staged) return true;
+        bool ok =
+            SqlQuery(staged->swapStatement(oldExists)) && SqlQuery(staged->dropOldStatement());
+        staged.reset();
+        return ok;
+    };
     for (size_t i = first; i < script.statements.size(); ++i) {
         const BackupStatement& st = script.statements[i];
         if (lCancel) break;
@@ -345,6 +421,13 @@ bool TBrovanSrv::Restore(const std::string& cFile, bool lCancel, RestoreCallback
             break;
         }
         if (st.kind != K::Insert && !sendPending()) {
+            failed = true;
+            break;
+        }
+        // The staged table's rows are in when anything but them follows (its triggers
+        // among them: their names belong to the database, the old table's hold them).
+        if (staged && !locked && st.kind != K::Lock && st.kind != K::Insert &&
+            st.kind != K::Unlock && !finishSwap()) {
             failed = true;
             break;
         }
@@ -363,7 +446,15 @@ bool TBrovanSrv::Restore(const std::string& cFile, bool lCancel, RestoreCallback
                         pendingLoad = true;
                         pendingHead.assign(parts->head);
                         pendingFrom = i;
-                        loadSql = loadStatement(*parts, kRestoreRowsFile, loadCharset);
+                        InsertParts into = *parts;
+                        // "`t` (`a`,`b`)": the staged table takes the name's place.
+                        const std::string target =
+                            staged
+                                ? staged->stagingQuoted() +
+                                      std::string(parts->target.substr(quotedName(st.table).size()))
+                                : std::string();
+                        if (staged) into.target = target;
+                        loadSql = loadStatement(into, kRestoreRowsFile, loadCharset);
                     }
                     pendingTo = i + 1;
                     continue;
@@ -386,13 +477,45 @@ bool TBrovanSrv::Restore(const std::string& cFile, bool lCancel, RestoreCallback
                 break;
             }
             if (parts) {
-                pending.assign(st.sql);
+                pending = staged ? staged->retarget(st.sql) : std::string(st.sql);
                 pendingHead.assign(parts->head);
                 continue;
             }
         }
-        const std::string sql(st.sql);
+        const bool staging = staged && (st.kind == K::Insert || st.kind == K::Lock);
+        const std::string sql = staging ? staged->retarget(st.sql) : std::string(st.sql);
+        // A DROP the file follows with its table's or view's new definition goes with it.
+        const bool replaced = st.kind == K::DropTable && i + 1 < script.statements.size() &&
+                              script.statements[i + 1].table == st.table &&
+                              (script.statements[i + 1].kind == K::CreateTable ||
+                               script.statements[i + 1].kind == K::View);
+        const bool afterDrop = i > first && script.statements[i - 1].kind == K::DropTable &&
+                               script.statements[i - 1].table == st.table;
         switch (st.kind) {
+            case K::DropTable:
+                if (!replaced) failed = !SqlQuery(sql);
+                break;
+            case K::View:
+                failed = !SqlQuery(afterDrop ? createOrReplace(sql) : sql);
+                break;
+            case K::CreateTable: {
+                if (!afterDrop) {
+                    failed = !SqlQuery(sql);
+                    break;
+                }
+                const std::optional<bool> here = inPlace(st);
+                if (!here) {
+                    failed = true;
+                } else if (*here) {
+                    failed = !SqlQuery(createOrReplace(sql));
+                } else {
+                    failed = !dropLeftovers();
+                    staged.emplace(st.table, unique);
+                    failed = failed || !SqlQuery(staged->clearStatement()) ||
+                             !SqlQuery(staged->retarget(sql));
+                }
+                break;
+            }
             case K::CreateDatabase:
                 // A database named for the restore takes the place of the file's.
                 if (cDatabase.empty()) failed = !SqlQuery(sql) || !SelectDB(st.database);
@@ -426,7 +549,9 @@ bool TBrovanSrv::Restore(const std::string& cFile, bool lCancel, RestoreCallback
                     locked = failed;
                     if (failed) break;
                 }
-                if (st.kind == K::Lock) bulkTable = !loadCharset.empty() && transactional(st.table);
+                if (st.kind == K::Lock)
+                    bulkTable = !loadCharset.empty() &&
+                                transactional(staged ? staged->staging() : st.table);
                 if (!SqlQuery(sql)) failed = true;
                 if (st.kind == K::Lock && !failed) {
                     locked = true;
@@ -436,6 +561,7 @@ bool TBrovanSrv::Restore(const std::string& cFile, bool lCancel, RestoreCallback
             default:
                 failed = !SqlQuery(sql);
         }
+        if (!failed && st.kind == K::Unlock && !locked) failed = !finishSwap();
         if (failed) break;
     }
     if (!failed && !lCancel && !sendPending()) failed = true;
@@ -449,6 +575,13 @@ bool TBrovanSrv::Restore(const std::string& cFile, bool lCancel, RestoreCallback
             failed = !CommitTransaction();
         SqlQuery("UNLOCK TABLES");
         SqlQuery("SET autocommit = 1");
+    }
+    if (!failed && !lCancel) {
+        failed = !finishSwap();
+    } else if (staged && hMysql) {
+        // The old table stays as it was; the unfinished new one goes (a lost connection
+        // leaves it behind, under its staging name).
+        quietly(hMysql, staged->clearStatement());
     }
     if (failed) {
         lError = true;

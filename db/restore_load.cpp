@@ -1,5 +1,6 @@
 #include "db/restore_load.h"
 
+#include "db/binding/fault_injection.h"
 #include "db/binding/file_requests.h"
 
 #include <errmsg.h>
@@ -48,11 +49,13 @@ int rowsError(void*, char* msg, unsigned int len) {
 
 }  // namespace
 
-LoadResult loadFromMemory(MYSQL* m, std::string_view sql, std::string_view data) {
+LoadResult loadFromMemory(const Connection& c, std::string_view sql, std::string_view data) {
+    MYSQL* m = c.get();
     Source source{data};
     mysql_set_local_infile_handler(m, openRows, readRows, endRows, rowsError, &source);
     LoadResult out;
-    out.sent = mysql_real_query(m, sql.data(), sql.size()) == 0;
+    out.sent = fault::call(c, fault::Call::Query,
+                           [&] { return mysql_real_query(m, sql.data(), sql.size()); }) == 0;
     refuseFileRequests(m);
     if (!out.sent) {
         out.refused = source.refused;

@@ -7,6 +7,8 @@
 
 #include <string_view>
 
+#include "db/binding/handles.h"
+
 namespace brovan {
 
 // The name the restore's LOAD DATA LOCAL statements give their file.
@@ -22,6 +24,7 @@ struct LoadResult {
 // Runs sql, a LOAD DATA LOCAL INFILE naming kRestoreRowsFile, with `data` as that file. Only
 // during this statement does the connection answer a file request, and only one for that
 // name; any other is refused. Afterwards the connection again refuses every file request.
-LoadResult loadFromMemory(MYSQL* m, std::string_view sql, std::string_view data);
+// The statement is one of the connection's counted calls (db/binding/fault_injection.h).
+LoadResult loadFromMemory(const Connection& c, std::string_view sql, std::string_view data);
 
 }  // namespace brovan

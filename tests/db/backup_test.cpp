@@ -182,14 +182,17 @@ TEST_F(BackupTest, RoundTripOfEveryColumnKindIsExact) {
     EXPECT_EQ(fingerprint("bk_kinds", columns), before);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM bk_empty").toInt(), 0);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM bk_victim").toInt(), 0);  // still there
-    // Each statement once: two tables dropped, created, one locked, its rows in one
-    // statement (a bulk load, on this server).
-    size_t inserts = 0;
-    for (const auto& s : sent)
+    // Each statement once: two tables made aside and put in place, one locked, its rows in
+    // one statement (a bulk load, on this server).
+    size_t inserts = 0, renames = 0;
+    for (const auto& s : sent) {
         inserts +=
-            s.starts_with("INSERT INTO `bk_kinds`") ||
-            s.starts_with("LOAD DATA LOCAL INFILE 'brovan-restore-rows' INTO TABLE `bk_kinds`");
+            s.starts_with("INSERT INTO `#brovan_new_") ||
+            s.starts_with("LOAD DATA LOCAL INFILE 'brovan-restore-rows' INTO TABLE `#brovan_new_");
+        renames += s.starts_with("RENAME TABLE `#brovan_new_");
+    }
     EXPECT_EQ(inserts, 1u);
+    EXPECT_EQ(renames, 2u);
 }
 
 TEST_F(BackupTest, CancelledBackupLeavesNoFinishedFile) {
@@ -285,10 +288,20 @@ TEST_F(BackupTest, RestoreIntoANewTableStillRefusesDuplicateKeys) {
             << lastRows << "\r\nUNLOCK TABLES\r\n** END bk_u\r\n";
         return file;
     };
+    ASSERT_TRUE(srv->Execute("INSERT INTO bk_u VALUES (7)"));
     EXPECT_FALSE(srv->Restore(fileWith("dup.sql", "(3,30),(4,10)")));
     ASSERT_FALSE(reported.empty());
     EXPECT_EQ(reported[0].number, 1062);
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM bk_u").toInt(), 0);
+    // The new table was built aside: the old one stays as it was, and the other goes.
+    EXPECT_EQ(scalar("SELECT GROUP_CONCAT(id) FROM bk_u").toText(), "7");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = "
+                     "DATABASE() AND TABLE_NAME = 'bk_u'")
+                  .toInt(),
+              1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = "
+                     "DATABASE() AND TABLE_NAME LIKE '#brovan%'")
+                  .toInt(),
+              0);
     EXPECT_EQ(scalar("SELECT @@SESSION.unique_checks").toInt(), 1);
     reported.clear();
     std::vector<std::string> inserts;
@@ -296,14 +309,26 @@ TEST_F(BackupTest, RestoreIntoANewTableStillRefusesDuplicateKeys) {
         if (sql.starts_with("INSERT INTO `bk_u`") || sql.starts_with("LOAD DATA"))
             inserts.push_back(sql);
     };
+    // An old table a restore cut short after its swap left goes; a name alike stays.
+    ASSERT_TRUE(srv->Execute("CREATE TABLE `#brovan_old_0123456789abcdef` (id INT)"));
+    ASSERT_TRUE(srv->Execute("CREATE TABLE `#brovan_old_keep` (id INT)"));
     EXPECT_TRUE(srv->Restore(fileWith("good.sql", "(3,30),(4,40)")));
     srv->bDebug = {};
     EXPECT_TRUE(reported.empty());
-    // Both chunks in one statement: the server's bulk load of their rows.
-    EXPECT_EQ(inserts, std::vector<std::string>{
-                           "LOAD DATA LOCAL INFILE 'brovan-restore-rows' INTO TABLE `bk_u` "
-                           "CHARACTER SET utf8mb4 FIELDS TERMINATED BY '\\t' ESCAPED BY "
-                           "'\\\\' LINES TERMINATED BY '\\n' (`id`,`u`)"});
+    EXPECT_EQ(scalar("SELECT GROUP_CONCAT(TABLE_NAME) FROM information_schema.TABLES WHERE "
+                     "TABLE_SCHEMA = DATABASE() AND TABLE_NAME LIKE '#brovan%'")
+                  .toText(),
+              "#brovan_old_keep");
+    ASSERT_TRUE(srv->Execute("DROP TABLE `#brovan_old_keep`"));
+    // Both chunks in one statement: the server's bulk load of their rows, into the table
+    // built aside.
+    ASSERT_EQ(inserts.size(), 1u);
+    const std::string into =
+        "LOAD DATA LOCAL INFILE 'brovan-restore-rows' INTO TABLE `#brovan_new_";
+    EXPECT_EQ(inserts[0].substr(0, into.size()), into);
+    EXPECT_EQ(inserts[0].substr(inserts[0].find("` CHARACTER SET")),
+              "` CHARACTER SET utf8mb4 FIELDS TERMINATED BY '\\t' ESCAPED BY '\\\\' LINES "
+              "TERMINATED BY '\\n' (`id`,`u`)");
     EXPECT_EQ(scalar("SELECT COUNT(*) = 4 AND COUNT(DISTINCT u) = 4 FROM bk_u").toInt(), 1);
     auto check = srv->Query("CHECK TABLE bk_u");
     EXPECT_EQ(check->FieldGet(4).toText(), "OK");
@@ -532,6 +557,23 @@ TEST_F(BackupKindsTest, EveryKindOfTableComesBackAsItWas) {
                         "BkMixed (Aria)\r\n"),
               std::string::npos);
 
+    // Over the tables as they stand, changed since: the plain ones are built aside and
+    // swapped in, those tied by a foreign key are replaced where they stand.
+    for (const char* sql :
+         {"DELETE FROM bk_child", "DELETE FROM bk_parent WHERE id = 2",
+          "INSERT INTO bk_gen (id, a) VALUES (4, 4)", "UPDATE bk_trig SET note = 'changed'",
+          "ALTER TABLE bk_gen ADD COLUMN extra INT", "CREATE OR REPLACE VIEW bk_view AS SELECT 1",
+          "INSERT INTO `BkMixed` VALUES (6)"})
+        ASSERT_TRUE(srv->Execute(sql)) << sql;
+    EXPECT_TRUE(srv->Restore(file));
+    EXPECT_TRUE(reported.empty());
+    EXPECT_EQ(checksums(tables), sums);
+    EXPECT_EQ(definitions(), defs);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = "
+                     "DATABASE() AND TABLE_NAME LIKE '#brovan%'")
+                  .toInt(),
+              0);
+
     for (const char* sql : {"DROP VIEW bk_view", "DROP TABLE bk_child", "DROP TABLE bk_parent",
                             "DROP TABLE bk_gen", "DROP TABLE bk_trig", "DROP TABLE `BkMixed`"})
         ASSERT_TRUE(srv->Execute(sql));
@@ -738,7 +780,7 @@ TEST_F(BackupTest, BulkLoadedRowsComeBackExactly) {
     srv->bOnAfterQuery = {};
     EXPECT_TRUE(reported.empty());
     EXPECT_EQ(sent, std::vector<std::string>{
-                        "LOAD DATA LOCAL INFILE 'brovan-restore-rows' INTO TABLE `bk_bulk`"});
+                        "LOAD DATA LOCAL INFILE 'brovan-restore-rows' INTO TABLE `#brovan_"});
     EXPECT_EQ(fingerprint("bk_bulk", all), before);
     EXPECT_EQ(checksum(), sumBefore);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM bk_bulk WHERE t IS NULL").toInt(), 1);

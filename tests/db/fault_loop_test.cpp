@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -42,7 +43,20 @@ protected:
     void TearDown() override {
         brovan::fault::disarm();
         if (admin) {
+            admin->Execute("SET SESSION foreign_key_checks = 0");
+            admin->Execute("DROP VIEW IF EXISTS fl_restore_view");
             for (const auto& t : made_) admin->Execute("DROP TABLE IF EXISTS " + t);
+            // What restores cut short by a lost connection left under their staging names.
+            auto q = admin->Query(
+                "SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = "
+                "DATABASE() AND TABLE_NAME LIKE '#brovan\\_%'");
+            std::vector<std::string> left;
+            for (; !q->Eof(); q->Skip()) {
+                std::string name = q->FieldGet(1).toText();
+                left.push_back(name.erase(name.find_last_not_of(' ') + 1));
+            }
+            q->End();
+            for (const auto& t : left) admin->Execute("DROP TABLE IF EXISTS `" + t + "`");
             admin->End();
         }
         if (probe) probe->End();
@@ -205,26 +219,72 @@ TEST_P(FaultLoop, BackupIsCompleteOrNotWritten) {
         std::string text = readAll(file);
         if (!done) return text == old ? "" : "the earlier file was replaced";
         if (complete.empty()) complete = text;  // the first run is the one without failure
-        return text == complete ? "" : "an incomplete file: " + text;
+        if (text != complete) return "an incomplete file: " + text;
+        // Once every row is read, nothing is left to fail: a complete backup reports no
+        // fault (the snapshot and the locks end with their sessions).
+        return reported.empty() ? "" : "a complete backup reported a fault";
     };
     loop(op);
 }
 
-TEST_P(FaultLoop, RestoreLeavesTheOldOrTheNewTable) {
-    auto op = operation("Restore", {"fl_restore"});
+// Every table of the file as it was or as the file has it, never missing: a plain table
+// (built aside and swapped in), a view over it, and a parent and a child table tied by a
+// foreign key (replaced where they stand, so that the key keeps naming them: there, a
+// restore cut short before the rows may leave the table empty, but there).
+TEST_P(FaultLoop, RestoreLeavesEveryTableAsBeforeOrAsInTheFile) {
+    const std::vector<std::string> plain = {"fl_restore", "fl_restore_view"};
+    const std::vector<std::string> keyed = {"fl_restore_parent", "fl_restore_child"};
+    std::vector<std::string> tables = plain;
+    tables.insert(tables.end(), keyed.begin(), keyed.end());
+    auto op = operation("Restore", tables);
     const fs::path file = dir / "fl.sql";
-    fill("fl_restore", "1:1,2:2,3:3,4:4,5:5");
-    ASSERT_FALSE(srv->Backup({"fl_restore"}, file.string(), true, true, 2));
+    ASSERT_TRUE(admin->Execute("SET SESSION foreign_key_checks = 0"));
+    auto fillAll = [&](const std::string& rows) {
+        for (const auto& t : {"fl_restore", "fl_restore_parent", "fl_restore_child"}) fill(t, rows);
+    };
+    fillAll("1:1,2:2,3:3,4:4,5:5");
+    ASSERT_TRUE(
+        admin->Execute("ALTER TABLE fl_restore_child ADD FOREIGN KEY (v) REFERENCES "
+                       "fl_restore_parent (id)"));
+    ASSERT_TRUE(
+        admin->Execute("CREATE OR REPLACE VIEW fl_restore_view AS SELECT id, v FROM fl_restore"));
+    ASSERT_FALSE(
+        srv->Backup({"fl_restore_child", "fl_restore_view", "fl_restore_parent", "fl_restore"},
+                    file.string(), true, true, 2));
+    std::map<std::string, std::string> inFile;
+    for (const auto& t : tables) inFile[t] = rowsOf(t);
     op.reset = [&] {
-        fill("fl_restore", "1:10,2:20");
+        fillAll("1:10,2:20");
         reported.clear();
     };
+    op.reset();
+    std::map<std::string, std::string> before;
+    for (const auto& t : tables) before[t] = rowsOf(t);
+    // Each table as "before", "file" or "empty" (or its rows, or "missing").
+    op.state = [&, tables] {
+        std::string s;
+        for (const auto& t : tables) {
+            std::string rows = rowsOf(t);
+            s += s.empty() ? "" : "|";
+            s += rows == before[t]   ? "before"
+                 : rows == inFile[t] ? "file"
+                 : rows.empty()      ? "empty"
+                                     : rows;
+        }
+        return s;
+    };
     op.run = [&] { return srv->Restore(file.string()); };
-    // Besides the old table and the whole new one, what a restore cut short leaves: the
-    // table it was filling without any of the file's rows (its rows go in as one
-    // transaction), or, between the drop and the making of a table (two statements that
-    // each commit by themselves), no table.
-    op.allowed = {"", "missing"};
+    std::vector<std::string> states = {""};
+    for (const auto& t : tables) {
+        std::vector<std::string> longer;
+        const bool inPlace = std::find(keyed.begin(), keyed.end(), t) != keyed.end();
+        for (const auto& s : states)
+            for (const char* fate : {"before", "file", "empty"})
+                if (inPlace || std::string(fate) != "empty")
+                    longer.push_back(s + (s.empty() ? "" : "|") + fate);
+        states = std::move(longer);
+    }
+    op.allowed = states;
     loop(op);
 }
 
