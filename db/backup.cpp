@@ -306,13 +306,9 @@ bool TBrovanSrv::Backup(const std::vector<std::string>& aTables, const std::stri
             closing = std::string(kLineEnd) + "** END " + table + kLineEnd + kLineEnd + kLineEnd;
             continue;
         }
-        long long rows = 0;
         std::string create;
         std::string triggers;
         TBrovanSrv& reader = outsideSnapshot(info) ? *locks.holder : *dump;
-        if (!column(reader, "SELECT COUNT(*) FROM " + name, rowsOf, 1) || rowsOf.empty())
-            return dumpFailed();
-        rows = std::stoll(rowsOf[0][0]);
         if (lDrop) {
             if (!column(*dump, "SHOW CREATE TABLE " + name, rowsOf, 2) || rowsOf.empty())
                 return dumpFailed();
@@ -366,17 +362,17 @@ bool TBrovanSrv::Backup(const std::vector<std::string>& aTables, const std::stri
 
         std::string opening = closing + kLineEnd + kLineEnd + "** BEGIN " + table + kLineEnd;
         if (lDrop) opening += "DROP TABLE IF EXISTS " + name + kLineEnd + create + kLineEnd;
-        if (rows > 0) {
-            opening += std::string(kLineEnd) + kLineEnd + "--" + kLineEnd +
-                       "-- Dumping data for table " + table + kLineEnd + "--" + kLineEnd +
-                       kLineEnd + kLineEnd + "LOCK TABLES " + name + " WRITE;" + kLineEnd;
-        }
         file.write(opening);
+        // Only a table with rows has this before them. Whether it has any, the stream tells
+        // (a count of them first would cost the server a pass over the whole table).
+        file.hold(std::string(kLineEnd) + kLineEnd + "--" + kLineEnd +
+                  "-- Dumping data for table " + table + kLineEnd + "--" + kLineEnd + kLineEnd +
+                  kLineEnd + "LOCK TABLES " + name + " WRITE;" + kLineEnd);
 
         bool wroteRows = false;
         long long offset = 0;
-        // The chunks the row count gives, and more while the stream still has rows.
-        while (offset <= rows || !stream.ended()) {
+        // A chunk at a time, until the stream has no rows left.
+        while (!stream.ended()) {
             call(4, table, nTables, number, offset);
             lCancel = MYBACKUP(stream, file, head, nStep, progress, table, nTables, number, offset,
                                buffer);
@@ -388,8 +384,9 @@ bool TBrovanSrv::Backup(const std::vector<std::string>& aTables, const std::stri
             wroteRows = wroteRows || !buffer.empty();
             offset += nStep;
         }
+        file.drop();
         if (file.failed()) break;
-        call(4, table, nTables, number, std::min(offset, rows));
+        call(4, table, nTables, number, lCancel ? offset : stream.count());
         closing = std::string(wroteRows ? "" : kLineEnd) + "UNLOCK TABLES" + kLineEnd + triggers +
                   kLineEnd + "** END " + table + kLineEnd + kLineEnd + kLineEnd;
     }

@@ -62,7 +62,16 @@ void appendHex(std::string& out, const char* data, unsigned long n) {
 }  // namespace
 
 void BackupFile::write(std::string_view text) {
-    if (!file_ || errno_ || text.empty()) return;
+    if (text.empty()) return;
+    if (!held_.empty()) {
+        put(held_);
+        held_.clear();
+    }
+    put(text);
+}
+
+void BackupFile::put(std::string_view text) {
+    if (!file_ || errno_) return;
     if (std::fwrite(text.data(), 1, text.size(), file_) != text.size())
         errno_ = errno ? errno : EIO;
 }
@@ -101,6 +110,7 @@ bool RowStream::appendRow(std::string& out) {
         failed_ = mysql_errno(h_->get()) != 0;
         return false;
     }
+    ++count_;
     const unsigned long* len = mysql_fetch_lengths(res_);
     out += '(';
     for (size_t i = 0; i < kinds_.size(); ++i) {

@@ -28,12 +28,19 @@ public:
     BackupFile& operator=(const BackupFile&) = delete;
 
     void write(std::string_view text);
+    // Text written just before the next write, or never when dropped first: what goes
+    // before a table's rows only when it has any.
+    void hold(std::string text) { held_ = std::move(text); }
+    void drop() { held_.clear(); }
     bool failed() const { return errno_ != 0; }
     int error() const { return errno_; }
 
 private:
+    void put(std::string_view text);
+
     std::FILE* file_;
     int errno_ = 0;
+    std::string held_;
 };
 
 // The rows of one statement, read from the server as they come (the connection is busy
@@ -48,6 +55,7 @@ public:
 
     bool failed() const { return failed_; }
     bool ended() const { return ended_; }
+    long long count() const { return count_; }  // rows read so far
     const std::vector<std::string>& columns() const { return columns_; }
     // Appends the next row as "(v1,v2,...)" with every value a literal; false at the end
     // of the rows or on a failure (failed()).
@@ -60,6 +68,7 @@ private:
     std::vector<char> kinds_;  // per column: 'N' bare number, 'X' hex bytes, 'S' escaped text
     bool failed_ = false;
     bool ended_ = false;
+    long long count_ = 0;
 };
 
 // Writes the next chunk of the stream (at most nStep rows) as cHeader followed by the rows
