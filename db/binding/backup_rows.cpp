@@ -6,7 +6,13 @@
 
 #include <unistd.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+#include <array>
 #include <cerrno>
+#include <string_view>
 
 namespace brovan {
 
@@ -46,6 +52,47 @@ char valueKind(const MYSQL_FIELD& f) {
     }
 }
 
+// What follows the backslash for each ASCII byte the client library escapes; 0: none.
+constexpr std::array<char, 128> kEscapes = [] {
+    std::array<char, 128> t{};
+    t[0] = '0';
+    t['\n'] = 'n';
+    t['\r'] = 'r';
+    t['\\'] = '\\';
+    t['\''] = '\'';
+    t['"'] = '"';
+    t[26] = 'Z';
+    return t;
+}();
+
+// Bytes that go out as they are: ASCII the library does not escape.
+constexpr std::array<bool, 256> kPlain = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0; c < 128; ++c) t[c] = kEscapes[c] == 0;
+    return t;
+}();
+
+// Where the run of plain bytes from p ends: sixteen bytes at a time where the processor
+// compares them at once.
+const char* plainEnd(const char* p, const char* end) {
+#ifdef __SSE2__
+    const __m128i specials[] = {_mm_set1_epi8(0),    _mm_set1_epi8('\n'), _mm_set1_epi8('\r'),
+                                _mm_set1_epi8('\\'), _mm_set1_epi8('\''), _mm_set1_epi8('"'),
+                                _mm_set1_epi8(26)};
+    while (end - p >= 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        __m128i hit = _mm_setzero_si128();
+        for (const __m128i& s : specials) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(block, s));
+        // The high bit of each byte that is special or not ASCII.
+        const int mask = _mm_movemask_epi8(_mm_or_si128(hit, block));
+        if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+        p += 16;
+    }
+#endif
+    while (p < end && kPlain[static_cast<unsigned char>(*p)]) ++p;
+    return p;
+}
+
 void appendHex(std::string& out, const char* data, unsigned long n) {
     static constexpr char digits[] = "0123456789ABCDEF";
     out += "X'";
@@ -60,6 +107,40 @@ void appendHex(std::string& out, const char* data, unsigned long n) {
 }
 
 }  // namespace
+
+TextEscaper::TextEscaper(st_mysql* m) : m_(m) {
+    if (!m) return;
+    const std::string_view charset = mysql_character_set_name(m);
+    ascii_ = (charset == "utf8mb4" || charset == "utf8mb3" || charset == "utf8") &&
+             (m->server_status & SERVER_STATUS_NO_BACKSLASH_ESCAPES) == 0;
+}
+
+void TextEscaper::appendByLibrary(std::string& out, const char* data, size_t n) const {
+    const size_t at = out.size();
+    out.resize(at + 2 * n + 1);
+    out.resize(at + mysql_real_escape_string(m_, out.data() + at, data, n));
+}
+
+void TextEscaper::append(std::string& out, std::string_view text) const {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    if (!ascii_) return appendByLibrary(out, p, text.size());
+    while (p < end) {
+        const char* q = plainEnd(p, end);
+        out.append(p, static_cast<size_t>(q - p));
+        if (q == end) break;
+        const auto c = static_cast<unsigned char>(*q);
+        if (c < 0x80) {
+            const char pair[2] = {'\\', kEscapes[c]};
+            out.append(pair, 2);
+            p = q + 1;
+            continue;
+        }
+        p = q + 1;
+        while (p < end && static_cast<unsigned char>(*p) >= 0x80) ++p;
+        appendByLibrary(out, q, static_cast<size_t>(p - q));
+    }
+}
 
 void BackupFile::write(std::string_view text) {
     if (text.empty()) return;
@@ -86,6 +167,7 @@ RowStream::RowStream(const ConnectionHandle& h, std::string_view cSelect) : h_(h
         ended_ = true;
         return;
     }
+    escaper_ = TextEscaper(h_->get());
     unsigned n = mysql_num_fields(res_);
     MYSQL_FIELD* fields = mysql_fetch_fields(res_);
     columns_.reserve(n);
@@ -123,10 +205,7 @@ bool RowStream::appendRow(std::string& out) {
             appendHex(out, row[i], len[i]);
         } else {
             out += '\'';
-            size_t at = out.size();
-            out.resize(at + 2 * len[i] + 1);
-            unsigned long n = mysql_real_escape_string(h_->get(), out.data() + at, row[i], len[i]);
-            out.resize(at + n);
+            escaper_.append(out, std::string_view(row[i], len[i]));
             out += '\'';
         }
     }

@@ -11,6 +11,7 @@
 
 #include "db/binding/handles.h"
 
+struct st_mysql;
 struct st_mysql_res;
 
 namespace brovan {
@@ -43,6 +44,25 @@ private:
     std::string held_;
 };
 
+// Texts escaped for a statement of one connection, byte for byte as mysql_real_escape_string
+// escapes them there. On a UTF-8 connection with backslash escapes on (the backup's), the
+// ASCII bytes are escaped here, each alone as the client library does, and only each run of
+// other bytes goes to the library: a UTF-8 sequence holds no ASCII byte, so the library
+// decides the same on the run alone as on the whole text. Any other connection leaves it
+// all to the library.
+class TextEscaper {
+public:
+    explicit TextEscaper(st_mysql* m);
+    void append(std::string& out, std::string_view text) const;
+    bool escapesAscii() const { return ascii_; }
+
+private:
+    void appendByLibrary(std::string& out, const char* data, size_t n) const;
+
+    st_mysql* m_;
+    bool ascii_ = false;  // the ASCII bytes may be escaped here
+};
+
 // The rows of one statement, read from the server as they come (the connection is busy
 // until the stream is done or dropped). Nothing is kept but the row being read.
 class RowStream {
@@ -66,6 +86,7 @@ private:
     st_mysql_res* res_ = nullptr;
     std::vector<std::string> columns_;
     std::vector<char> kinds_;  // per column: 'N' bare number, 'X' hex bytes, 'S' escaped text
+    TextEscaper escaper_{nullptr};
     bool failed_ = false;
     bool ended_ = false;
     long long count_ = 0;

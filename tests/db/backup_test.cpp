@@ -7,10 +7,13 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <thread>
 
 #include "db/backup.h"
+#include "db/binding/backup_rows.h"
+#include "db/binding/mysql_binding.h"
 #include "test_server.h"
 
 namespace fs = std::filesystem;
@@ -830,6 +833,71 @@ TEST_F(BackupTest, BulkLoadMeetsTheInsertsErrorsAndOnlyTransactionalTables) {
 }
 
 // Backup by named options writes what the positional form writes.
+// The backup escapes texts itself, byte for byte as the client library escapes them on the
+// same connection: every byte and pair of bytes, and random texts of UTF-8, broken and
+// overlong sequences, surrogates and the bytes that need escapes. A session reading texts
+// literally gets the library's own escaping.
+TEST_F(BackupTest, TextsAreEscapedAsTheClientLibraryEscapesThem) {
+    auto hex = [](const std::string& s) {
+        std::string out;
+        for (unsigned char c : s)
+            out += "0123456789ABCDEF"[c >> 4], out += "0123456789ABCDEF"[c & 15];
+        return out;
+    };
+    std::vector<std::string> texts;
+    for (int a = 0; a < 256; ++a)
+        for (int b = 0; b < 256; ++b) texts.push_back({static_cast<char>(a), static_cast<char>(b)});
+    const std::string pieces[] = {"a",
+                                  "'",
+                                  "\\",
+                                  "\"",
+                                  std::string(1, '\0'),
+                                  "\r",
+                                  "\n",
+                                  "\x1a",
+                                  "\t",
+                                  "\xC3\xA9",
+                                  "\xE2\x82\xAC",
+                                  "\xF0\x9F\x98\x80",
+                                  "\xC3",
+                                  "\xE2\x82",
+                                  "\xF0\x9F\x98",
+                                  "\x80",
+                                  "\xBF",
+                                  "\xFF",
+                                  "\xC0\x80",
+                                  "\xED\xA0\x80",
+                                  "\xF4\x90\x80\x80",
+                                  "\xF8\x88\x80\x80\x80"};
+    // Long plain runs with one byte to escape at every place (a block of sixteen and past).
+    for (size_t at = 0; at < 40; ++at)
+        for (const char* odd : {"'", "\xC3\xA9", "\x80"}) {
+            std::string text(40, 'a');
+            texts.push_back(text.replace(at, 1, odd));
+        }
+    std::mt19937 random(19);
+    for (int i = 0; i < 50000; ++i) {
+        std::string text;
+        for (int n = static_cast<int>(random() % 40); n > 0; --n)
+            text += pieces[random() % std::size(pieces)];
+        texts.push_back(text);
+    }
+    for (bool literal : {false, true}) {
+        SCOPED_TRACE(literal ? "no backslash escapes" : "backslash escapes");
+        if (literal) {
+            ASSERT_TRUE(srv->Execute(
+                "SET SESSION sql_mode = CONCAT(@@SESSION.sql_mode, ',NO_BACKSLASH_ESCAPES')"));
+        }
+        const brovan::TextEscaper escaper(srv->hMysql->get());
+        EXPECT_EQ(escaper.escapesAscii(), !literal);
+        for (const std::string& text : texts) {
+            std::string out = "x";
+            escaper.append(out, text);
+            ASSERT_EQ(out, "x" + brovan::MYSQLESCAPE(text, srv->hMysql)) << hex(text);
+        }
+    }
+}
+
 TEST_F(BackupTest, TheOptionsFormWritesWhatThePositionalFormWrites) {
     makeTable("bk_opt", "id INT PRIMARY KEY, t TEXT");
     ASSERT_TRUE(srv->Execute("INSERT INTO bk_opt SELECT seq, CONCAT('r', seq) FROM seq_1_to_5"));
