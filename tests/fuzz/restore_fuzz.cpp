@@ -1,8 +1,9 @@
 // The restore reader on any text: it never reads outside the text, and what it accepts
 // holds only statements inside the blocks of tables its header names; the cut of an INSERT
 // into head and rows stays inside it, and its rows become a bulk load's lines whole or not
-// at all.
+// at all; a statement sent to a table built aside names that table and is otherwise the same.
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -10,8 +11,21 @@
 #include "check.h"
 #include "db/restore_batch.h"
 #include "db/restore_reader.h"
+#include "db/restore_swap.h"
+#include "db/sql_tokens.h"
 
 using namespace brovan;
+
+namespace {
+
+bool sameLetters(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
@@ -43,8 +57,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
         }
         if (s.kind == BackupStatement::Kind::CreateDatabase) continue;
-        FUZZ_CHECK(std::find(script.tables.begin(), script.tables.end(), s.table) !=
-                   script.tables.end());
+        using K = BackupStatement::Kind;
+        if (s.kind == K::CreateTable || s.kind == K::Insert || s.kind == K::Lock) {
+            const StagedTable staged(s.table, "0123456789abcdef");
+            const std::string sql = staged.retarget(s.sql);
+            const std::string table = quotedName(s.table);
+            const size_t verb = s.sql.find(table);
+            FUZZ_CHECK(verb != std::string_view::npos);
+            FUZZ_CHECK(sql == std::string(s.sql.substr(0, verb)) + staged.stagingQuoted() +
+                                  std::string(s.sql.substr(verb + table.size())));
+        }
+        // Named in the header, maybe in other letter case: Backup's header keeps the names
+        // as the caller spelled them, its blocks as the server does.
+        FUZZ_CHECK(std::any_of(script.tables.begin(), script.tables.end(),
+                               [&](const std::string& t) { return sameLetters(t, s.table); }));
     }
     return 0;
 }
