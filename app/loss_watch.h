@@ -7,7 +7,10 @@
 // go where they went before.
 class LossWatch {
 public:
-    explicit LossWatch(brovan::TBrovanSrv& oServer);
+    // lStatements: only a loss reported with the statement it met counts; a connection
+    // that could not be made again before the statement went out sent nothing. A COMMIT's
+    // loss is reported without its statement: watched with false.
+    explicit LossWatch(brovan::TBrovanSrv& oServer, bool lStatements = true);
     ~LossWatch();
     LossWatch(const LossWatch&) = delete;
     LossWatch& operator=(const LossWatch&) = delete;

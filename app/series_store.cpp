@@ -113,7 +113,7 @@ WriteResult::Kind transact(TBrovanSrv& srv, Work work) {
         // A statement lost before the COMMIT took the transaction with it.
         return kind == WriteResult::Unknown ? WriteResult::Failed : kind;
     }
-    LossWatch watch(srv);
+    LossWatch watch(srv, false);
     if (srv.CommitTransaction()) return WriteResult::Done;
     const bool lost = watch.lost();
     srv.RollBack();
