@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/loss_watch.h"
 #include "db/builders.h"
 #include "db/query.h"
 #include "db/server.h"
@@ -54,32 +55,52 @@ brovan::Value stored(const std::string& column, const brovan::Value& v) {
     return brovan::Value::memo(t.substr(first, t.find_last_not_of(' ') - first + 1));
 }
 
-// Runs one bound write; the rows it matched, or nothing when it failed.
+// Runs one bound write; the rows it matched, or nothing when it failed (lost: the
+// connection went under it, so that it may have run).
 std::optional<long long> matched(brovan::TBrovanSrv& srv, const std::string& sql,
-                                 const brovan::ValueArray& values) {
-    if (!srv.Execute(sql, values)) return std::nullopt;
+                                 const brovan::ValueArray& values, bool& lost) {
+    LossWatch watch(srv);
+    const bool done = srv.Execute(sql, values);
+    lost = !done && watch.lost();
+    if (!done) return std::nullopt;
     return srv.MatchedRows();
 }
 
 // Deletes the row while it is as read.
-std::optional<long long> deleteAsRead(brovan::TBrovanSrv& srv, const AppointmentRow& row) {
+std::optional<long long> deleteAsRead(brovan::TBrovanSrv& srv, const AppointmentRow& row,
+                                      bool& lost) {
     const BoundSql where = UnchangedCondition(row);
-    return matched(srv, "DELETE FROM citas WHERE " + where.sql, where.values);
+    return matched(srv, "DELETE FROM citas WHERE " + where.sql, where.values, lost);
 }
 
 // Adds a row of values (column names as given, each written as a name, never as SQL).
-bool insertRow(brovan::TBrovanSrv& srv, const brovan::ValueMap& values) {
+bool insertRow(brovan::TBrovanSrv& srv, const brovan::ValueMap& values, bool& lost) {
     std::vector<std::string> columns;
     brovan::ValueArray bound;
     for (const auto& [column, value] : values) {
         columns.push_back(column);
         bound.push_back(stored(column, value));
     }
-    return srv.InsertBound("citas", columns, bound);
+    LossWatch watch(srv);
+    const bool done = srv.InsertBound("citas", columns, bound);
+    lost = !done && watch.lost();
+    return done;
 }
 
 WriteResult failed() {
     return {WriteResult::Failed, std::nullopt};
+}
+
+// A write of row nIdx whose connection was lost under it: what the row shows it did.
+// wanted: the row as the write leaves it (nothing: deleted); before: as it was.
+WriteResult fateOf(brovan::TBrovanSrv& srv, int nIdx, const std::optional<AppointmentRow>& wanted,
+                   const std::optional<AppointmentRow>& before) {
+    std::optional<AppointmentRow> now;
+    if (!ReadAppointmentRow(srv, nIdx, now)) return {WriteResult::Unknown, std::nullopt};
+    if (now == wanted) return {WriteResult::Done, now};
+    if (now == before) return failed();  // it did not run: the reports say why
+    if (!now) return {WriteResult::Gone, std::nullopt};
+    return {WriteResult::Changed, now};
 }
 
 // After a conditional write that found no row: deleted, or changed by someone else.
@@ -113,6 +134,8 @@ bool LoadAppointments(brovan::TBrovanSrv& srv, const std::string& cSelect,
 
 bool ReadAppointmentRow(brovan::TBrovanSrv& srv, int nIdx, std::optional<AppointmentRow>& row) {
     row.reset();
+    // What it says is this read's: a failure just before it (the write it follows) stays set.
+    srv.lError = false;
     auto qry = srv.Query("SELECT * FROM citas WHERE idx = ?", {nIdx});
     if (!qry) return false;
     if (!qry->Eof()) row = ReadAppointment(*qry);
@@ -135,7 +158,9 @@ brovan::ValueMap AppointmentValues(const AppointmentRow& row) {
 }
 
 WriteResult InsertAppointment(brovan::TBrovanSrv& srv, const brovan::ValueMap& values) {
-    if (!insertRow(srv, values)) return failed();
+    bool lost = false;
+    if (!insertRow(srv, values, lost))
+        return {lost ? WriteResult::Unknown : WriteResult::Failed, std::nullopt};
     const long long idx = srv.LastInsertID();
     std::optional<AppointmentRow> now;
     // The write took effect: a row that cannot be read back is only not known exactly.
@@ -162,9 +187,6 @@ WriteResult UpdateAppointment(brovan::TBrovanSrv& srv, const AppointmentRow& bas
         if (!now) return {WriteResult::Gone, std::nullopt};
         return {*now == base ? WriteResult::Done : WriteResult::Changed, now};
     }
-    const auto found = matched(srv, sql + " WHERE " + where.sql, bound);
-    if (!found) return failed();
-    if (*found == 0) return notAsRead(srv, base.idx);
     AppointmentRow computed = base;
     const auto number = [](const brovan::Value& v) {
         return v.isNone() ? std::nullopt : std::optional<long long>(v.toInt());
@@ -179,6 +201,11 @@ WriteResult UpdateAppointment(brovan::TBrovanSrv& srv, const AppointmentRow& bas
         if (column == "subject") computed.subject = text(stored(column, value));
         if (column == "texto") computed.text = text(value);
     }
+    bool lost = false;
+    const auto found = matched(srv, sql + " WHERE " + where.sql, bound, lost);
+    if (lost) return fateOf(srv, base.idx, computed, base);
+    if (!found) return failed();
+    if (*found == 0) return notAsRead(srv, base.idx);
     return writtenAs(srv, computed);
 }
 
@@ -191,12 +218,26 @@ WriteResult DeleteAppointment(brovan::TBrovanSrv& srv, int nIdx,
         if (row && row->idx != nIdx) row.reset();
         if (!row && !ReadAppointmentRow(srv, nIdx, row)) return failed();
         if (!row) return {WriteResult::Gone, std::nullopt};
-        const auto found = deleteAsRead(srv, *row);
+        bool lost = false;
+        const auto found = deleteAsRead(srv, *row, lost);
+        if (lost) {
+            WriteResult fate = fateOf(srv, nIdx, std::nullopt, row);
+            if (fate.kind == WriteResult::Done) fate.row = row;  // as it was deleted
+            // Changed meanwhile: deleted by key all the same, as below.
+            if (fate.kind != WriteResult::Changed) return fate;
+            continue;
+        }
         if (!found) return failed();
         if (*found > 0) return {WriteResult::Done, row};
     }
     // Changed at every turn: by key, as before.
-    const auto found = matched(srv, "DELETE FROM citas WHERE idx = ?", {nIdx});
+    bool lost = false;
+    const auto found = matched(srv, "DELETE FROM citas WHERE idx = ?", {nIdx}, lost);
+    if (lost) {
+        // Still there: it did not run.
+        const WriteResult fate = fateOf(srv, nIdx, std::nullopt, std::nullopt);
+        return {fate.kind == WriteResult::Changed ? WriteResult::Failed : fate.kind, std::nullopt};
+    }
     if (!found) return failed();
     return {*found > 0 ? WriteResult::Done : WriteResult::Gone, std::nullopt};
 }
@@ -205,7 +246,9 @@ WriteResult ApplyChange(brovan::TBrovanSrv& srv, const std::optional<Appointment
                         const std::optional<AppointmentRow>& to) {
     if (from && to) return UpdateAppointment(srv, *from, AppointmentValues(*to));
     if (from) {
-        const auto found = deleteAsRead(srv, *from);
+        bool lost = false;
+        const auto found = deleteAsRead(srv, *from, lost);
+        if (lost) return fateOf(srv, from->idx, std::nullopt, from);
         if (!found) return failed();
         if (*found == 0) return notAsRead(srv, from->idx);
         return {WriteResult::Done, std::nullopt};
@@ -216,6 +259,8 @@ WriteResult ApplyChange(brovan::TBrovanSrv& srv, const std::optional<Appointment
     if (there) return {WriteResult::Changed, there};  // its key holds another row now
     brovan::ValueMap values = AppointmentValues(*to);
     values["idx"] = to->idx;
-    if (!insertRow(srv, values)) return failed();
+    bool lost = false;
+    if (!insertRow(srv, values, lost))
+        return lost ? fateOf(srv, to->idx, to, std::nullopt) : failed();
     return writtenAs(srv, *to);
 }

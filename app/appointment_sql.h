@@ -51,11 +51,19 @@ bool ReadAppointmentRow(brovan::TBrovanSrv& srv, int nIdx, std::optional<Appoint
 brovan::ValueMap AppointmentValues(const AppointmentRow& row);
 
 struct WriteResult {
-    enum Kind { Done, Gone, Changed, Failed } kind = Failed;
+    // Done: the write took effect (a failure after it, as of reading the row back, does
+    // not undo that). Unknown: the connection was lost while the server had the write (or
+    // its COMMIT), and what it did could not be read back: it may have taken effect.
+    enum Kind { Done, Gone, Changed, Failed, Unknown } kind = Failed;
     // Done: the row as written (nothing after a delete); Changed: the row as another
     // person left it.
     std::optional<AppointmentRow> row;
 };
+// A write whose connection was lost under it reads the row again to learn what it did:
+// Done when the row is as the write leaves it, Failed when it is still as before, Changed
+// or Gone as someone else left it; Unknown when that read fails too. A new row has no key
+// to read it by: its lost write is Unknown.
+
 // Adds a row of values; Done with the row as stored. A subject given as a plain text (the
 // dialog's, padded) is stored without the blanks around it and all blanks as NULL; every
 // other text exactly as given (an empty one as ''), no value as NULL.

@@ -187,21 +187,24 @@ void SampleMirel::DeleteInfo(TMirel* oView, int nIdx) {
     if (const TCalInfoRef& item = oMirel->oCalInfoSelected; item && item->nIdx == nIdx) {
         if (const auto* row = std::any_cast<AppointmentRow>(&item->Cargo)) asRead = *row;
     }
-    WriteResult result;
-    auto failure = runData([&](TBrovanSrv& srv) {
-        result = DeleteAppointment(srv, nIdx, asRead);
-        return result.kind != WriteResult::Failed;
-    });
-    if (!failure) {
-        if (result.kind == WriteResult::Done && result.row) {
+    std::string why;
+    const WriteResult result =
+        runWrite([&](TBrovanSrv& srv) { return DeleteAppointment(srv, nIdx, asRead); }, why);
+    TMirel* view = oView ? oView : oMirel->oView;
+    if (result.kind == WriteResult::Done) {
+        if (result.row) {
             remember({result.row, std::nullopt, "delete"});
             showUndoBar();
         }
         return;
     }
+    if (result.kind == WriteResult::Gone || result.kind == WriteResult::Changed) return;
+    if (result.kind == WriteResult::Unknown) {
+        tellMaybeWritten(view, "The appointment may have been deleted", why);
+        return;
+    }
     // The row is still there, and the item stays: the view shows the table.
-    tellWriteFailure(oView ? oView : oMirel->oView, "The appointment could not be deleted",
-                     *failure);
+    tellWriteFailure(view, "The appointment could not be deleted", why);
 }
 
 bool SampleMirel::MoveInfo(TMirel* oView, const TCalInfoRef& oItem, Date dDay, int nStart,
@@ -226,6 +229,10 @@ bool SampleMirel::MoveInfo(TMirel* oView, const TCalInfoRef& oItem, Date dDay, i
         }
         if (result == Checked::Gone) {
             tellGone(oView);
+            return false;
+        }
+        if (result == Checked::Unknown) {
+            tellMaybeWritten(oView, "The appointment may have been moved", *failure);
             return false;
         }
         if (result == Checked::Changed && askConflict(*base, *theirs) == Resolve::KeepMine) {
@@ -260,12 +267,10 @@ SampleMirel::Checked SampleMirel::updateChecked(const AppointmentRow& base, cons
                                                 std::optional<AppointmentRow>& theirs,
                                                 std::optional<std::string>& failure,
                                                 const std::string& what) {
-    WriteResult result;
-    failure = runData([&](TBrovanSrv& srv) {
-        result = UpdateAppointment(srv, base, values);
-        return result.kind != WriteResult::Failed;
-    });
-    if (failure) return Checked::Failed;
+    std::string why;
+    const WriteResult result =
+        runWrite([&](TBrovanSrv& srv) { return UpdateAppointment(srv, base, values); }, why);
+    failure.reset();
     switch (result.kind) {
         case WriteResult::Done:
             remember({base, result.row, what});
@@ -276,9 +281,13 @@ SampleMirel::Checked SampleMirel::updateChecked(const AppointmentRow& base, cons
         case WriteResult::Changed:
             theirs = result.row;
             return Checked::Changed;
+        case WriteResult::Unknown:
+            failure = why;
+            return Checked::Unknown;
         case WriteResult::Failed:
             break;
     }
+    failure = why;
     return Checked::Failed;
 }
 
@@ -315,6 +324,19 @@ void SampleMirel::tellWriteFailure(TMirel* oView, const std::string& what, const
     tellFailure(what, current ? why : why + ". " + kKeptNote);
 }
 
+void SampleMirel::tellMaybeWritten(TMirel* oView, const std::string& what, const std::string& why) {
+    // Said as it is: a "failed" would have the user make it again, twice over.
+    const bool current = reload(oView, true);
+    std::string text = what +
+                       ": the connection to the database server was lost before the "
+                       "server confirmed it (" +
+                       why + "). ";
+    text += current ? "The calendar now shows the appointments as they are: look there before "
+                      "making the change again."
+                    : std::string("Whether it was cannot be read now. ") + kKeptNote + ".";
+    MsgInfo(QString::fromStdString(text), oWnd.get());
+}
+
 void SampleMirel::tellGone(TMirel* oView) {
     reload(oView);
     MsgInfo(
@@ -323,14 +345,20 @@ void SampleMirel::tellGone(TMirel* oView) {
         oWnd.get());
 }
 
-std::optional<std::string> SampleMirel::runWrite(const std::function<bool()>& write) {
-    ErrorCapture capture;
-    const bool done = write();
-    if (capture.failed()) return capture.text();
-    // A dropped connection is picked up again without a report; the reload
-    // that follows shows whether the statement took effect.
-    if (!done) return "no answer from the database server (the connection was lost)";
-    return std::nullopt;
+WriteResult SampleMirel::runWrite(const std::function<WriteResult(TBrovanSrv&)>& write,
+                                  std::string& why) {
+    WriteResult result;
+    why.clear();
+    if (!oData) {
+        why = "no connection to the database server";
+        return result;
+    }
+    const DataWorker::Outcome outcome = oData->Run([&](TBrovanSrv& srv) {
+        result = write(srv);
+        return result.kind != WriteResult::Failed && result.kind != WriteResult::Unknown;
+    });
+    if (result.kind != WriteResult::Done) why = outcome.failure().value_or("");
+    return result;
 }
 
 std::optional<std::string> SampleMirel::runData(const std::function<bool(TBrovanSrv&)>& job) {

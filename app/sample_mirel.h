@@ -33,6 +33,7 @@ class DataWorker;
 struct Series;
 struct AppointmentForm;
 struct SearchResult;
+struct WriteResult;
 class QTimer;
 class QWidget;
 class TSearchBox;
@@ -157,12 +158,15 @@ public:
 private:
     // The series the row belongs to; failure says why it could not be read.
     std::optional<Series> seriesOfRow(int nIdx, std::optional<std::string>& failure);
-    // Saves a new series from the form (in place of the loose row, when given); true
-    // once written (the view reloaded), false after a failure was told.
+    // Saves a new series from the form (in place of the loose row, when given; with
+    // cRrule, that rule instead of the form's); true once written (the view reloaded),
+    // false after a failure was told.
     bool createSeries(TMirel* oView, const AppointmentForm& form,
-                      const std::optional<AppointmentRow>& loose);
-    // The whole series takes the form's values; its rows from today on are written anew.
-    bool saveWholeSeries(TMirel* oView, Series series, const AppointmentForm& form);
+                      const std::optional<AppointmentRow>& loose, const std::string& cRrule = {});
+    // The whole series takes the form's values while it is as read (series); its rows from
+    // today on are written anew. True once written; false after what was met was told:
+    // series then holds it as it is now (changed by someone else), or nothing (deleted).
+    bool saveWholeSeries(TMirel* oView, std::optional<Series>& series, const AppointmentForm& form);
     // A row deleted by the user that is an occurrence of a series: asks whether the
     // occurrence alone or the whole series goes; true when handled so.
     bool deleteInSeries(TMirel* oView, int nIdx);
@@ -184,9 +188,11 @@ private:
     // Names this server's table in the UIDs of exported events.
     std::string icsOrigin();
     void loadRange(TMirel* oView);  // AddDates with the view's dates and hours
-    // Runs one write with the library's reports caught; the reason it failed,
-    // or nothing when it took effect.
-    std::optional<std::string> runWrite(const std::function<bool()>& write);
+    // Runs one write on the data worker. Its result decides, not the reports: a write that
+    // took effect is done although a later statement of it (reading the row back) failed,
+    // which the log keeps. why: the reports, for a write that is not done.
+    WriteResult runWrite(const std::function<WriteResult(brovan::TBrovanSrv&)>& write,
+                         std::string& why);
     // Runs a job on the data worker and waits for it, the window going on meanwhile.
     std::optional<std::string> runData(const std::function<bool(brovan::TBrovanSrv&)>& job);
     std::atomic<std::uint64_t> nLoad_{0};  // counts the loads asked for
@@ -200,7 +206,7 @@ private:
     // The row with key nIdx as the table holds it now; nothing when it is gone
     // or could not be read (then failure says why).
     std::optional<AppointmentRow> readRow(int nIdx, std::optional<std::string>& failure);
-    enum class Checked { Done, Gone, Changed, Failed };
+    enum class Checked { Done, Gone, Changed, Failed, Unknown };
     // One UPDATE of values that takes effect only while the row is still as
     // base; on Changed, theirs holds the row as it is now, on Done as written
     // (when it could be read back). Done is kept for Undo
@@ -216,6 +222,10 @@ private:
     bool reload(TMirel* oView, bool lQuiet = false);
     // A write that failed, told in one message with what the reload after it found.
     void tellWriteFailure(TMirel* oView, const std::string& what, const std::string& why);
+    // A write whose connection was lost before the server confirmed it: it may have taken
+    // effect. Told as that ("The appointment may have been saved"), with the view reloaded
+    // to show what the table holds.
+    void tellMaybeWritten(TMirel* oView, const std::string& what, const std::string& why);
     bool lQuietLoad_ = false;
     std::vector<AppointmentRow> lastRead_;  // what the last load that succeeded read
     // After an UPDATE by key that found no row: the row was deleted meanwhile.

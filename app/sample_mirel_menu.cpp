@@ -109,7 +109,9 @@ void SampleMirel::BuildDialog(TMirel* oView, Date dFrom, Date, int nTimeFrom, in
 
     // A refused or failed save opens the dialog again with what the user typed,
     // so that "OK" can be tried again or "CANCEL" chosen.
-    while (RunAppointmentDialog(oWnd.get(), !item, form, oView->nInterval, oView->lAmPm)) {
+    bool isNew = !item;
+    std::string goneRule;  // the rule of a series deleted meanwhile that the form cannot show
+    while (RunAppointmentDialog(oWnd.get(), isNew, form, oView->nInterval, oView->lAmPm)) {
         if (const auto tooLong = AppointmentTooLong(form.cSubject, form.cText.value_or(""))) {
             MsgInfo(QString::fromStdString(*tooLong), oWnd.get());
             continue;
@@ -129,33 +131,45 @@ void SampleMirel::BuildDialog(TMirel* oView, Date dFrom, Date, int nTimeFrom, in
                         oWnd.get());
                 continue;
             }
-            if (saveWholeSeries(oView, *series, form)) return;
+            const Series asRead = *series;
+            if (saveWholeSeries(oView, series, form)) return;
+            if (!series) {
+                // Deleted meanwhile: the next OK makes what was typed a new series.
+                wholeSeries = false;
+                isNew = true;
+                base.reset();
+                if (form.repeat == AppointmentForm::Repeat::Kept) goneRule = asRead.cRrule;
+            }
             continue;
         }
-        if (!series && form.repeat == AppointmentForm::Repeat::Offered &&
-            form.oRule.freq != SeriesRule::Freq::None) {
-            if (createSeries(oView, form, base)) return;
+        const bool kept = form.repeat == AppointmentForm::Repeat::Kept && !goneRule.empty();
+        if (!series && (kept || (form.repeat == AppointmentForm::Repeat::Offered &&
+                                 form.oRule.freq != SeriesRule::Freq::None))) {
+            if (createSeries(oView, form, base, kept ? goneRule : std::string())) return;
             continue;
         }
-        if (!item) {
+        if (isNew) {
             const ValueMap values{{"start", form.nStart},
                                   {"endi", form.nEnd},
                                   {"dstart", form.dDay},
                                   {"subject", form.cSubject},
                                   // An untouched text box is stored as '' (no value is NULL).
                                   {"texto", form.cText ? Value(*form.cText) : Value::memo("")}};
-            WriteResult added;
-            const auto failure = runData([&](TBrovanSrv& srv) {
-                added = InsertAppointment(srv, values);
-                return added.kind != WriteResult::Failed;
-            });
-            // After a failure too: the view shows what the table holds.
-            if (!failure) {
+            std::string why;
+            const WriteResult added =
+                runWrite([&](TBrovanSrv& srv) { return InsertAppointment(srv, values); }, why);
+            if (added.kind == WriteResult::Done) {
+                // Saved, whether or not its row could be read back; a reload that fails is
+                // told as such.
                 if (added.row) remember({std::nullopt, added.row, "add"});
                 reload(oView);
                 return;
             }
-            tellWriteFailure(oView, "The appointment could not be saved", *failure);
+            // Back to the dialog with what was typed, the view showing what the table holds.
+            if (added.kind == WriteResult::Unknown)
+                tellMaybeWritten(oView, "The appointment may have been saved", why);
+            else
+                tellWriteFailure(oView, "The appointment could not be saved", why);
             continue;
         }
         // Only what the user changed is written, and only over the row as read.
@@ -180,6 +194,7 @@ void SampleMirel::BuildDialog(TMirel* oView, Date dFrom, Date, int nTimeFrom, in
         std::optional<std::string> failure;
         bool retry = false;
         bool written = false;
+        bool unknown = false;
         for (;;) {
             std::optional<AppointmentRow> theirs;
             const Checked result = updateChecked(*base, values, theirs, failure, "change");
@@ -187,6 +202,7 @@ void SampleMirel::BuildDialog(TMirel* oView, Date dFrom, Date, int nTimeFrom, in
                 tellGone(oView);
                 return;
             }
+            unknown = result == Checked::Unknown;
             written = result == Checked::Done;
             if (result != Checked::Changed) break;
             const Resolve choice = askConflict(*base, *theirs);
@@ -200,6 +216,10 @@ void SampleMirel::BuildDialog(TMirel* oView, Date dFrom, Date, int nTimeFrom, in
             break;
         }
         if (retry) continue;
+        if (unknown) {
+            tellMaybeWritten(oView, "The appointment may have been saved", *failure);
+            continue;
+        }
         if (!failure) {
             // Changed alone, the occurrence is an exception of its series from now on.
             if (written && series) detachChanged(oView, base->idx);

@@ -30,6 +30,33 @@ Series seriesFromForm(const AppointmentForm& form) {
     return s;
 }
 
+// The rows that a write of a series left out of it: changed or deleted apart from it.
+std::string releasedNote(const SeriesResult& result) {
+    const auto days = [](const std::vector<Date>& aDays) {
+        constexpr std::size_t kNamed = 10;
+        std::string out;
+        for (std::size_t i = 0; i < aDays.size() && i < kNamed; ++i)
+            out += (i ? ", " : "") + aDays[i].toText();
+        if (aDays.size() > kNamed) out += " and " + std::to_string(aDays.size() - kNamed) + " more";
+        return out;
+    };
+    std::string note;
+    if (!result.aKept.empty()) {
+        std::vector<Date> kept;
+        for (const AppointmentRow& row : result.aKept) kept.push_back(row.day);
+        note +=
+            "\n\nAppointments of it that had been changed apart from the series (by "
+            "someone else, or before an earlier change of the series) were kept as they "
+            "are, as appointments of their own: " +
+            days(kept) + ".";
+    }
+    if (!result.aGone.empty()) {
+        note += "\n\nAppointments of it that someone else had deleted stay deleted: " +
+                days(result.aGone) + ".";
+    }
+    return note;
+}
+
 // What the start-up job found; filled on the worker, read once its outcome is back.
 struct Extended {
     bool lChecked = false;
@@ -83,29 +110,26 @@ std::optional<Series> SampleMirel::seriesOfRow(int nIdx, std::optional<std::stri
 }
 
 bool SampleMirel::createSeries(TMirel* oView, const AppointmentForm& form,
-                               const std::optional<AppointmentRow>& loose) {
+                               const std::optional<AppointmentRow>& loose,
+                               const std::string& cRrule) {
     Series s = seriesFromForm(form);
+    if (!cRrule.empty()) s.cRrule = cRrule;
     const Date today = Date::today();
-    WriteResult result;
-    const auto failure = runData([&](TBrovanSrv& srv) {
-        if (!loose) {
-            int rows = 0;
-            result.kind =
-                CreateSeries(srv, s, today, rows) ? WriteResult::Done : WriteResult::Failed;
-        } else {
-            // The loose row it came from gives way to the series' rows, in the same
-            // transaction.
-            result = CreateSeriesFrom(srv, s, today, *loose);
-        }
-        return result.kind != WriteResult::Failed;
-    });
-    if (failure) {
-        tellWriteFailure(oView, "The repeating appointment could not be saved", *failure);
-        return false;
-    }
+    std::string why;
+    // The loose row it came from gives way to the series' rows, in the same transaction.
+    const WriteResult result =
+        runWrite([&](TBrovanSrv& srv) { return CreateSeriesFrom(srv, s, today, loose); }, why);
     if (result.kind == WriteResult::Done) {
         reload(oView);
         return true;
+    }
+    if (result.kind == WriteResult::Unknown) {
+        tellMaybeWritten(oView, "The repeating appointment may have been saved", why);
+        return false;
+    }
+    if (result.kind == WriteResult::Failed) {
+        tellWriteFailure(oView, "The repeating appointment could not be saved", why);
+        return false;
     }
     // Back to the dialog with what was typed: the next OK works on the row as it is now.
     reload(oView, true);
@@ -116,24 +140,62 @@ bool SampleMirel::createSeries(TMirel* oView, const AppointmentForm& form,
     return false;
 }
 
-bool SampleMirel::saveWholeSeries(TMirel* oView, Series series, const AppointmentForm& form) {
+bool SampleMirel::saveWholeSeries(TMirel* oView, std::optional<Series>& series,
+                                  const AppointmentForm& form) {
+    const Series asRead = *series;
+    Series written = asRead;
     const Series chosen = seriesFromForm(form);
-    series.dFirst = chosen.dFirst;
-    series.nStart = chosen.nStart;
-    series.nEnd = chosen.nEnd;
-    series.cSubject = chosen.cSubject;
-    series.cText = chosen.cText;
-    if (form.repeat == AppointmentForm::Repeat::Offered) series.cRrule = chosen.cRrule;
+    written.dFirst = chosen.dFirst;
+    written.nStart = chosen.nStart;
+    written.nEnd = chosen.nEnd;
+    written.cSubject = chosen.cSubject;
+    written.cText = chosen.cText;
+    if (form.repeat == AppointmentForm::Repeat::Offered) written.cRrule = chosen.cRrule;
     const Date today = Date::today();
-    // One transaction on the worker's connection; the rows of the days before today stay
-    // as they were.
-    const auto failure =
-        runData([&](TBrovanSrv& srv) { return RewriteSeries(srv, series, today, today); });
-    if (!failure) {
-        reload(oView);
-        return true;
+    // One transaction on the worker's connection, while the series is as the dialog read
+    // it; the rows of the days before today stay as they were.
+    SeriesResult result;
+    std::string why;
+    runWrite(
+        [&](TBrovanSrv& srv) {
+            result = RewriteSeries(srv, asRead, written, today, today);
+            return WriteResult{result.kind, std::nullopt};
+        },
+        why);
+    switch (result.kind) {
+        case WriteResult::Done: {
+            reload(oView);
+            const std::string note = releasedNote(result);
+            if (!note.empty())
+                MsgInfo(QString::fromStdString("The series was saved." + note), oWnd.get());
+            return true;
+        }
+        case WriteResult::Changed: {
+            // Back to the dialog with what was typed; the next OK writes it over theirs,
+            // which the user has now seen.
+            series = result.now;
+            reload(oView, true);
+            const std::string changes = DescribeSeriesChanges(asRead, *result.now);
+            tellFailure("The series could not be saved",
+                        "someone else changed it meanwhile; nothing was written" +
+                            (changes.empty() ? std::string() : ":\n\n" + changes) +
+                            "\n\nOK writes yours over theirs; CANCEL keeps theirs.");
+            return false;
+        }
+        case WriteResult::Gone:
+            series.reset();
+            reload(oView, true);
+            tellFailure("The series could not be saved",
+                        "someone else deleted it meanwhile; nothing was written.\n\nOK saves "
+                        "what you typed as a new series; CANCEL drops it.");
+            return false;
+        case WriteResult::Unknown:
+            tellMaybeWritten(oView, "The series may have been saved", why);
+            return false;
+        case WriteResult::Failed:
+            break;
     }
-    tellWriteFailure(oView, "The series could not be saved", *failure);
+    tellWriteFailure(oView, "The series could not be saved", why);
     return false;
 }
 
@@ -156,14 +218,48 @@ bool SampleMirel::deleteInSeries(TMirel* oView, int nIdx) {
         reload(oView);  // the item the control took away comes back
         return true;
     }
-    const int id = series->nId;
-    failure = runData([&](TBrovanSrv& srv) {
-        return choice == 0 ? DetachOccurrence(srv, nIdx, true) : DeleteSeries(srv, id);
-    });
-    if (failure) {
-        tellWriteFailure(oView, "The appointment could not be deleted", *failure);
-    } else {
-        reload(oView);
+    std::string why;
+    SeriesResult result;
+    runWrite(
+        [&](TBrovanSrv& srv) {
+            if (choice == 0)
+                result.kind = DetachOccurrence(srv, nIdx, true);
+            else
+                result = DeleteSeries(srv, *series);
+            return WriteResult{result.kind, std::nullopt};
+        },
+        why);
+    switch (result.kind) {
+        case WriteResult::Done: {
+            reload(oView);
+            const std::string note = releasedNote(result);
+            if (!note.empty())
+                MsgInfo(QString::fromStdString("The series was deleted." + note), oWnd.get());
+            break;
+        }
+        case WriteResult::Changed: {
+            reload(oView);
+            const std::string changes =
+                result.now ? DescribeSeriesChanges(*series, *result.now) : std::string();
+            MsgInfo(QString::fromStdString(
+                        "Nothing was deleted: someone else changed the series meanwhile" +
+                        (changes.empty() ? std::string(".") : ":\n\n" + changes)),
+                    oWnd.get());
+            break;
+        }
+        case WriteResult::Gone:
+            reload(oView);
+            MsgInfo("Nothing was deleted: someone else deleted the series meanwhile.", oWnd.get());
+            break;
+        case WriteResult::Unknown:
+            tellMaybeWritten(oView,
+                             choice == 0 ? "The appointment may have been deleted"
+                                         : "The series may have been deleted",
+                             why);
+            break;
+        case WriteResult::Failed:
+            tellWriteFailure(oView, "The appointment could not be deleted", why);
+            break;
     }
     return true;
 }
@@ -172,14 +268,23 @@ void SampleMirel::detachChanged(TMirel* oView, int nIdx) {
     if (!lSeriesTables || (marksKnown() && !seriesRows_.count(nIdx))) return;
     seriesRows_.erase(nIdx);
     // A loose row is left as it is (the marks may not have come yet).
-    const auto failure =
-        runData([nIdx](TBrovanSrv& srv) { return DetachOccurrence(srv, nIdx, false); });
-    // The change is written; only its leaving the series is not.
-    if (failure) {
+    std::string why;
+    const WriteResult result = runWrite(
+        [nIdx](TBrovanSrv& srv) {
+            return WriteResult{DetachOccurrence(srv, nIdx, false), std::nullopt};
+        },
+        why);
+    // The change is written; only its leaving the series is not (or may not be).
+    if (result.kind == WriteResult::Unknown) {
         tellFailure(
-            "The changed appointment is still part of its series (a change of the "
-            "series will overwrite it)",
-            *failure);
+            "The changed appointment may still be part of its series (a change of the series "
+            "will then keep it apart as someone else's change)",
+            why);
+    } else if (result.kind != WriteResult::Done) {
+        tellFailure(
+            "The changed appointment is still part of its series (a change of the series "
+            "will keep it apart as someone else's change)",
+            why);
     }
     if (oMirel) {
         for (auto& [key, item] : oMirel->hCalInfo) {

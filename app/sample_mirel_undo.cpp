@@ -34,19 +34,23 @@ bool SampleMirel::undoOrRedo(bool lRedo) {
     if (oUndoBar) oUndoBar->hide();
     const std::optional<AppointmentRow>& from = lRedo ? change->before : change->after;
     const std::optional<AppointmentRow>& to = lRedo ? change->after : change->before;
-    WriteResult result;
-    const auto failure = runData([&](TBrovanSrv& srv) {
-        result = ApplyChange(srv, from, to);
-        return result.kind != WriteResult::Failed;
-    });
+    std::string why;
+    const WriteResult result =
+        runWrite([&](TBrovanSrv& srv) { return ApplyChange(srv, from, to); }, why);
     const std::string verb = lRedo ? "redone" : "undone";
-    if (failure) {
+    if (result.kind == WriteResult::Failed) {
         // Nothing is lost: the change can be tried again.
+        const std::string what = change->what;
         if (lRedo)
             oUndo.PutRedo(std::move(*change));
         else
             oUndo.PutUndo(std::move(*change));
-        tellWriteFailure(oMirel->oView, "The " + change->what + " could not be " + verb, *failure);
+        tellWriteFailure(oMirel->oView, "The " + what + " could not be " + verb, why);
+        return false;
+    }
+    if (result.kind == WriteResult::Unknown) {
+        // Which side it belongs on is not known: it is dropped, the view shows the table.
+        tellMaybeWritten(oMirel->oView, "The " + change->what + " may have been " + verb, why);
         return false;
     }
     if (result.kind == WriteResult::Done) {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "db/binding/fault_injection.h"
 #include "db/query.h"
 #include "modal_script.h"
 #include "shell_e2e.h"
@@ -278,6 +279,97 @@ TEST_F(WriteFailure, WriteOnADroppedConnectionTakesEffect) {
             expectStillRunning();
         }
     }
+}
+
+// The connection lost at each call of a save from the dialog in turn (the library's fault
+// seam), whether the call reached the server or only its answer was lost. A row that was
+// saved is never told as not saved, which would have the user save it again (a second
+// appointment); one that was not saved is told, with what was typed given back; one whose
+// fate the program cannot know is told as that.
+TEST_F(WriteFailure, ASaveLosingItsConnectionIsToldAsWhatItDid) {
+    if (!brovan::fault::available()) GTEST_SKIP() << "the library is built without the seam";
+    enum class Action { New, Modify };
+    using brovan::fault::Fate;
+    startProgram();
+    const Date day = someDay();
+    for (const Action action : {Action::New, Action::Modify}) {
+        for (const Fate fate : {Fate::NotSent, Fate::AnswerLost}) {
+            for (unsigned long n = 1; n < 100; ++n) {
+                SCOPED_TRACE(std::string(action == Action::New ? "new" : "modify") +
+                             (fate == Fate::NotSent ? ", not sent" : ", answer lost") + ", call " +
+                             std::to_string(n));
+                ASSERT_TRUE(admin->Execute("DELETE FROM citas"));
+                if (action == Action::Modify) insertRow(day, 1000, 1100, "before");
+                mirel()->SetDayView(day);
+                settle();
+                // Every run from the same start: a new connection, nothing prepared on it.
+                program->DataServer()->ReConnect();
+                std::vector<QString> told;
+                int dialogsBack = 0;
+                {
+                    ModalScript script;
+                    script.menu(action == Action::New ? "New appointment" : "Modify appointment")
+                        .then([&](QWidget* dlg) {
+                            dlg->findChild<QLineEdit*>()->setText("saved once");
+                            dlg->findChild<QLineEdit*>()->textEdited("saved once");
+                            brovan::fault::failCall(n, fate);
+                            for (QPushButton* b : dlg->findChildren<QPushButton*>())
+                                if (b->text() == "OK") b->click();
+                        })
+                        .optionally();
+                    for (int i = 0; i < 4; ++i) {
+                        script.then([&](QWidget* w) {
+                            if (auto* box = qobject_cast<QMessageBox*>(w)) {
+                                told.push_back(box->text());
+                                box->button(QMessageBox::Ok)->click();
+                            } else if (auto* dlg = dynamic_cast<TDialog*>(w)) {
+                                ++dialogsBack;
+                                EXPECT_EQ(dlg->findChild<QLineEdit*>()->text(), "saved once");
+                                for (QPushButton* b : dlg->findChildren<QPushButton*>())
+                                    if (b->text() == "CANCEL") b->click();
+                            } else {
+                                w->close();
+                            }
+                        });
+                    }
+                    if (action == Action::New)
+                        dragAndRightClick(day, 900, 900);
+                    else
+                        rightClickItem(day, 1000);
+                    settle();  // the repeat marks after the reload
+                }
+                const brovan::fault::Tally tally = brovan::fault::tally();
+                const bool fired = tally.fired;
+                brovan::fault::disarm();
+                const auto stored = rows();
+                ASSERT_LE(stored.size(), 1u);
+                const bool saved = !stored.empty() && stored[0].subject == "saved once";
+                bool toldFailed = false, toldMaybe = false;
+                for (const QString& t : told) {
+                    toldFailed |= t.startsWith("The appointment could not be saved");
+                    toldMaybe |= t.startsWith("The appointment may have been saved");
+                }
+                if (std::getenv("FAULT_LOOP_VERBOSE")) {
+                    std::printf("  run %lu (%s): %s, told %s\n", n,
+                                fired ? brovan::fault::callName(tally.call) : "none",
+                                saved ? "saved" : "not saved",
+                                told.empty() ? "nothing" : told.front().toStdString().c_str());
+                }
+                if (saved) {
+                    EXPECT_FALSE(toldFailed) << told.front().toStdString();
+                } else {
+                    EXPECT_TRUE(toldFailed || toldMaybe);
+                    EXPECT_EQ(dialogsBack, 1);
+                }
+                if (!fired) {
+                    EXPECT_TRUE(saved);
+                    EXPECT_TRUE(told.empty());
+                    break;
+                }
+            }
+        }
+    }
+    expectStillRunning();
 }
 
 // subject VARCHAR(100) counts characters, texto TEXT 65,535 bytes.
