@@ -5,34 +5,34 @@
 namespace brovan {
 
 Value FieldProxy::value() const {
-    return qry_.Get(name_);
+    return qry_.Get(name());
 }
 
 FieldProxy& FieldProxy::operator=(const Value& v) {
-    qry_.Set(name_, v);
+    qry_.Set(name(), v);
     return *this;
 }
 
 long long FieldProxy::toInt() const {
-    return qry_.GetInt(name_);
+    return qry_.GetInt(name());
 }
 
 double FieldProxy::toDouble() const {
     Value scratch;
-    return qry_.GetRef(name_, scratch).toDouble();
+    return qry_.GetRef(name(), scratch).toDouble();
 }
 
 std::string FieldProxy::toText() const {
-    return qry_.GetText(name_);
+    return qry_.GetText(name());
 }
 
 Date FieldProxy::toDate() const {
-    return qry_.GetDate(name_);
+    return qry_.GetDate(name());
 }
 
 bool FieldProxy::toBool() const {
     Value scratch;
-    return qry_.GetRef(name_, scratch).toBool();
+    return qry_.GetRef(name(), scratch).toBool();
 }
 
 }  // namespace brovan

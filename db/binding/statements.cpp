@@ -540,6 +540,7 @@ size_t realText(char* out, size_t room, T v, const MYSQL_FIELD& f) {
     return static_cast<size_t>(r.ptr - out);
 }
 
+#ifndef EMBEDDED_LIBRARY
 // How a column's value lies in a stored row of the binary protocol.
 enum class Wire { Null, Int1, Int2, Int4, Int8, Float, Double, Time, Counted, Unknown };
 
@@ -613,13 +614,6 @@ char* wholeText(char* out, unsigned long long bits, unsigned size, const MYSQL_F
 // reads them. The client library keeps each stored row as its packet (header byte, NULL
 // bitmap, values); the embedded server keeps its own layout, so it always fetches.
 bool decodeStoredRows(MYSQL_STMT* stmt, MYSQL_FIELD* fields, unsigned n, OwnedRows& out) {
-#ifdef EMBEDDED_LIBRARY
-    (void)stmt;
-    (void)fields;
-    (void)n;
-    (void)out;
-    return false;
-#else
     std::vector<Wire> wires(n);
     for (unsigned i = 0; i < n; ++i)
         if ((wires[i] = wireOf(fields[i].type)) == Wire::Unknown) return false;
@@ -741,8 +735,12 @@ bool decodeStoredRows(MYSQL_STMT* stmt, MYSQL_FIELD* fields, unsigned n, OwnedRo
     for (unsigned i = 0; i < n; ++i) fields[i].max_length = maxLength[i];
     out = std::move(decoded);
     return true;
-#endif
 }
+#else
+bool decodeStoredRows(MYSQL_STMT*, MYSQL_FIELD*, unsigned, OwnedRows&) {
+    return false;
+}
+#endif
 
 }  // namespace
 
