@@ -5,34 +5,34 @@
 namespace brovan {
 
 Value FieldProxy::value() const {
-    return qry_.Get(name());
+    return qry_.Get(name_);
 }
 
 FieldProxy& FieldProxy::operator=(const Value& v) {
-    qry_.Set(name(), v);
+    qry_.Set(name_, v);
     return *this;
 }
 
 long long FieldProxy::toInt() const {
-    return qry_.GetInt(name());
+    return qry_.GetInt(name_);
 }
 
 double FieldProxy::toDouble() const {
     Value scratch;
-    return qry_.GetRef(name(), scratch).toDouble();
+    return qry_.GetRef(name_, scratch).toDouble();
 }
 
 std::string FieldProxy::toText() const {
-    return qry_.GetText(name());
+    return qry_.GetText(name_);
 }
 
 Date FieldProxy::toDate() const {
-    return qry_.GetDate(name());
+    return qry_.GetDate(name_);
 }
 
 bool FieldProxy::toBool() const {
     Value scratch;
-    return qry_.GetRef(name(), scratch).toBool();
+    return qry_.GetRef(name_, scratch).toBool();
 }
 
 }  // namespace brovan

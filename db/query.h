@@ -86,9 +86,7 @@ public:
     Value VerifyValue(int nPos, const Value& uValue) const;
 
     // The fallback handler: a member read or assigned by name.
-    FieldProxy operator[](std::string_view cName) {
-        return FieldProxy(*this, cName, FieldProxy::Copied{});
-    }
+    FieldProxy operator[](std::string_view cName) { return FieldProxy(*this, std::string(cName)); }
     Value Get(std::string_view cName);
     Value Set(std::string_view cName, const Value& uValue);
     // The value Get would give, by reference when the buffer already holds it typed;
