@@ -486,6 +486,13 @@ void bindOut(MYSQL_BIND& b, OutColumn& c, const MYSQL_FIELD& f) {
 // Writes v in decimal with zeros in front up to width digits: out has room for the larger of
 // width and 20 bytes. The digits' count first, so that they go straight to their place.
 char* putDigits(char* out, unsigned long long v, int width) {
+    // The parts of dates and times, and numbers without zeros in front, take the short ways.
+    if (width == 2 && v < 100) {
+        out[0] = static_cast<char>('0' + v / 10);
+        out[1] = static_cast<char>('0' + v % 10);
+        return out + 2;
+    }
+    if (width <= 1) return std::to_chars(out, out + 20, v).ptr;
     int len = 1;
     for (unsigned long long p = 10; len < 20 && v >= p; p *= 10) ++len;
     for (int k = len; k < width; ++k) *out++ = '0';
