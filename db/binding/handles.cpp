@@ -23,14 +23,17 @@ const unsigned long* Result::lengths() const {
     return mysql_fetch_lengths(res_);
 }
 
-void Result::lengths(char** row, unsigned n, unsigned long* out) const {
+bool Result::lengthsFromCells() const {
 #ifdef EMBEDDED_LIBRARY
     // The embedded server lays out its stored rows its own way: its lengths are the ones.
-    constexpr bool kOwnLayout = true;
+    return false;
 #else
-    constexpr bool kOwnLayout = false;
+    return !owned_ && res_->data;
 #endif
-    if (kOwnLayout || owned_ || !res_->data) {
+}
+
+void Result::lengths(char** row, unsigned n, unsigned long* out) const {
+    if (!lengthsFromCells()) {
         const unsigned long* from = lengths();
         std::copy(from, from + n, out);
         return;

@@ -97,6 +97,11 @@ public:
     void restore(const Mark& m);
     // The same for row, the one the last fetch gave with n columns, into out.
     void lengths(char** row, unsigned n, unsigned long* out) const;
+    // Whether a fetched row's lengths follow from its cell pointers (see RawRow).
+    bool lengthsFromCells() const;
+    // The lengths of the row the last fetch gave when the result keeps them where they stay
+    // while it lives (rows of its own); null otherwise.
+    const unsigned long* keptLengths() const { return owned_ && next_ > 0 ? lengths() : nullptr; }
 
 private:
     void seekElsewhere(unsigned long long n);

@@ -237,6 +237,9 @@ void fetchRawRow(const ResultHandle& hRes, RawRow& into) {
     }
     MYSQL_RES* res = hRes->get();
     into.count = res->field_count;  // mysql_num_fields, without a call per row
+    into.fromCells = hRes->lengthsFromCells();
+    into.kept = into.fromCells ? nullptr : hRes->keptLengths();
+    if (into.fromCells || into.kept) return;
     into.lengths.resize(into.count);
     hRes->lengths(into.row, into.count, into.lengths.data());
 }

@@ -92,12 +92,24 @@ ValueArray MYSQLFETCHROW(const ResultHandle& hRes, std::optional<unsigned> nColu
 // shared by every fetch on the result). row is null when there is no further row.
 struct RawRow {
     char** row = nullptr;
-    std::vector<unsigned long> lengths;
+    std::vector<unsigned long> lengths;  // copied, unless one of the two below applies
+    // The lengths the result keeps for this row, which stay where they are while it lives.
+    const unsigned long* kept = nullptr;
+    // A row stored by the client library: its texts lie one after the other, each ended by a
+    // zero byte, with one pointer more past the last, so a text's length is where the next
+    // one starts. Taken only for the texts read, not for the whole row on every fetch.
+    bool fromCells = false;
     unsigned count = 0;
     ResultHandle result;
     bool isNull(unsigned i) const { return !row || row[i] == nullptr; }
     std::string_view at(unsigned i) const {
-        return row && row[i] ? std::string_view(row[i], lengths[i]) : std::string_view();
+        if (!row || !row[i]) return std::string_view();
+        if (fromCells) {
+            unsigned next = i + 1;
+            while (!row[next]) ++next;  // row[count] is the end of the last text
+            return std::string_view(row[i], static_cast<size_t>(row[next] - row[i] - 1));
+        }
+        return std::string_view(row[i], kept ? kept[i] : lengths[i]);
     }
 };
 RawRow fetchRawRow(const ResultHandle& hRes);

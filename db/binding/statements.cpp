@@ -486,6 +486,13 @@ void bindOut(MYSQL_BIND& b, OutColumn& c, const MYSQL_FIELD& f) {
 // Writes v in decimal with zeros in front up to width digits: out has room for the larger of
 // width and 20 bytes. The digits' count first, so that they go straight to their place.
 char* putDigits(char* out, unsigned long long v, int width) {
+    // The parts of dates and times, and numbers without zeros in front, take the short ways.
+    if (width == 2 && v < 100) {
+        out[0] = static_cast<char>('0' + v / 10);
+        out[1] = static_cast<char>('0' + v % 10);
+        return out + 2;
+    }
+    if (width <= 1) return std::to_chars(out, out + 20, v).ptr;
     int len = 1;
     for (unsigned long long p = 10; len < 20 && v >= p; p *= 10) ++len;
     for (int k = len; k < width; ++k) *out++ = '0';
@@ -540,6 +547,208 @@ size_t realText(char* out, size_t room, T v, const MYSQL_FIELD& f) {
     return static_cast<size_t>(r.ptr - out);
 }
 
+#ifndef EMBEDDED_LIBRARY
+// How a column's value lies in a stored row of the binary protocol.
+enum class Wire { Null, Int1, Int2, Int4, Int8, Float, Double, Time, Counted, Unknown };
+
+Wire wireOf(enum_field_types t) {
+    switch (t) {
+        case MYSQL_TYPE_NULL:
+            return Wire::Null;
+        case MYSQL_TYPE_TINY:
+            return Wire::Int1;
+        case MYSQL_TYPE_SHORT:
+        case MYSQL_TYPE_YEAR:
+            return Wire::Int2;
+        case MYSQL_TYPE_LONG:
+        case MYSQL_TYPE_INT24:
+            return Wire::Int4;
+        case MYSQL_TYPE_LONGLONG:
+            return Wire::Int8;
+        case MYSQL_TYPE_FLOAT:
+            return Wire::Float;
+        case MYSQL_TYPE_DOUBLE:
+            return Wire::Double;
+        case MYSQL_TYPE_DATE:
+        case MYSQL_TYPE_DATETIME:
+        case MYSQL_TYPE_TIMESTAMP:
+        case MYSQL_TYPE_TIME:
+            return Wire::Time;
+        case MYSQL_TYPE_DECIMAL:
+        case MYSQL_TYPE_NEWDECIMAL:
+        case MYSQL_TYPE_VARCHAR:
+        case MYSQL_TYPE_BIT:
+        case MYSQL_TYPE_JSON:
+        case MYSQL_TYPE_ENUM:
+        case MYSQL_TYPE_SET:
+        case MYSQL_TYPE_TINY_BLOB:
+        case MYSQL_TYPE_MEDIUM_BLOB:
+        case MYSQL_TYPE_LONG_BLOB:
+        case MYSQL_TYPE_BLOB:
+        case MYSQL_TYPE_VAR_STRING:
+        case MYSQL_TYPE_STRING:
+        case MYSQL_TYPE_GEOMETRY:
+            return Wire::Counted;
+        default:
+            return Wire::Unknown;
+    }
+}
+
+// A little-endian number of n bytes.
+unsigned long long littleEndian(const unsigned char* p, unsigned n) {
+    unsigned long long v = 0;
+    for (unsigned k = n; k-- > 0;) v = v << 8 | p[k];
+    return v;
+}
+
+// The text of a whole number as the text protocol writes it (see Whole above).
+char* wholeText(char* out, unsigned long long bits, unsigned size, const MYSQL_FIELD& f) {
+    int width = (f.flags & ZEROFILL_FLAG) ? static_cast<int>(std::min(f.length, 255ul)) : 0;
+    if (f.flags & UNSIGNED_FLAG) return putDigits(out, bits, width);
+    // Sign-extended from its size on the wire.
+    const unsigned shift = 64 - 8 * size;
+    long long v = static_cast<long long>(bits << shift) >> shift;
+    if (v < 0) {
+        *out = '-';
+        return putDigits(out + 1, 0 - static_cast<unsigned long long>(v), 0);
+    }
+    return putDigits(out, static_cast<unsigned long long>(v), width);
+}
+
+// The rows the statement stored, read from their binary form straight into text cells, the
+// same texts the fetch into typed buffers below gives, without a call per row and column.
+// False, with out untouched, for a column kind or a row it does not know: the fetch then
+// reads them. The client library keeps each stored row as its packet (header byte, NULL
+// bitmap, values); the embedded server keeps its own layout, so it always fetches.
+bool decodeStoredRows(MYSQL_STMT* stmt, MYSQL_FIELD* fields, unsigned n, OwnedRows& out) {
+    std::vector<Wire> wires(n);
+    for (unsigned i = 0; i < n; ++i)
+        if ((wires[i] = wireOf(fields[i].type)) == Wire::Unknown) return false;
+    const size_t rows = static_cast<size_t>(stmt->result.rows);
+    OwnedRows decoded;
+    decoded.columns = n;
+    decoded.cells.resize(rows * n);
+    decoded.lengths.resize(rows * n);
+    std::vector<unsigned long> maxLength(n, 0);
+    const size_t bitmap = (n + 9) / 8;
+    char scratch[320];
+    size_t at = 0;
+    for (const MYSQL_ROWS* r = stmt->result.data; r; r = r->next) {
+        if (at + n > decoded.cells.size()) return false;
+        const auto* p = reinterpret_cast<const unsigned char*>(r->data);
+        const unsigned char* end = p + r->length;
+        auto left = [end](const unsigned char* from) { return static_cast<size_t>(end - from); };
+        if (r->length < 1 + bitmap || p[0] != 0) return false;
+        const unsigned char* nulls = p + 1;
+        const unsigned char* v = p + 1 + bitmap;
+        for (unsigned i = 0; i < n; ++i, ++at) {
+            const MYSQL_FIELD& f = fields[i];
+            if (nulls[(i + 2) / 8] & (1u << ((i + 2) % 8))) continue;  // NULL: no cell
+            const char* text = scratch;
+            size_t size = 0;
+            unsigned wide = 0;
+            switch (wires[i]) {
+                case Wire::Int1:
+                case Wire::Int2:
+                case Wire::Int4:
+                case Wire::Int8:
+                    wide = wires[i] == Wire::Int1   ? 1
+                           : wires[i] == Wire::Int2 ? 2
+                           : wires[i] == Wire::Int4 ? 4
+                                                    : 8;
+                    if (left(v) < wide) return false;
+                    size = static_cast<size_t>(wholeText(scratch, littleEndian(v, wide), wide, f) -
+                                               scratch);
+                    v += wide;
+                    break;
+                case Wire::Float: {
+                    if (left(v) < 4) return false;
+                    float x;
+                    std::memcpy(&x, v, 4);
+                    v += 4;
+                    size = realText(scratch, sizeof scratch, x, f);
+                    break;
+                }
+                case Wire::Double: {
+                    if (left(v) < 8) return false;
+                    double x;
+                    std::memcpy(&x, v, 8);
+                    v += 8;
+                    size = realText(scratch, sizeof scratch, x, f);
+                    break;
+                }
+                case Wire::Time: {
+                    if (left(v) < 1 || left(v) - 1 < v[0]) return false;
+                    const unsigned len = v[0];
+                    const unsigned char* t = v + 1;
+                    MYSQL_TIME tm{};
+                    if (f.type == MYSQL_TYPE_TIME) {
+                        if (len != 0 && len != 8 && len != 12) return false;
+                        if (len >= 8) {
+                            tm.neg = t[0] != 0;
+                            tm.day = static_cast<unsigned>(littleEndian(t + 1, 4));
+                            tm.hour = t[5];
+                            tm.minute = t[6];
+                            tm.second = t[7];
+                        }
+                        if (len == 12) tm.second_part = littleEndian(t + 8, 4);
+                    } else {
+                        if (len != 0 && len != 4 && len != 7 && len != 11) return false;
+                        if (len >= 4) {
+                            tm.year = static_cast<unsigned>(littleEndian(t, 2));
+                            tm.month = t[2];
+                            tm.day = t[3];
+                        }
+                        if (len >= 7) {
+                            tm.hour = t[4];
+                            tm.minute = t[5];
+                            tm.second = t[6];
+                        }
+                        if (len == 11) tm.second_part = littleEndian(t + 7, 4);
+                    }
+                    v += 1 + len;
+                    size = timeText(scratch, tm, f);
+                    break;
+                }
+                case Wire::Counted: {
+                    // The length first: one byte below 251, else a mark and 2, 3 or 8 bytes.
+                    if (left(v) < 1) return false;
+                    unsigned long long len = v[0];
+                    unsigned skip = 1;
+                    if (len >= 251) {
+                        skip = len == 252 ? 3 : len == 253 ? 4 : len == 254 ? 9 : 0;
+                        if (skip == 0 || left(v) < skip) return false;
+                        len = littleEndian(v + 1, skip - 1);
+                    }
+                    v += skip;
+                    if (left(v) < len) return false;
+                    text = reinterpret_cast<const char*>(v);
+                    size = static_cast<size_t>(len);
+                    v += len;
+                    break;
+                }
+                default:
+                    return false;  // a NULL column that is not NULL
+            }
+            char* cell = decoded.room(size + 1);
+            std::memcpy(cell, text, size);
+            cell[size] = '\0';
+            decoded.cells[at] = cell;
+            decoded.lengths[at] = static_cast<unsigned long>(size);
+            if (size > maxLength[i]) maxLength[i] = static_cast<unsigned long>(size);
+        }
+    }
+    if (at != decoded.cells.size()) return false;
+    for (unsigned i = 0; i < n; ++i) fields[i].max_length = maxLength[i];
+    out = std::move(decoded);
+    return true;
+}
+#else
+bool decodeStoredRows(MYSQL_STMT*, MYSQL_FIELD*, unsigned, OwnedRows&) {
+    return false;
+}
+#endif
+
 }  // namespace
 
 ResultHandle Statement::storeResult(bool& failed) {
@@ -561,6 +770,10 @@ ResultHandle Statement::storeResult(bool& failed) {
     }
     unsigned n = mysql_num_fields(meta);
     MYSQL_FIELD* fields = mysql_fetch_fields(meta);
+    if (OwnedRows decoded; decodeStoredRows(stmt_, fields, n, decoded)) {
+        mysql_stmt_free_result(stmt_);
+        return std::make_shared<Result>(metaOwner.release(), std::move(decoded));
+    }
     std::vector<OutColumn> cols(n);
     std::vector<MYSQL_BIND> binds(n);
     for (unsigned i = 0; i < n; ++i) {

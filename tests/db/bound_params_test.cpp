@@ -145,6 +145,85 @@ TEST_F(BoundTest, EveryKindRoundTripsExactly) {
     EXPECT_TRUE(reported.empty());
 }
 
+// Every row of a prepared result reads as the text protocol gives it: whole numbers of each
+// width at both ends of both ranges, reals with and without declared decimals, dates and
+// times of each precision (zero dates, negative and long times), texts whose length takes
+// one, three or four bytes to send, and NULLs at the start, middle and end of rows.
+TEST_F(BoundTest, EveryRowOfABoundResultReadsAsTheTextProtocols) {
+    struct Column {
+        const char* type;
+        std::vector<const char*> values;  // SQL literals, one per row
+    };
+    const std::vector<Column> columns = {
+        {"TINYINT", {"-128", "127", "0", "-1", "NULL"}},
+        {"TINYINT UNSIGNED", {"0", "255", "NULL", "7", "128"}},
+        {"SMALLINT", {"-32768", "32767", "-1", "NULL", "0"}},
+        {"SMALLINT UNSIGNED ZEROFILL", {"65535", "0", "5", "NULL", "32768"}},
+        {"MEDIUMINT", {"-8388608", "8388607", "-1", "0", "NULL"}},
+        {"MEDIUMINT UNSIGNED", {"16777215", "0", "NULL", "8388608", "1"}},
+        {"INT", {"-2147483648", "2147483647", "NULL", "-1", "0"}},
+        {"INT UNSIGNED", {"4294967295", "0", "2147483648", "NULL", "1"}},
+        {"BIGINT", {"-9223372036854775808", "9223372036854775807", "-1", "0", "NULL"}},
+        {"BIGINT UNSIGNED", {"18446744073709551615", "0", "9223372036854775808", "NULL", "1"}},
+        {"YEAR", {"1901", "2155", "0", "NULL", "2024"}},
+        {"FLOAT", {"-3.40282e38", "1.17549e-38", "0.1", "NULL", "-0"}},
+        {"FLOAT(7,3)", {"-9999.999", "0.001", "12.5", "NULL", "0"}},
+        {"DOUBLE", {"-1.7976931348623157e308", "2.2250738585072014e-308", "0.1", "NULL", "1e16"}},
+        {"DOUBLE(10,4)", {"-123456.7891", "0.0001", "NULL", "1", "-0.5"}},
+        {"DECIMAL(20,10)", {"-1234567890.0123456789", "0.0000000001", "NULL", "0", "1"}},
+        {"DATE", {"'1000-01-01'", "'9999-12-31'", "'0000-00-00'", "NULL", "'2024-02-29'"}},
+        {"DATETIME",
+         {"'1000-01-01 00:00:00'", "'9999-12-31 23:59:59'", "'0000-00-00 00:00:00'",
+          "'2024-02-29 00:00:00'", "NULL"}},
+        {"DATETIME(3)",
+         {"'2024-01-02 03:04:05.678'", "'2024-01-02 00:00:00.000'", "NULL", "'0000-00-00 00:00:00'",
+          "'9999-12-31 23:59:59.999'"}},
+        {"TIMESTAMP(6) NULL",
+         {"'1970-01-02 00:00:00.000001'", "'2038-01-19 03:14:07.999999'", "NULL",
+          "'2000-01-01 12:00:00'", "'0000-00-00 00:00:00'"}},
+        {"TIME", {"'-838:59:59'", "'838:59:59'", "'00:00:00'", "'-00:00:01'", "NULL"}},
+        {"TIME(6)",
+         {"'-838:59:58.999999'", "'100:00:00.000001'", "NULL", "'00:00:00'", "'23:59:59.5'"}},
+        {"VARCHAR(300)",
+         {"REPEAT('a', 250)", "REPEAT('b', 251)", "REPEAT('c', 300)", "''", "NULL"}},
+        {"TEXT", {"REPEAT('d', 65535)", "NULL", "''", "'x'", "CONCAT('a', CHAR(0), 'b')"}},
+        {"MEDIUMBLOB", {"REPEAT(CHAR(0), 70000)", "X'00FF20'", "NULL", "''", "REPEAT('e', 65536)"}},
+        {"CHAR(3)", {"'a'", "''", "NULL", "'abc'", "' b'"}},
+        {"BIT(17)", {"b'10000000000000001'", "0", "NULL", "b'1'", "b'11111111111111111'"}},
+        {"ENUM('x','y')", {"'x'", "'y'", "NULL", "''", "'x'"}},
+    };
+    const size_t rows = columns[0].values.size();
+    std::string def = "id INT PRIMARY KEY";
+    for (size_t c = 0; c < columns.size(); ++c)
+        def += ", c" + std::to_string(c) + " " + columns[c].type;
+    makeTable("t_rows", def);
+    ASSERT_TRUE(srv->Execute("SET SESSION sql_mode = ''"));
+    for (size_t r = 0; r < rows; ++r) {
+        std::string sql = "INSERT INTO t_rows VALUES (" + std::to_string(r + 1);
+        for (const Column& c : columns) sql += std::string(", ") + c.values[r];
+        ASSERT_TRUE(srv->Execute(sql + ")")) << sql;
+    }
+    auto text = srv->Query("SELECT * FROM t_rows ORDER BY id");
+    auto bound = srv->Query("SELECT * FROM t_rows WHERE id > ? ORDER BY id", {0});
+    ASSERT_EQ(text->RecCount(), static_cast<long long>(rows));
+    ASSERT_EQ(bound->RecCount(), static_cast<long long>(rows));
+    for (; !text->Eof(); text->Skip(), bound->Skip()) {
+        for (size_t c = 0; c < columns.size(); ++c) {
+            SCOPED_TRACE(std::string(columns[c].type) + " row " + std::to_string(text->RecNo()));
+            const int pos = static_cast<int>(c) + 2;
+            EXPECT_EQ(bound->FieldIsNull(pos), text->FieldIsNull(pos));
+            EXPECT_EQ(std::string(bound->FieldRaw(pos)), std::string(text->FieldRaw(pos)));
+            EXPECT_EQ(bound->FieldGet(pos), text->FieldGet(pos));
+        }
+    }
+    EXPECT_TRUE(bound->Eof());
+    // The widths the reads pad to come from the longest value, as the text protocol's.
+    for (size_t c = 0; c < columns.size(); ++c)
+        EXPECT_EQ(bound->aStructure[c + 1].maxLength, text->aStructure[c + 1].maxLength)
+            << columns[c].type;
+    EXPECT_TRUE(reported.empty());
+}
+
 // A value is only ever a value: a text that reads as SQL finds nothing, and matches
 // itself exactly (no trimming, no wildcard).
 TEST_F(BoundTest, BoundSelectReadsThroughTheQuery) {

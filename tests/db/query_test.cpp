@@ -439,3 +439,42 @@ TEST_F(QueryTest, WalkReadsRowsWithNullsAndWideCharactersExactly) {
     }
     EXPECT_TRUE(reported.empty());
 }
+
+// Whole numbers read by the walk come out exactly for every count of digits and both signs;
+// what is no plain whole number (a decimal point, a digit count past the quick reading)
+// reads as the general reading gives it.
+TEST_F(QueryTest, WalkReadsWholeNumbersOfEveryLengthExactly) {
+    std::vector<std::string> literals;
+    const std::string digits = "918273645546372819";
+    for (size_t k = 1; k <= digits.size(); ++k) {
+        literals.push_back(digits.substr(0, k));
+        literals.push_back("-" + digits.substr(0, k));
+    }
+    for (const char* s :
+         {"0", "-0", "10000000", "99999999", "100000000", "9223372036854775807",
+          "-9223372036854775808", "18446744073709551615", "12.5", "-0.5", "1234567890123456.75"})
+        literals.push_back(s);
+    std::string sql = "SELECT ";
+    for (size_t i = 0; i < literals.size(); ++i)
+        sql += (i ? ", " : "") + literals[i] + " AS n" + std::to_string(i);
+    auto q = srv->Query(sql + " FROM seq_1_to_2");
+    ASSERT_EQ(q->RecCount(), 2);
+    for (; !q->Eof(); q->Skip()) {
+        for (size_t i = 0; i < literals.size(); ++i) {
+            const std::string name = "n" + std::to_string(i);
+            const std::string& text = literals[i];
+            const long long want = Number::fromText(text).toInt();
+            EXPECT_EQ(q->GetInt(name), want) << text;
+            EXPECT_EQ((*q)[name].toInt(), want) << text;
+        }
+        // A whole number of up to 18 digits is itself.
+        for (size_t k = 1; k <= digits.size(); ++k) {
+            EXPECT_EQ(q->GetInt("n" + std::to_string(2 * (k - 1))),
+                      std::stoll(digits.substr(0, k)));
+            EXPECT_EQ(q->GetInt("n" + std::to_string(2 * (k - 1) + 1)),
+                      -std::stoll(digits.substr(0, k)));
+        }
+    }
+    q->End();
+    EXPECT_TRUE(reported.empty());
+}
