@@ -68,7 +68,7 @@ void DataWorker::loop() {
         } else {
             ErrorRecord r;
             r.subsystem = "TBROVAN";
-            r.subcode = 9039;
+            r.subcode = kNoConnectionError;
             outcome.errors.push_back(r);
         }
         outcome.errors.insert(outcome.errors.end(), errors_.begin(), errors_.end());

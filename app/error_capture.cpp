@@ -40,7 +40,8 @@ std::string DescribeErrors(const std::vector<ErrorRecord>& records) {
         if (fromDatabase && r.subsystem == "BASE") continue;
         std::string one = trimmed(r.description);
         // 9039 is the library's number for a server object without a connection.
-        if (one.empty() && r.subcode == 9039) one = "no connection to the database server";
+        if (one.empty() && r.subcode == kNoConnectionError)
+            one = "no connection to the database server";
         if (one.empty()) one = r.subsystem + " error " + std::to_string(r.subcode);
         if (!out.empty()) out += "; ";
         out += one;

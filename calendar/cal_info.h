@@ -76,7 +76,7 @@ public:
     bool lRepeat = false;  // an occurrence of a repeating appointment: drawn with a small mark
     int nClrText = 0;
     TMirelLink oMirel;
-    int nFlags = 0;  // 0 group leader, 8 side by side, 4 stacked
+    int nFlags = 0;  // TOverlapFlag (overlap_layout.h): leader 0, stacked 4, side by side 8
     // No room in its crowded group: drawn and hit only through a "+N" mark.
     bool lFolded = false;
 };

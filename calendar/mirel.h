@@ -40,11 +40,18 @@ using TCell = std::array<int, 2>;
 // {y, x}
 using TPoint = std::array<double, 2>;
 
-// Result of a hit test: nKind 0 outside, 1 day-name strip (nValue = column),
-// 2 label column (nValue = row), 3 grid (aRect = the cell, or none when an item
-// is under the pointer).
+// What a hit test found (THit::nKind).
+enum THitKind : int {
+    kHitOutside = 0,
+    kHitDayNames = 1,  // the day-name strip: nValue = column
+    kHitLabels = 2,    // the label column: nValue = row
+    kHitGrid = 3,      // the grid: aRect = the cell, or none when an item is under the pointer
+    kHitBand = 4,      // the whole-day band: nValue = column; a bar's item is the current one
+};
+
+// Result of a hit test.
 struct THit {
-    int nKind = 0;
+    int nKind = kHitOutside;
     int nValue = 0;
     std::optional<TBox> aRect;
 };

@@ -49,13 +49,13 @@ THit TMirel::HitTest(int nRow, int nCol) {
     const int j = std::clamp(int(std::trunc((nCol - nLeftLabelWidth - nLeftMargin) / w)) + 1, 1,
                              std::max(1, nDays));
     const int r = int(std::trunc(double(nRow + nVirtualTop - nTopMargin) / nRowHeight)) + 1;
-    if (BandTop() - nDNameHeight < nRow && nRow < BandTop()) return {1, j, {}};
+    if (BandTop() - nDNameHeight < nRow && nRow < BandTop()) return {kHitDayNames, j, {}};
     // The whole-day band: its bars are items too.
     if (nBandHeight > 0 && BandTop() <= nRow && nRow <= nTopMargin &&
         nCol > nLeftLabelWidth + nLeftMargin) {
         nAtCol = j;
         oMirel->oCalInfo = BandItemAt(nRow, nCol);
-        return {4, j, {}};
+        return {kHitBand, j, {}};
     }
     // The grid as it lies on the screen, scrolled: below its last row there
     // are no rows to hit.
@@ -64,12 +64,12 @@ THit TMirel::HitTest(int nRow, int nCol) {
         nAtRow = ClampRow(r);
         nAtCol = j;
         oMirel->oCalInfo = GetInfoFromCoors(nRow, nCol, GetFirstDateWeek() + j - 1);
-        if (oMirel->oCalInfo) return {3, 0, {}};
-        return {3, 0, GetCoorFromPos(nAtRow, j)};
+        if (oMirel->oCalInfo) return {kHitGrid, 0, {}};
+        return {kHitGrid, 0, GetCoorFromPos(nAtRow, j)};
     }
     if (nCol < nLeftLabelWidth + nLeftMargin) {
         nAtRow = ClampRow(r);
-        return {2, r, {}};
+        return {kHitLabels, r, {}};
     }
     return {};
 }

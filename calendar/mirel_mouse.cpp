@@ -78,7 +78,7 @@ void TMirel::LButtonDownView(int nRow, int nCol, int) {
         return;
     }
     const THit hit = HitTest(nRow, nCol);
-    if (hit.nKind == 3) {
+    if (hit.nKind == kHitGrid) {
         if (auto* w = oWindow()) w->SetCapture();
         if (!oMirel->oCalInfo) {
             nRowDown = nAtRow;
@@ -106,10 +106,10 @@ void TMirel::LButtonDownView(int nRow, int nCol, int) {
                 oMirel->oDrag = d;
             }
         }
-    } else if (hit.nKind == 1) {
+    } else if (hit.nKind == kHitDayNames) {
         nColDown = hit.nValue;
         oMirel->UnSelectCalInfo();  // the day is about to be selected instead
-    } else if (hit.nKind == 4) {
+    } else if (hit.nKind == kHitBand) {
         // The band: a whole-day appointment is selected, a press beside the
         // bars selects none. Whole days are not dragged.
         if (oMirel->oCalInfo)
@@ -131,7 +131,7 @@ void TMirel::MouseMoveView(int nRow, int nCol, int) {
     // The selection follows the pointer itself, not the next paint: a release
     // before that paint keeps the range the user dragged.
     FollowDrag();
-    if (hit.nKind == 3 && lCaptured) Refresh();
+    if (hit.nKind == kHitGrid && lCaptured) Refresh();
 }
 
 void TMirel::FollowDrag() {
@@ -151,12 +151,12 @@ void TMirel::ClearRange() {
 bool TMirel::RangeUnder(const THit& hit) const {
     if (aSelectedRow.empty()) return false;
     const int col = aSelectedRow.front()[1];
-    if (hit.nKind == 3) {
+    if (hit.nKind == kHitGrid) {
         const TCell at{nAtRow, nAtCol};
         return std::find(aSelectedRow.begin(), aSelectedRow.end(), at) != aSelectedRow.end();
     }
     // A day's name stands for the day when the whole day is selected.
-    return hit.nKind == 1 && hit.nValue == col && aSelectedRow.front()[0] == 1 &&
+    return hit.nKind == kHitDayNames && hit.nValue == col && aSelectedRow.front()[0] == 1 &&
            aSelectedRow.back()[0] == nRowCount;
 }
 
@@ -222,11 +222,11 @@ void TMirel::LButtonUpView(int nRow, int nCol, int) {
     // The upper row's start to the lower row's end, inside the grid.
     const int tStart = GetTimeFromRow(ClampRow(std::min(nRowDown, nAtRow)));
     const int tEnd = GetTimeFromRow(ClampRow(std::max(nRowDown, nAtRow)) + 1);
-    if (hit.nKind == 3) {
+    if (hit.nKind == kHitGrid) {
         if (bSelected)
             bSelected(nRow, nCol, this, GetFirstDateWeek() + c0 - 1,
                       GetFirstDateWeek() + nAtCol - 1, tStart, tEnd);
-    } else if (hit.nKind == 1) {
+    } else if (hit.nKind == kHitDayNames) {
         aSelectedRow.clear();
         for (int r = 1; r <= nRowCount; ++r) aSelectedRow.push_back({r, nColDown});
         Refresh();

@@ -5,6 +5,7 @@
 #include "db/literals.h"
 #include "db/server.h"
 #include "db/switches.h"
+#include "db/text_util.h"
 
 namespace brovan {
 
@@ -15,7 +16,7 @@ namespace {
 // "db" of "db.*": "*" for every database, else the name quoted. "_" and "%" are
 // wildcards there: escaped, the grant names this one database and no other.
 std::string grantDatabase(const std::string& cDB) {
-    std::string db = trimmed(cDB);
+    std::string db = std::string(text::trimSpaces(cDB));
     if (db.empty() || db == "*") return "*";
     std::string escaped;
     for (char c : db) {
@@ -37,7 +38,7 @@ std::string accountPart(const std::string& part, const ConnectionHandle& h) {
 
 // One pair of quotes around an account part, as in 'bob'@'localhost', is not part of it.
 std::string unquoted(std::string part) {
-    part = trimmed(part);
+    part = std::string(text::trimSpaces(part));
     if (part.size() >= 2 && (part[0] == '\'' || part[0] == '"' || part[0] == '`') &&
         part.back() == part[0])
         part = part.substr(1, part.size() - 2);
@@ -49,33 +50,34 @@ std::string unquoted(std::string part) {
 bool TBrovanSrv::AddUser(const std::string& cHostIn, const std::string& cUserIn,
                          const std::string& cPasswordIn, const std::string& cDB, bool lCreateDB,
                          const std::vector<std::string>& aPrivileges, const std::string& cOptions) {
-    const std::string host = trimmed(cHostIn.empty() ? cHost : cHostIn);
-    const std::string user = trimmed(cUserIn);
+    const std::string host = std::string(text::trimSpaces(cHostIn.empty() ? cHost : cHostIn));
+    const std::string user = std::string(text::trimSpaces(cUserIn));
     const std::string& password = cPasswordIn;  // blanks are part of a password
     if (host.empty() || user.empty()) return false;
     const std::string database = grantDatabase(cDB);
-    if (lCreateDB && database != "*" && !DBExist(trimmed(cDB)) && !DBCreate(trimmed(cDB)))
+    if (lCreateDB && database != "*" && !DBExist(std::string(text::trimSpaces(cDB))) &&
+        !DBCreate(std::string(text::trimSpaces(cDB))))
         return false;
     std::string sql = "GRANT " + privilegeList(aPrivileges) + " ON " + database + ".* TO " +
                       textLiteral(user, hMysql) + "@" + textLiteral(host, hMysql);
     if (!password.empty()) sql += " IDENTIFIED BY " + textLiteral(password, hMysql);
-    if (!trimmed(cOptions).empty()) sql += " WITH " + cOptions;
+    if (!text::trimSpaces(cOptions).empty()) sql += " WITH " + cOptions;
     return SqlQuery(sql);
 }
 
 bool TBrovanSrv::RevokePrivileges(const std::string& cHostIn, const std::string& cUserIn,
                                   const std::string& cDB,
                                   const std::vector<std::string>& aPrivileges) {
-    const std::string host = trimmed(cHostIn.empty() ? cHost : cHostIn);
-    const std::string user = trimmed(cUserIn);
+    const std::string host = std::string(text::trimSpaces(cHostIn.empty() ? cHost : cHostIn));
+    const std::string user = std::string(text::trimSpaces(cUserIn));
     if (host.empty() || user.empty()) return false;
     return SqlQuery("REVOKE " + privilegeList(aPrivileges) + " ON " + grantDatabase(cDB) +
                     ".* FROM " + textLiteral(user, hMysql) + "@" + textLiteral(host, hMysql));
 }
 
 bool TBrovanSrv::DropUser(const std::string& cUser, const std::string& cHostIn) {
-    std::string user = trimmed(cUser);
-    std::string host = trimmed(cHostIn);
+    std::string user = std::string(text::trimSpaces(cUser));
+    std::string host = std::string(text::trimSpaces(cHostIn));
     if (host.empty()) {
         if (size_t at = user.rfind('@'); at != std::string::npos && at > 0) {
             host = unquoted(user.substr(at + 1));
@@ -91,7 +93,7 @@ bool TBrovanSrv::DropUser(const std::string& cUser, const std::string& cHostIn) 
 bool TBrovanSrv::RenameUser(const std::string& cUser, const std::string& cHostIn,
                             const std::string& cNewUser) {
     // Account names tell their letter case apart: as given, without outer blanks.
-    auto literal = [&](const std::string& s) { return textLiteral(trimmed(s), hMysql); };
+    auto literal = [&](const std::string& s) { return textLiteral(text::trimSpaces(s), hMysql); };
     const std::string host = literal(cHostIn);
     return SqlQuery("RENAME USER " + literal(cUser) + "@" + host + " TO " + literal(cNewUser) +
                     "@" + host);

@@ -7,6 +7,7 @@
 #include "db/literals.h"
 #include "db/server.h"
 #include "db/switches.h"
+#include "db/text_util.h"
 
 namespace brovan {
 
@@ -21,10 +22,10 @@ std::optional<bool> TBrovanSrv::InsertFromDbf(const std::string& cTable, const s
         CheckError(std::nullopt, std::move(extra));
         return std::optional<bool>(false);
     };
-    if (trimmed(cTable).empty()) return fail(9008);
-    if (trimmed(cAlias).empty()) return fail(9041);
+    if (text::trimSpaces(cTable).empty()) return fail(kEmptyTableError);
+    if (text::trimSpaces(cAlias).empty()) return fail(kEmptyAliasError);
     std::shared_ptr<DbfTable> dbf = DBFSELECT(cAlias);
-    if (!dbf) return fail(9049, trimmed(cAlias));
+    if (!dbf) return fail(kDbfAliasError, std::string(text::trimSpaces(cAlias)));
     if (nStep < 1) nStep = 500;
 
     std::vector<std::string> names = aFields;
@@ -38,9 +39,10 @@ std::optional<bool> TBrovanSrv::InsertFromDbf(const std::string& cTable, const s
     for (const std::string& name : names) {
         auto pos = dbf->FieldPos(name);
         auto column = std::find_if(columns.begin(), columns.end(), [&](const FieldDesc& c) {
-            return upper(c.name) == upper(trimmed(name));
+            return text::upperLocale(c.name) == text::upperLocale(text::trimSpaces(name));
         });
-        if (!pos || column == columns.end()) return fail(9042, trimmed(name));
+        if (!pos || column == columns.end())
+            return fail(kDbfFieldsError, std::string(text::trimSpaces(name)));
         positions.push_back(*pos);
         nullable.push_back((column->flags & 1) == 0);
         if (!columnText.empty()) columnText += ",";
@@ -83,7 +85,7 @@ std::optional<bool> TBrovanSrv::InsertFromDbf(const std::string& cTable, const s
             }
             std::string reason;
             auto value = dbf->FieldGet(positions[i], reason);
-            if (!value) return fail(9048, reason);
+            if (!value) return fail(kDbfDamagedError, reason);
             record += CLIPVALUE2SQL(*value, kinds[i], true, false, hMysql);
         }
         if (inBatch) records += ",";

@@ -8,6 +8,7 @@
 #include "db/query.h"
 #include "db/server.h"
 #include "db/switches.h"
+#include "db/text_util.h"
 
 namespace brovan {
 
@@ -27,7 +28,7 @@ std::vector<std::string> TBrovanSrv::ListTables(const std::string& cWild) {
 
 std::optional<ValueMap> TBrovanSrv::TableInitValues(const std::string& cTable) {
     if (!TableExist(cTable)) {
-        nInternalError = 9040;
+        nInternalError = kNoTableError;
         CheckError();
         return std::nullopt;
     }
@@ -79,10 +80,10 @@ bool TBrovanSrv::IsAutoIncrement(const std::string& cField, const std::string& c
 }
 
 long long TBrovanSrv::GetAutoIncrement(const std::string& cTable) {
-    if (trimmed(cTable).empty()) return 0;
+    if (text::trimSpaces(cTable).empty()) return 0;
     const std::string database = cDBName;
     if (database.empty()) {
-        nInternalError = 9018;
+        nInternalError = kBackupNoDatabaseError;
         CheckError();
         return 0;
     }
@@ -101,7 +102,7 @@ long long TBrovanSrv::GetAutoIncrement(const std::string& cTable) {
 
 Value TBrovanSrv::LastDownData(const std::string& cTable, const std::string& cField,
                                const Value& uDefault) {
-    if (trimmed(cTable).empty() || trimmed(cField).empty()) return uDefault;
+    if (text::trimSpaces(cTable).empty() || text::trimSpaces(cField).empty()) return uDefault;
     auto q = Query("SELECT " + lowerName(cField) + " FROM " + sqlTableName(cTable) + " ORDER BY " +
                    sqlName(cField) + " DESC LIMIT 1");
     if (!q) return uDefault;
@@ -115,7 +116,7 @@ std::vector<std::string> TBrovanSrv::GetPrivileges(int nContext) {
     auto q = Query("SHOW PRIVILEGES");
     if (!q) return names;
     for (q->GoTop(); !q->Eof(); q->Skip()) {
-        std::string context = upper(q->FieldGet(2).toText());
+        std::string context = text::upperLocale(q->FieldGet(2).toText());
         bool wanted = false;
         switch (nContext) {
             case 1:
@@ -131,7 +132,7 @@ std::vector<std::string> TBrovanSrv::GetPrivileges(int nContext) {
                 wanted = context.find("SERVER") == std::string::npos;
                 break;
         }
-        if (wanted) names.push_back(upper(trimmed(q->FieldGet(1).toText())));
+        if (wanted) names.push_back(text::upperLocale(text::trimSpaces(q->FieldGet(1).toText())));
     }
     q->End();
     return names;

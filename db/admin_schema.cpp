@@ -5,6 +5,7 @@
 #include "db/query.h"
 #include "db/server.h"
 #include "db/switches.h"
+#include "db/text_util.h"
 
 namespace brovan {
 
@@ -59,7 +60,7 @@ std::string number(const Value& v) {
 
 // The column type of a field definition, and whether it takes a default.
 std::string columnType(const ValueArray& f, bool autoIncrement, bool& takesDefault) {
-    std::string letter = upper(trimmed(f[1].toText()));
+    std::string letter = text::upperLocale(text::trimSpaces(f[1].toText()));
     long long len = f[2].toInt();
     long long dec = f[3].toInt();
     takesDefault = true;
@@ -113,11 +114,11 @@ bool TBrovanSrv::CreateTable(const std::string& cTable, const std::vector<ValueA
         }
         int fault = 0;
         if (!primary.empty() && !amongFields(aStruct, primary))
-            fault = 9003;
+            fault = kPrimaryKeyError;
         else if (!unique.empty() && !amongFields(aStruct, unique))
-            fault = 9004;
+            fault = kUniqueKeyError;
         else if (!autoInc.empty() && !amongFields(aStruct, autoInc))
-            fault = 9005;
+            fault = kAutoIncrementError;
         if (fault) {
             nInternalError = fault;
             CheckError();
@@ -127,7 +128,7 @@ bool TBrovanSrv::CreateTable(const std::string& cTable, const std::vector<ValueA
     for (const ValueArray& f : aStruct) {
         if (f.size() < 6) {
             // Unverified definitions too short to read are refused rather than read past.
-            CheckError(9001);
+            CheckError(kStructureSizeError);
             return false;
         }
     }
@@ -169,7 +170,7 @@ bool TBrovanSrv::CreateIndex(const std::string& cName, const std::string& cTable
                                          "PRIMARY KEY "};
     static const char* const kAlgorithms[] = {"", "BTREE", "HASH", "RTREE"};
     std::string sql = "ALTER TABLE " + sqlTableName(cTable) + " ADD ";
-    sql += kTypes[nType >= 0 && nType <= 4 ? nType : 0];
+    sql += kTypes[nType >= kIndex && nType <= kPrimaryKey ? nType : kIndex];
     sql += lowerName(cName) + " (";
     for (size_t i = 0; i < aFields.size(); ++i) {
         if (i) sql += ",";
@@ -177,14 +178,15 @@ bool TBrovanSrv::CreateIndex(const std::string& cName, const std::string& cTable
         sql += sqlName(elementName(f));
         if (f.isArray() && f.array().size() > 1) {
             long long order = f.array()[1].toInt();
-            if (order == 1) sql += " ASC";
-            if (order == 2) sql += " DESC";
+            if (order == kAscending) sql += " ASC";
+            if (order == kDescending) sql += " DESC";
         }
     }
     sql += ") ";
     // The index type goes after the column list as USING <type>, which the server takes
     // for every kind of index that has one.
-    if (nAlgorithm >= 1 && nAlgorithm <= 3) sql += std::string("USING ") + kAlgorithms[nAlgorithm];
+    if (nAlgorithm >= kBtree && nAlgorithm <= kRtree)
+        sql += std::string("USING ") + kAlgorithms[nAlgorithm];
     return SqlQuery(sql);
 }
 
@@ -199,11 +201,11 @@ namespace {
 
 const char* action(int n) {
     switch (n) {
-        case 1:
+        case TBrovanSrv::kRestrict:
             return "RESTRICT";
-        case 2:
+        case TBrovanSrv::kCascade:
             return "CASCADE";
-        case 3:
+        case TBrovanSrv::kSetNull:
             return "SET NULL";
         default:
             return "NO ACTION";
@@ -225,10 +227,11 @@ bool TBrovanSrv::CreateForeign(const std::string& cName, const std::string& cTab
                                const ValueArray& aColumns, const std::string& cRefTable,
                                const ValueArray& aRefColumns, bool lOnDelete, int nOnDelete,
                                bool lOnUpdate, int nOnUpdate) {
-    if (upper(GetEngine(cTable)) != "INNODB" || upper(GetEngine(cRefTable)) != "INNODB")
+    if (text::upperLocale(GetEngine(cTable)) != "INNODB" ||
+        text::upperLocale(GetEngine(cRefTable)) != "INNODB")
         return false;
     std::string sql = "ALTER TABLE " + sqlTableName(cTable) + " ADD ";
-    if (!trimmed(cName).empty()) sql += "CONSTRAINT " + sqlName(cName) + " ";
+    if (!text::trimSpaces(cName).empty()) sql += "CONSTRAINT " + sqlName(cName) + " ";
     sql += "FOREIGN KEY (" + columnList(aColumns) + ") ";
     sql += "REFERENCES " + sqlTableName(cRefTable) + " (" + columnList(aRefColumns) + ") ";
     if (lOnDelete) sql += std::string("ON DELETE ") + action(nOnDelete) + " ";
@@ -237,7 +240,7 @@ bool TBrovanSrv::CreateForeign(const std::string& cName, const std::string& cTab
 }
 
 bool TBrovanSrv::DeleteForeign(const std::string& cName, const std::string& cTable) {
-    if (upper(GetEngine(cTable)) != "INNODB") return false;
+    if (text::upperLocale(GetEngine(cTable)) != "INNODB") return false;
     return SqlQuery("ALTER TABLE " + sqlTableName(cTable) + " DROP FOREIGN KEY " + sqlName(cName));
 }
 
@@ -255,7 +258,7 @@ void TBrovanSrv::Compact(const std::string& cTable) {
     auto optimize = [&](const std::string& name) {
         if (auto q = Query("OPTIMIZE TABLE " + name)) q->End();
     };
-    if (!trimmed(cTable).empty()) {
+    if (!text::trimSpaces(cTable).empty()) {
         optimize(sqlTableName(cTable));
         return;
     }
@@ -263,7 +266,7 @@ void TBrovanSrv::Compact(const std::string& cTable) {
 }
 
 std::string TBrovanSrv::GetEngine(const std::string& cTable, std::optional<std::string> cDB) {
-    std::string table = trimmed(cTable);
+    std::string table = std::string(text::trimSpaces(cTable));
     if (table.empty()) return {};
     std::string database = cDB.value_or(cDBName);
     // "db.table" names its own database.

@@ -9,6 +9,7 @@
 #include "db/query.h"
 #include "db/registry.h"
 #include "db/sql_tokens.h"
+#include "db/text_util.h"
 
 namespace brovan {
 
@@ -19,7 +20,7 @@ namespace {
 // "call p( 1,'x')"; nothing when there is no procedure name.
 std::optional<std::string> callText(const Value& cProc, const ValueArray& aArgs,
                                     const ConnectionHandle& h) {
-    if (!cProc.isText() || trimmed(cProc.text()).empty()) return std::nullopt;
+    if (!cProc.isText() || text::trimSpaces(cProc.text()).empty()) return std::nullopt;
     std::string sql = "call " + qualifiedName(cProc.text()) + "( ";
     for (const Value& arg : aArgs) sql += CLIPVALUE2SQL(arg, std::nullopt, true, false, h) + ",";
     sql.pop_back();
@@ -45,7 +46,7 @@ static void drainResults(TBrovanSrv& s) {
 bool TBrovanSrv::Call(const Value& cProc, const ValueArray& aArgs) {
     auto sql = callText(cProc, aArgs, hMysql);
     if (!sql) {
-        nInternalError = 9045;
+        nInternalError = kCallArgumentsError;
         CheckError();
         return false;
     }
@@ -61,7 +62,7 @@ bool TBrovanSrv::Call(const Value& cProc, const ValueArray& aArgs) {
 std::shared_ptr<TBrovanQry> TBrovanSrv::ReturnCall(const Value& cProc, const ValueArray& aArgs) {
     auto sql = callText(cProc, aArgs, hMysql);
     if (!sql) {
-        nInternalError = 9045;
+        nInternalError = kCallArgumentsError;
         CheckError();
         return nullptr;
     }
@@ -72,12 +73,12 @@ std::shared_ptr<TBrovanQry> TBrovanSrv::ReturnCall(const Value& cProc, const Val
 
 bool TBrovanSrv::ExecuteScript(const std::string& cFile, MultiQryCallback bOnMultiQry) {
     nScriptKept = 0;
-    if (trimmed(cFile).empty()) return Execute(cFile);  // reports 9006
+    if (text::trimSpaces(cFile).empty()) return Execute(cFile);  // reports 9006
     std::string script = B_READFILE(cFile);
     if (script.empty()) {
         // A missing or unreadable file is not an empty script.
         if (!readableFile(cFile)) {
-            nInternalError = 9047;
+            nInternalError = kFileReadError;
             CheckError(std::nullopt, cFile);
             return false;
         }
@@ -90,7 +91,7 @@ bool TBrovanSrv::ExecuteScript(const std::string& cFile, MultiQryCallback bOnMul
     const int total = static_cast<int>(statements.size()) - 1;
     if (bOnMultiQry) this->bOnMultiQry = std::move(bOnMultiQry);
     const MultiQryCallback progress = this->bOnMultiQry;
-    auto blank = [](const std::string& s) { return trimmed(s).empty(); };
+    auto blank = [](const std::string& s) { return text::trimSpaces(s).empty(); };
     int done = 0;  // statements that ran and stayed
     for (size_t from = 0; from < statements.size();) {
         const bool alone = commitsByItself(statements[from]);

@@ -6,27 +6,16 @@
 #include "db/binding/mysql_binding.h"
 #include "db/builders.h"
 #include "db/switches.h"
+#include "db/text_util.h"
 
 namespace brovan::admin {
-
-std::string trimmed(std::string_view s) {
-    size_t b = s.find_first_not_of(' ');
-    if (b == std::string_view::npos) return {};
-    return std::string(s.substr(b, s.find_last_not_of(' ') - b + 1));
-}
-
-std::string upper(std::string_view s) {
-    std::string u(s);
-    for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return u;
-}
 
 std::string lowerName(std::string_view cName) {
     return sqlName(B_LOWERCASE(cName));
 }
 
 std::string qualifiedName(std::string_view cName) {
-    std::string name = trimmed(cName);
+    std::string name = std::string(text::trimSpaces(cName));
     size_t dot = name.find('.');
     if (dot != std::string::npos && name.find('.', dot + 1) == std::string::npos) {
         std::string first = name.substr(0, dot), second = name.substr(dot + 1);

@@ -11,8 +11,6 @@
 
 namespace brovan::admin {
 
-std::string trimmed(std::string_view s);
-std::string upper(std::string_view s);
 // A database (or other lower-cased) name: lower, quoted only when not a plain name.
 std::string lowerName(std::string_view cName);
 // "db.proc" or "proc", letter case kept, each part quoted only when not plain.

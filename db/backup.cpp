@@ -19,6 +19,7 @@
 #include "db/server.h"
 #include "db/sql_tokens.h"
 #include "db/switches.h"
+#include "db/text_util.h"
 
 namespace brovan {
 
@@ -54,18 +55,6 @@ bool hasControl(std::string_view name) {
                        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
 }
 
-bool sameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-std::string trimmedRight(std::string s) {
-    s.erase(s.find_last_not_of(' ') + 1);
-    return s;
-}
-
 // What the database holds under a name: its name as the server spells it, and whether it
 // is a view, and its engine (one without transactions is read-locked for the backup).
 struct TableInfo {
@@ -83,7 +72,8 @@ bool column(TBrovanSrv& dump, const std::string& sql, std::vector<std::vector<st
     auto q = dump.Query(sql);
     for (; !dump.lError && !q->Eof(); q->Skip()) {
         std::vector<std::string> row;
-        for (int i = 1; i <= nFields; ++i) row.push_back(trimmedRight(q->FieldGet(i).toText()));
+        for (int i = 1; i <= nFields; ++i)
+            row.push_back(std::string(text::trimTrailingSpaces(q->FieldGet(i).toText())));
         rows.push_back(std::move(row));
     }
     q->End();
@@ -155,9 +145,7 @@ std::string TBrovanSrv::CreateInfo(const std::string& cTable) {
     // text comes escaped). The backquotes stay: names that need them (reserved words,
     // blanks) would not parse without.
     std::erase(text, '\n');
-    size_t b = text.find_first_not_of(' ');
-    if (b == std::string::npos) return {};
-    return text.substr(b, text.find_last_not_of(' ') - b + 1);
+    return std::string(text::trimSpaces(text));
 }
 
 bool TBrovanSrv::Backup(const std::vector<std::string>& aTables, const std::string& cFile,
@@ -176,14 +164,15 @@ bool TBrovanSrv::Backup(const std::vector<std::string>& aTables, const std::stri
         lError = true;
         return true;
     };
-    if (cDBName.empty()) return fail(9018, {});
+    if (cDBName.empty()) return fail(kBackupNoDatabaseError, {});
     std::error_code ec;
-    if (cFile != "-" && std::filesystem::exists(cFile, ec) && !lOverwrite) return fail(9020, cFile);
-    if (aTables.empty()) return fail(9021, {});
+    if (cFile != "-" && std::filesystem::exists(cFile, ec) && !lOverwrite)
+        return fail(kBackupFileError, cFile);
+    if (aTables.empty()) return fail(kBackupNoTablesError, {});
     // A name is written on a line of its own: a line end in it would start a statement.
     for (const auto& t : aTables)
         if (hasControl(t))
-            return fail(9040,
+            return fail(kNoTableError,
                         "a table name holding a control character (such as a line end) "
                         "cannot be written into a backup");
     if (nStep < 1) nStep = 500;
@@ -191,7 +180,7 @@ bool TBrovanSrv::Backup(const std::vector<std::string>& aTables, const std::stri
     // A regular file is replaced only when complete, so that a cancelled or failed backup
     // leaves no file that looks finished; anything else is written in place.
     AtomicFile out;
-    if (!out.Open(cFile)) return fail(9037, out.Error());
+    if (!out.Open(cFile)) return fail(kBackupCreateError, out.Error());
     std::vector<char> ioBuffer(1 << 20);  // outlives the stream that writes through it
     std::setvbuf(out.Handle(), ioBuffer.data(), _IOFBF, ioBuffer.size());
     BackupFile file(out.Handle());
@@ -229,22 +218,22 @@ bool TBrovanSrv::Backup(const std::vector<std::string>& aTables, const std::stri
         TableInfo info{B_LOWERCASE(listed), false, "InnoDB"};
         const std::vector<std::string>* found = nullptr;
         for (const auto& r : rowsOf) {
-            if (r[0] == trimmedRight(listed)) {
+            if (r[0] == text::trimTrailingSpaces(listed)) {
                 found = &r;
                 break;
             }
-            if (!found && sameName(r[0], B_LOWERCASE(listed))) found = &r;
+            if (!found && text::sameLocale(r[0], B_LOWERCASE(listed))) found = &r;
         }
         if (found) {
             info.name = (*found)[0];
-            info.view = trimmedRight((*found)[1]) == "VIEW";
-            info.engine = trimmedRight((*found)[2]);
+            info.view = text::trimTrailingSpaces((*found)[1]) == "VIEW";
+            info.engine = std::string(text::trimTrailingSpaces((*found)[2]));
         }
         order.push_back(std::move(info));
     }
     std::stable_partition(order.begin(), order.end(), [](const TableInfo& t) { return !t.view; });
     auto outsideSnapshot = [](const TableInfo& t) {
-        return !t.view && !sameName(t.engine, "InnoDB");
+        return !t.view && !text::sameLocale(t.engine, "InnoDB");
     };
     std::vector<std::string> outside;
     std::string lockList;
@@ -271,7 +260,7 @@ bool TBrovanSrv::Backup(const std::vector<std::string>& aTables, const std::stri
     if (!dump->SqlQuery("START TRANSACTION WITH CONSISTENT SNAPSHOT")) return dumpFailed();
 
     const int nTables = static_cast<int>(aTables.size());
-    call(1, {}, 0, 0, 0);
+    call(kBackupStarting, {}, 0, 0, 0);
     file.write(cHeader ? *cHeader : defaultHeader());
     file.write(kLineEnd);
     for (const auto& t : aTables) file.write("** Table: " + t + kLineEnd);
@@ -290,7 +279,7 @@ bool TBrovanSrv::Backup(const std::vector<std::string>& aTables, const std::stri
         ++number;
         const std::string& table = info.name;
         const std::string name = quotedName(table);
-        call(2, table, nTables, number, 0);
+        call(kBackupTable, table, nTables, number, 0);
         if (info.view) {
             // A view: its definition (with --drop), no rows.
             std::string opening = closing + kLineEnd + kLineEnd + "** BEGIN " + table + kLineEnd;
@@ -302,7 +291,7 @@ bool TBrovanSrv::Backup(const std::vector<std::string>& aTables, const std::stri
                 opening += "DROP VIEW IF EXISTS " + name + kLineEnd + create + kLineEnd;
             }
             file.write(opening);
-            call(4, table, nTables, number, 0);
+            call(kBackupRows, table, nTables, number, 0);
             closing = std::string(kLineEnd) + "** END " + table + kLineEnd + kLineEnd + kLineEnd;
             continue;
         }
@@ -332,7 +321,8 @@ bool TBrovanSrv::Backup(const std::vector<std::string>& aTables, const std::stri
                     return dumpFailed();
                 const std::string& sql = rowsOf[0][2];
                 triggers += "** TRIGGER " + std::to_string(sql.size()) + " " +
-                            trimmedRight(rowsOf[0][1]) + kLineEnd + sql + kLineEnd;
+                            std::string(text::trimTrailingSpaces(rowsOf[0][1])) + kLineEnd + sql +
+                            kLineEnd;
             }
         }
         // Generated columns are made again by the server from their expressions; it
@@ -373,7 +363,7 @@ bool TBrovanSrv::Backup(const std::vector<std::string>& aTables, const std::stri
         long long offset = 0;
         // A chunk at a time, until the stream has no rows left.
         while (!stream.ended()) {
-            call(4, table, nTables, number, offset);
+            call(kBackupRows, table, nTables, number, offset);
             lCancel = MYBACKUP(stream, file, head, nStep, progress, table, nTables, number, offset,
                                buffer);
             if (stream.failed()) {
@@ -386,7 +376,7 @@ bool TBrovanSrv::Backup(const std::vector<std::string>& aTables, const std::stri
         }
         file.drop();
         if (file.failed()) break;
-        call(4, table, nTables, number, lCancel ? offset : stream.count());
+        call(kBackupRows, table, nTables, number, lCancel ? offset : stream.count());
         closing = std::string(wroteRows ? "" : kLineEnd) + "UNLOCK TABLES" + kLineEnd + triggers +
                   kLineEnd + "** END " + table + kLineEnd + kLineEnd + kLineEnd;
     }
@@ -397,7 +387,7 @@ bool TBrovanSrv::Backup(const std::vector<std::string>& aTables, const std::stri
     locks.release();
 
     if (!file.failed() && lCancel) {
-        call(0, {}, 0, 0, 0);
+        call(kBackupCancelled, {}, 0, 0, 0);
         return true;  // the temporary file goes with `out`
     }
     file.write(closing);
@@ -405,10 +395,10 @@ bool TBrovanSrv::Backup(const std::vector<std::string>& aTables, const std::stri
     file.write(cFooter.empty() ? defaultFooter() : cFooter);
     if (file.failed()) {
         errno = file.error();
-        return fail(9037, cFile + ": cannot write: " + std::strerror(file.error()));
+        return fail(kBackupCreateError, cFile + ": cannot write: " + std::strerror(file.error()));
     }
-    if (!out.Commit()) return fail(9037, out.Error());
-    call(3, cFile, 0, 0, 0);
+    if (!out.Commit()) return fail(kBackupCreateError, out.Error());
+    call(kBackupWritten, cFile, 0, 0, 0);
     return false;
 }
 

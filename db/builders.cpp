@@ -1,7 +1,9 @@
 #include "db/builders.h"
 
+#include "db/error_codes.h"
 #include "db/literals.h"
 #include "db/switches.h"
+#include "db/text_util.h"
 
 namespace brovan {
 
@@ -38,16 +40,10 @@ bool plainName(std::string_view name) {
     return !digitsOnly;
 }
 
-std::string_view trimmedName(std::string_view s) {
-    size_t b = s.find_first_not_of(' ');
-    if (b == std::string_view::npos) return {};
-    return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
-
 }  // namespace
 
 std::string sqlName(std::string_view cName) {
-    std::string_view name = trimmedName(cName);
+    std::string_view name = text::trimSpaces(cName);
     if (plainName(name)) return std::string(name);
     std::string out = "`";
     for (char c : name) {
@@ -62,8 +58,8 @@ std::string sqlTableName(std::string_view cTable) {
     size_t dot = table.find('.');
     // "database.table" when both parts are plain; any other name is one name.
     if (dot != std::string::npos && table.find('.', dot + 1) == std::string::npos &&
-        plainName(trimmedName(std::string_view(table).substr(0, dot))) &&
-        plainName(trimmedName(std::string_view(table).substr(dot + 1))))
+        plainName(text::trimSpaces(std::string_view(table).substr(0, dot))) &&
+        plainName(text::trimSpaces(std::string_view(table).substr(dot + 1))))
         return table;
     return sqlName(table);
 }
@@ -78,14 +74,14 @@ std::string rowLiterals(const ValueArray& row, bool lNoEscape, const ConnectionH
         if (i) out += ",";
         const Value& v = row[i];
         if (lNoEscape && v.isText()) {
-            std::string text = v.text();
-            size_t b = text.find_first_not_of(' ');
+            const std::string& text = v.text();
+            const std::string_view kept = text::trimSpaces(text);
             if (v.Kind() == 'M')
                 out += "'" + text + "'";
-            else if (b == std::string::npos)
+            else if (kept.empty())
                 out += "NULL";
             else
-                out += "'" + text.substr(b, text.find_last_not_of(' ') - b + 1) + "'";
+                out += "'" + std::string(kept) + "'";
         } else {
             out += CLIPVALUE2SQL(v, std::nullopt, true, false, h);
         }
@@ -118,8 +114,8 @@ std::string BUILDINSERT(const std::string& cTable, const std::vector<std::string
 
 std::optional<int> VERIFYSTRUCTURE(const std::vector<ValueArray>& aStruct) {
     for (const ValueArray& field : aStruct) {
-        if (field.size() < 6) return 9001;
-        if (!field[4].isNone() && !field[4].isLogical()) return 9002;
+        if (field.size() < 6) return kStructureSizeError;
+        if (!field[4].isNone() && !field[4].isLogical()) return kNotNullValueError;
     }
     return std::nullopt;
 }

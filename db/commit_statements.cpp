@@ -4,17 +4,11 @@
 #include <vector>
 
 #include "db/sql_tokens.h"
+#include "db/text_util.h"
 
 namespace brovan {
 
 namespace {
-
-std::string upperWord(std::string_view s) {
-    std::string u(s);
-    for (char& c : u)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return u;
-}
 
 // The words of a statement up to its first symbol or text, upper case; an executable
 // comment counts with what it holds, as the server runs that.
@@ -32,7 +26,7 @@ void collectWords(std::string_view sql, std::vector<std::string>& words) {
             continue;
         }
         if (t.kind != SqlTokenKind::Word) return;
-        words.push_back(upperWord(text));
+        words.push_back(text::upperAscii(text));
         if (words.size() >= 4) return;
     }
 }
@@ -77,7 +71,7 @@ bool keepsTableKeys(std::string_view sql) {
     while (end < sql.size() &&
            ((sql[end] >= 'a' && sql[end] <= 'z') || (sql[end] >= 'A' && sql[end] <= 'Z')))
         ++end;
-    const std::string word = upperWord(sql.substr(i, end - i));
+    const std::string word = text::upperAscii(sql.substr(i, end - i));
     // A second statement (a ";" in a text is taken for one too: that only costs a re-read).
     size_t semi = sql.find(';');
     if (semi != std::string_view::npos &&
@@ -85,7 +79,7 @@ bool keepsTableKeys(std::string_view sql) {
         return false;
     if (word == "BEGIN") {
         // BEGIN NOT ATOMIC opens a compound statement; BEGIN [WORK] a transaction.
-        std::string rest = upperWord(sql.substr(end));
+        std::string rest = text::upperAscii(sql.substr(end));
         rest.erase(0, rest.find_first_not_of(" \t\r\n"));
         rest.erase(rest.find_last_not_of(" \t\r\n;") + 1);
         return rest.empty() || rest == "WORK";

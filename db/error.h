@@ -4,19 +4,11 @@
 #include <optional>
 #include <string>
 
+#include "db/error_codes.h"
+
 namespace brovan {
 
 class TBrovanSrv;
-
-// Internal numbers of an edit that did not reach exactly the row read (Save, Delete).
-// The row was changed or deleted by another user since it was read: nothing was written,
-// the buffer keeps the edits (reload with LoadQuery, or retry).
-constexpr int kRowChangedError = 9060;
-// The result does not hold a key that names one row (a part of a composite key, a unique
-// key holding NULL): nothing is sent.
-constexpr int kNoRowKeyError = 9061;
-// The write matched more than one row.
-constexpr int kRowsMatchedError = 9062;
 
 // What reaches the process-wide error handler.
 struct ErrorRecord {
@@ -25,6 +17,12 @@ struct ErrorRecord {
     int severity = 2;  // error
     std::string description;
     std::string operation;
+
+    // What the error means for the caller (subsystem BASE: a wrong call).
+    ErrorCategory category() const {
+        if (subsystem == "BASE") return subcode ? ErrorCategory::kUsage : ErrorCategory::kNone;
+        return errorCategory(subcode, subsystem == "TBROVAN");
+    }
 };
 
 using ErrorHandler = std::function<void(const ErrorRecord&)>;

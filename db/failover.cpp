@@ -26,13 +26,11 @@ constexpr std::string_view kNodeProbe =
 // certification and is retried as a deadlock.
 constexpr std::string_view kCausalReads = "SET SESSION wsrep_sync_wait = 3";
 
-// A node of a cluster that is not ready refuses every statement before running it.
-constexpr unsigned kNodeNotReady = 1047;
-
 }  // namespace
 
 bool TBrovanSrv::rolledBack(unsigned nError) {
-    return nError == 1213 || nError == 1205 || nError == 1180;
+    return nError == kDeadlockError || nError == kLockWaitTimeoutError ||
+           nError == kCommitRefusedError;
 }
 
 std::string TBrovanSrv::CurrentHost() const {
@@ -126,7 +124,7 @@ int TBrovanSrv::sendRetrying(const std::string& cSql, bool lRetry, bool& lReport
         if (rolledBack(n) && lRetry && attempt < nDeadlockRetries) {
             // Rolled back whole: nothing of it stayed, so sending it again runs it once.
             deadlockPause(attempt++);
-        } else if (n == kNodeNotReady && movable && ++moves < static_cast<int>(hostCount_) &&
+        } else if (n == kNodeNotReadyError && movable && ++moves < static_cast<int>(hostCount_) &&
                    lReConnect && !connecting_) {
             // Refused before it ran: it goes to the next node that is ready.
             failingOver_ = true;
@@ -145,7 +143,7 @@ int TBrovanSrv::sendRetrying(const std::string& cSql, bool lRetry, bool& lReport
 }
 
 void TBrovanSrv::leaveRefusingNode() {
-    if (!hMysql || MYSQLGETERRNO(hMysql) != kNodeNotReady || hostCount_ < 2 || !lReConnect ||
+    if (!hMysql || MYSQLGETERRNO(hMysql) != kNodeNotReadyError || hostCount_ < 2 || !lReConnect ||
         connecting_)
         return;
     // The transaction cannot end on a node that left the cluster.

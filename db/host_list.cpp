@@ -2,15 +2,11 @@
 
 #include <charconv>
 
+#include "db/text_util.h"
+
 namespace brovan {
 
 namespace {
-
-std::string_view trimmed(std::string_view s) {
-    size_t b = s.find_first_not_of(" \t");
-    if (b == std::string_view::npos) return {};
-    return s.substr(b, s.find_last_not_of(" \t") - b + 1);
-}
 
 std::optional<int> portNumber(std::string_view text) {
     int value = 0;
@@ -33,7 +29,7 @@ std::optional<std::vector<HostEntry>> PARSEHOSTLIST(std::string_view cHosts, int
     size_t from = 0;
     for (;;) {
         size_t comma = cHosts.find(',', from);
-        std::string_view entry = trimmed(cHosts.substr(from, comma - from));
+        std::string_view entry = text::trimSpacesTabs(cHosts.substr(from, comma - from));
         if (entry.empty()) return fail("an entry of the host list is empty");
         std::string_view host = entry;
         std::optional<std::string_view> port;
@@ -51,8 +47,8 @@ std::optional<std::vector<HostEntry>> PARSEHOSTLIST(std::string_view cHosts, int
         } else if (size_t colon = entry.find(':');
                    colon != std::string_view::npos &&
                    entry.find(':', colon + 1) == std::string_view::npos) {
-            host = trimmed(entry.substr(0, colon));
-            port = trimmed(entry.substr(colon + 1));
+            host = text::trimSpacesTabs(entry.substr(0, colon));
+            port = text::trimSpacesTabs(entry.substr(colon + 1));
         }
         if (host.empty()) return fail("\"" + std::string(entry) + "\" names no host");
         HostEntry e{std::string(host), nPort};

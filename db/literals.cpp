@@ -9,16 +9,11 @@
 #include "db/server.h"
 #include "db/sql_tokens.h"
 #include "db/switches.h"
+#include "db/text_util.h"
 
 namespace brovan {
 
 namespace {
-
-std::string trimmed(std::string_view s) {
-    size_t b = s.find_first_not_of(' ');
-    if (b == std::string_view::npos) return {};
-    return std::string(s.substr(b, s.find_last_not_of(' ') - b + 1));
-}
 
 // Escaped for the connection that will run the statement: the one given, else the default
 // server's. Only without any connection is the text escaped for the default mode.
@@ -33,7 +28,7 @@ std::string escaped(std::string_view text, const ConnectionHandle& h) {
 std::optional<Number> asNumber(const Value& v) {
     if (v.isNumber()) return v.number();
     if (v.isLogical()) return Number(v.logicalNumber());
-    if (v.isText() && !trimmed(v.text()).empty()) return Number::fromText(v.text());
+    if (v.isText() && !text::trimSpaces(v.text()).empty()) return Number::fromText(v.text());
     if (v.isDate() && !v.date().isEmpty()) return Number::fromText(v.date().toKey());
     return std::nullopt;
 }
@@ -66,7 +61,7 @@ std::string CLIPVALUE2SQL(const Value& v, std::optional<char> cKind, bool lQuote
             return lNotNull ? q + "    -  -  " + q : "NULL";
         }
         case 'C': {
-            std::string text = trimmed(v.toText());
+            std::string text = std::string(text::trimSpaces(v.toText()));
             if (text.empty() && !lNotNull) return "NULL";
             return q + escaped(text, h) + q;
         }
@@ -81,7 +76,7 @@ std::string CLIPVALUE2SQL(const Value& v, std::optional<char> cKind, bool lQuote
         case 'T': {
             if (v.isText()) {
                 // A timestamp read from a row is text: it goes back quoted, not as a number.
-                std::string text = trimmed(v.text());
+                std::string text = std::string(text::trimSpaces(v.text()));
                 if (text.empty()) return "NULL";
                 return q + escaped(text, h) + q;
             }

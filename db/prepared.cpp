@@ -35,11 +35,11 @@ bool blankText(std::string_view s) {
 // The server no longer knows the statement (deallocated, or its tables changed under it):
 // nothing of it ran, and preparing it again is safe.
 bool needsPreparing(unsigned n) {
-    return n == 1243 || n == 1615;
+    return n == kUnknownPreparedError || n == kReprepareError;
 }
 
 bool connectionLost(unsigned n) {
-    return n == 2006 || n == 2013;
+    return n == kServerGoneError || n == kServerLostError;
 }
 
 }  // namespace
@@ -90,7 +90,7 @@ std::shared_ptr<Statement> TBrovanSrv::runPrepared(const std::string& cSql,
                 if (!connected()) return nullptr;  // ReConnect reported it
                 continue;
             }
-            if (n == 0) nInternalError = 9039;
+            if (n == 0) nInternalError = kNoConnectionError;
             CheckError(n ? std::optional<int>(static_cast<int>(n)) : std::nullopt, cSql);
             return nullptr;
         }
@@ -128,7 +128,7 @@ bool TBrovanSrv::Execute(std::string_view cSql, const ValueArray& aParams) {
     lError = false;
     matchedRows_ = -1;
     if (blankText(cSql)) {
-        nInternalError = 9006;
+        nInternalError = kEmptyStatementError;
         CheckError();
         return false;
     }

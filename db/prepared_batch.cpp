@@ -10,13 +10,14 @@ namespace brovan {
 namespace {
 
 bool lostConnection(int n) {
-    return n == 2006 || n == 2013;
+    return n == kServerGoneError || n == kServerLostError;
 }
 
 // A refusal of the row's values (a repeated key, a value that does not fit): the server
 // undid the statement alone, and the other rows can go without it.
 bool refusesRow(unsigned n, bool rolledBackWhole) {
-    return n != 0 && n < 2000 && !rolledBackWhole && n != 1243 && n != 1615;
+    return n != 0 && n < 2000 && !rolledBackWhole && n != kUnknownPreparedError &&
+           n != kReprepareError;
 }
 
 }  // namespace
@@ -29,13 +30,13 @@ BatchReport TBrovanSrv::ExecuteBatch(std::string_view cSql, const std::vector<Va
     lastReport_ = {};
     auto fail = [&](long long row) {
         r.nFailedRow = row;
-        r.nError = lastReport_.number ? lastReport_.number : 9039;
+        r.nError = lastReport_.number ? lastReport_.number : kNoConnectionError;
         r.lInternal = lastReport_.number ? lastReport_.internal : true;
         r.cError = lastReport_.text;
         return r;
     };
     if (cSql.find_first_not_of(" \t\r\n\f\v;") == std::string_view::npos) {
-        nInternalError = 9006;
+        nInternalError = kEmptyStatementError;
         CheckError();
         return fail(-1);
     }
@@ -45,7 +46,7 @@ BatchReport TBrovanSrv::ExecuteBatch(std::string_view cSql, const std::vector<Va
         bool bad = std::any_of(aRows[i].begin(), aRows[i].end(),
                                [](const Value& v) { return v.isArray() || v.isMap(); });
         if (bad || aRows[i].size() != aRows[0].size()) {
-            nInternalError = bad ? 9080 : 9081;
+            nInternalError = bad ? kUnbindableValueError : kPlaceholderCountError;
             CheckError(std::nullopt, sql);
             return fail(static_cast<long long>(i));
         }
@@ -189,11 +190,11 @@ BatchReport TBrovanSrv::InsertBatch(const std::string& cTable,
                                     const std::vector<ValueArray>& aRows, int nStep,
                                     bool lTransaction) {
     if (aColumns.empty() || cTable.find_first_not_of(" \t") == std::string::npos) {
-        nInternalError = aColumns.empty() ? 9007 : 9008;
+        nInternalError = aColumns.empty() ? kEmptyValuesError : kEmptyTableError;
         CheckError();
         BatchReport r;
         r.nRows = static_cast<long long>(aRows.size());
-        r.nError = aColumns.empty() ? 9007 : 9008;
+        r.nError = aColumns.empty() ? kEmptyValuesError : kEmptyTableError;
         r.lInternal = true;
         r.cError = BRV_GETERROTEXT(r.nError);
         return r;

@@ -21,7 +21,7 @@ std::shared_ptr<TBrovanQry> TBrovanQry::New(std::optional<std::string> cQuery,
     else
         server = GETSERVERFROMNAME(std::get<std::string>(xServer));
     if (!server) {
-        BROVAN_DEFERROR(nullptr, 9035, true);
+        BROVAN_DEFERROR(nullptr, kNoServerError, true);
         return nullptr;
     }
     std::shared_ptr<TBrovanQry> q(new TBrovanQry());
@@ -141,7 +141,7 @@ void TBrovanQry::CheckError(std::optional<int> nError, std::optional<std::string
 
 long long TBrovanQry::GetRow(std::optional<long long> row) {
     if (!hResult) {
-        oServer->nInternalError = 9014;
+        oServer->nInternalError = kResultHandleError;
         nRecNo = 0;
         CheckError();
         return 0;

@@ -122,21 +122,23 @@ public:
     std::string BuildDataWhere();
 
     // Filters and paging (query_paging.cpp). Each returns the clause's previous text.
+    // The clauses by number (nClause of SetNewFilter and bOnNewFilter).
+    enum Clause : int { kWhere = 1, kGroup = 2, kHaving = 3, kOrder = 4, kLimit = 5 };
     std::string SetNewFilter(int nClause, const Value& xValue, bool lRefresh = true);
     std::string SetWhere(const Value& x, bool lRefresh = true) {
-        return SetNewFilter(1, x, lRefresh);
+        return SetNewFilter(kWhere, x, lRefresh);
     }
     std::string SetGroup(const Value& x, bool lRefresh = true) {
-        return SetNewFilter(2, x, lRefresh);
+        return SetNewFilter(kGroup, x, lRefresh);
     }
     std::string SetHaving(const Value& x, bool lRefresh = true) {
-        return SetNewFilter(3, x, lRefresh);
+        return SetNewFilter(kHaving, x, lRefresh);
     }
     std::string SetOrder(const Value& x, bool lRefresh = true) {
-        return SetNewFilter(4, x, lRefresh);
+        return SetNewFilter(kOrder, x, lRefresh);
     }
     std::string SetLimit(const Value& x, bool lRefresh = true) {
-        return SetNewFilter(5, x, lRefresh);
+        return SetNewFilter(kLimit, x, lRefresh);
     }
     std::string BuildQuery(std::vector<std::string> aColumns = {},
                            std::vector<std::string> aTables = {}, std::string cWhere = {},
@@ -162,7 +164,8 @@ public:
                    bool lNoCase = false, bool lRefresh = true);
 
     // Export of the rows to a file (db/export/): type 1 text, 2 spreadsheet, 3 DBF, 4 web
-    // page, 5 document, 6 SQL. The object holds the settings; Start() writes.
+    // page, 5 document, 6 SQL (TBrovanExport::Type names them). The object holds the
+    // settings; Start() writes.
     std::shared_ptr<TBrovanExport> Export(int nType, std::string cFile,
                                           std::vector<std::string> aColumns = {},
                                           std::vector<std::string> aPictures = {});
@@ -210,7 +213,7 @@ public:
     // The row object of GetBlankRow or GetRowObj while its holder keeps it.
     std::weak_ptr<TBrovanRow> oRow;
     long long nCurrentPage = 0, nTotalRows = 0, nPageStep = 0, nMaxPages = 0, nCurrentLimit = 0;
-    // (query, clause 1..5): true lets a new filter through.
+    // (query, clause: kWhere ... kLimit): true lets a new filter through.
     std::function<bool(TBrovanQry&, int nClause)> bOnNewFilter;
     std::function<void(bool lBackward)> bOnChangePage;
     Callback bBof, bEof, bOnLoadQuery;

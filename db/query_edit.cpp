@@ -14,7 +14,6 @@ namespace {
 
 constexpr unsigned kPriKeyFlag = 2;
 constexpr unsigned kAutoIncrementFlag = 512;
-constexpr int kUnknownColumn = 1054;
 
 // A column the statement's table holds (a computed column has no table).
 bool fromTable(const FieldDesc& f) {
@@ -260,7 +259,7 @@ Value TBrovanQry::bufferValue(size_t i) {
 
 std::shared_ptr<TBrovanRow> TBrovanQry::GetBlankRow(bool lRowObj) {
     if (!editTable()) {
-        report(9015, cQuery);
+        report(kMultiTableLoadError, cQuery);
         return nullptr;
     }
     oRow.reset();
@@ -319,7 +318,7 @@ bool TBrovanQry::sendWrite(const std::string& sql, bool lRemembered, bool& lAgai
     lAgain = false;
     TBrovanSrv& srv = *oServer;
     // By remembered keys, a key column gone since is no fault yet: the keys are read again.
-    srv.holdBack_ = lRemembered ? kUnknownColumn : 0;
+    srv.holdBack_ = lRemembered ? kUnknownColumnError : 0;
     srv.heldBack_ = false;
     bool ok = sendKeepingEdits(sql);
     srv.holdBack_ = 0;
@@ -345,7 +344,7 @@ bool TBrovanQry::wroteOneRow(const std::string& sql) {
 bool TBrovanQry::Save() {
     auto table = editTable();
     if (!table) {
-        report(9016, cQuery);
+        report(kMultiTableSaveError, cQuery);
         return false;
     }
     const bool append = lAppend;
@@ -435,7 +434,7 @@ bool TBrovanQry::Save() {
 bool TBrovanQry::Delete(bool lAll) {
     auto table = editTable();
     if (!table) {
-        report(9022, cQuery);
+        report(kMultiTableDeleteError, cQuery);
         return false;
     }
     const std::string head = "DELETE FROM " + *table;

@@ -8,6 +8,7 @@
 #include "db/query.h"
 #include "db/server.h"
 #include "db/switches.h"
+#include "db/text_util.h"
 
 namespace brovan {
 
@@ -62,12 +63,6 @@ bool sameValueKind(const Value& a, const Value& b) {
            (a.isDate() && b.isDate()) || (a.isLogical() && b.isLogical());
 }
 
-std::string trimmed(std::string_view s) {
-    size_t b = s.find_first_not_of(' ');
-    if (b == std::string_view::npos) return {};
-    return std::string(s.substr(b, s.find_last_not_of(' ') - b + 1));
-}
-
 // The number a column's text stands for: BIT columns come as big-endian bytes.
 Number rawNumber(const FieldDesc& f, std::string_view raw) {
     if (f.type == kBitType) return Number::fromUnsigned(bitValue(raw));
@@ -84,7 +79,7 @@ Value rawLogical(const FieldDesc& f, std::string_view raw) {
 // no value (NULL) of any column.
 Value putValue(const FieldDesc& f, const Value& v) {
     if (!v.isText() || f.binary || f.kind == 'M' || v.Kind() == 'M') return v;
-    return Value(trimmed(v.text()));
+    return Value(std::string(text::trimSpaces(v.text())));
 }
 
 // A whole number of at most 18 digits, as the server writes integers; false for anything
@@ -101,13 +96,6 @@ bool shortWhole(std::string_view s, long long& v) {
     }
     v = negative ? -n : n;
     return true;
-}
-
-std::string_view trimmedView(std::string_view s) {
-    if (!s.empty() && s.front() != ' ' && s.back() != ' ') return s;
-    size_t b = s.find_first_not_of(' ');
-    if (b == std::string_view::npos) return {};
-    return s.substr(b, s.find_last_not_of(' ') - b + 1);
 }
 
 }  // namespace
@@ -163,11 +151,12 @@ bool alreadyTyped(const FieldDesc& f, const Value& v) {
 void unknownMember(TBrovanQry& q, std::string_view cName, bool lAssign) {
     std::string name = lowerAscii(std::string(cName));
     if (q.oServer && q.oServer->bOnError) {
-        q.oServer->nInternalError = lAssign ? 9012 : 9013;
+        q.oServer->nInternalError = lAssign ? kFieldNameError : kFieldGetError;
         q.CheckError(std::nullopt, name);
         return;
     }
-    raiseError({"BASE", lAssign ? 1005 : 1004, 2, "Message not found", "TBROVYNQRY: " + name});
+    raiseError({"BASE", lAssign ? kMessageAssignError : kMessageReadError, 2, "Message not found",
+                "TBROVYNQRY: " + name});
 }
 
 }  // namespace
@@ -239,7 +228,7 @@ int TBrovanQry::quickSlot(std::string_view cName) const {
         return -1;
     // Column names are lower case and the buffer's keys are "_" + them, in column order:
     // matching the name ignoring case finds both.
-    std::string_view name = trimmedView(cName);
+    std::string_view name = text::trimSpaces(cName);
     // A walk reads the fields mostly in column order: start after the last one found,
     // unless a name occurs twice (the first column of that name is the one).
     int start = namesUnique() && lastSlot_ + 1 < nFCount ? lastSlot_ + 1 : 0;
@@ -270,7 +259,7 @@ Value TBrovanQry::FieldGet(std::string_view cName) {
         FieldToNum(cName);
         i = hRow.findName(B_LOWERCASE(cName));
         if (i < 0 || i >= nFCount) {
-            report(9013, std::string(cName));
+            report(kFieldGetError, std::string(cName));
             return Value();
         }
     }
@@ -286,7 +275,7 @@ Value TBrovanQry::FieldPut(int nPos, const Value& uValue) {
     int i = nPos - 1;
     const Value& current = hRow.at(i);
     if (!current.isNone() && !uValue.isNone() && !sameValueKind(current, uValue)) {
-        report(9026, std::to_string(nPos));
+        report(kFieldTypeError, std::to_string(nPos));
         return Value();
     }
     saveOldRow();
@@ -301,7 +290,7 @@ Value TBrovanQry::FieldPut(std::string_view cName, const Value& uValue) {
     if (i < 0) i = nPos - 1;
     const Value& current = hRow.at(i);
     if (!current.isNone() && !uValue.isNone() && !sameValueKind(current, uValue)) {
-        report(9026, std::string(cName));
+        report(kFieldTypeError, std::string(cName));
         return Value();
     }
     saveOldRow();
@@ -317,7 +306,7 @@ void TBrovanQry::saveOldRow() {
 
 std::string TBrovanQry::FieldName(int nPos) {
     if (nPos >= 1 && nPos <= nFCount) return aStructure[nPos - 1].name;
-    report(9011, std::to_string(nPos));
+    report(kFieldNumberError, std::to_string(nPos));
     return {};
 }
 
@@ -327,7 +316,7 @@ int TBrovanQry::FieldPos(std::string_view cName) {
         for (int i = 0; i < nFCount; ++i)
             if (aStructure[i].name == name) return i + 1;
     }
-    report(9012, std::string(cName));
+    report(kFieldNameError, std::string(cName));
     return 0;
 }
 

@@ -129,16 +129,16 @@ std::string TBrovanQry::Refresh(bool lBuildDatas) {
 }
 
 std::string TBrovanQry::SetNewFilter(int nClause, const Value& xValue, bool lRefresh) {
-    std::string* clause = nClause == 1   ? &cWhere
-                          : nClause == 2 ? &cGroup
-                          : nClause == 3 ? &cHaving
-                          : nClause == 4 ? &cOrder
-                          : nClause == 5 ? &cLimit
-                                         : nullptr;
+    std::string* clause = nClause == kWhere    ? &cWhere
+                          : nClause == kGroup  ? &cGroup
+                          : nClause == kHaving ? &cHaving
+                          : nClause == kOrder  ? &cOrder
+                          : nClause == kLimit  ? &cLimit
+                                               : nullptr;
     if (!clause) return {};
     std::string previous = *clause;
     std::string text = previous;
-    if (nClause == 5) {
+    if (nClause == kLimit) {
         if (xValue.isText())
             text = xValue.text();
         else if (xValue.isNumber())
@@ -149,12 +149,12 @@ std::string TBrovanQry::SetNewFilter(int nClause, const Value& xValue, bool lRef
     // A statement its clauses cannot carry (UNION, FOR UPDATE, ...) would be rebuilt as
     // another one: it stays as it is.
     if (!parsed_ && !cQuery.empty()) {
-        report(9064, cQuery);
+        report(kClauseRefusedError, cQuery);
         return previous;
     }
     // A clause that would swallow the text after it (an open quote or comment).
     if (!fencedClause(text)) {
-        report(9065, text);
+        report(kClauseReachError, text);
         return previous;
     }
     *clause = text;
@@ -170,7 +170,7 @@ std::string TBrovanQry::SetNewFilter(int nClause, const Value& xValue, bool lRef
 
 long long TBrovanSrv::GetRowsFromQry(const std::shared_ptr<TBrovanQry>& q) {
     if (!q) {
-        nInternalError = 9019;
+        nInternalError = kMissingQueryError;
         CheckError();
         return 0;
     }

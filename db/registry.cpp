@@ -8,6 +8,7 @@
 #include "db/literals.h"
 #include "db/query.h"
 #include "db/server.h"
+#include "db/text_util.h"
 
 namespace brovan {
 
@@ -35,17 +36,13 @@ std::shared_ptr<TBrovanSrv>& defaultServer() {
     return s;
 }
 
-bool sameName(const std::string& a, const std::string& b) {
-    return lowerAscii(a) == lowerAscii(b);
-}
-
 std::vector<Entry>::iterator findEntry(const std::string& name) {
     return std::find_if(entries().begin(), entries().end(),
-                        [&](const Entry& e) { return sameName(e.name, name); });
+                        [&](const Entry& e) { return text::sameAscii(e.name, name); });
 }
 
 void invalidHost() {
-    BROVAN_DEFERROR(nullptr, 9036, true);
+    BROVAN_DEFERROR(nullptr, kServerNameError, true);
 }
 
 std::shared_ptr<TBrovanSrv> orDefault(std::shared_ptr<TBrovanSrv> s) {

@@ -136,7 +136,7 @@ bool checkReplacements(TBrovanSrv& srv, const BackupScript& script) {
         }
         quietly(srv.hMysql, dropCheck);
         if (!why.empty()) {
-            srv.nInternalError = 9020;
+            srv.nInternalError = kBackupFileError;
             srv.CheckError(std::nullopt, "line " + std::to_string(insert->line) + ": " + why +
                                              "; nothing was replaced");
             srv.lError = true;
@@ -177,7 +177,7 @@ bool TBrovanSrv::Restore(const std::string& cFile, bool lCancel, RestoreCallback
         return progress ? progress(code, table, n, no) : false;
     };
     auto refuse = [&](const std::string& why) {
-        nInternalError = 9020;
+        nInternalError = kBackupFileError;
         CheckError(std::nullopt, why);
         lError = true;
         return false;
@@ -187,7 +187,7 @@ bool TBrovanSrv::Restore(const std::string& cFile, bool lCancel, RestoreCallback
     // Read and checked whole before anything is sent: a damaged file changes nothing.
     const BackupScript script = ReadBackup(*text);
     if (!script.error.empty()) return refuse(cFile + ": " + script.error);
-    call(1, {}, 0, 0);
+    call(kRestoreStarting, {}, 0, 0);
 
     // A table's chunks go to the server as statements of up to this many bytes, as a dump's
     // long INSERTs do: fewer, longer statements cost the server less.
@@ -322,7 +322,7 @@ bool TBrovanSrv::Restore(const std::string& cFile, bool lCancel, RestoreCallback
             return true;
         }
         if (r.refused) {
-            nInternalError = 9020;
+            nInternalError = kBackupFileError;
             CheckError(std::nullopt, "line " + std::to_string(script.statements[from].line) +
                                          ": the server asked for a file the restore does not "
                                          "offer");
@@ -416,7 +416,7 @@ bool TBrovanSrv::Restore(const std::string& cFile, bool lCancel, RestoreCallback
     for (size_t i = first; i < script.statements.size(); ++i) {
         const BackupStatement& st = script.statements[i];
         if (lCancel) break;
-        if (call(3, st.table, script.lines, st.line)) {
+        if (call(kRestoreStatement, st.table, script.lines, st.line)) {
             lCancel = true;
             break;
         }
@@ -587,7 +587,7 @@ bool TBrovanSrv::Restore(const std::string& cFile, bool lCancel, RestoreCallback
         lError = true;
         return false;
     }
-    call(lCancel ? 0 : 4, {}, 0, 0);
+    call(lCancel ? kRestoreCancelled : kRestoreDone, {}, 0, 0);
     return !lCancel;
 }
 

@@ -1,6 +1,7 @@
 #include "db/secrets.h"
 
 #include "db/sql_tokens.h"
+#include "db/text_util.h"
 
 #include <algorithm>
 #include <utility>
@@ -17,13 +18,6 @@ struct Range {
         return first < o.first || (first == o.first && second < o.second);
     }
 };
-
-std::string upper(std::string_view s) {
-    std::string u(s);
-    for (char& c : u)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return u;
-}
 
 bool endsWithPassword(std::string_view word) {
     return word.ends_with("PASSWORD");
@@ -70,8 +64,8 @@ void secretsOf(std::string_view s, bool backslashEscapes, std::vector<Range>& ou
     auto word = [&](size_t i) {
         std::string_view w = s.substr(t[i].begin, t[i].end - t[i].begin);
         if (t[i].kind == SqlTokenKind::Name && w.size() >= 2)
-            return upper(w.substr(1, w.size() - 2));
-        return t[i].kind == SqlTokenKind::Word ? upper(w) : std::string();
+            return text::upperAscii(w.substr(1, w.size() - 2));
+        return t[i].kind == SqlTokenKind::Word ? text::upperAscii(w) : std::string();
     };
     auto symbol = [&](size_t i, char c) {
         return t[i].kind == SqlTokenKind::Symbol && s[t[i].begin] == c;

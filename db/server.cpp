@@ -13,6 +13,7 @@
 #include "db/query.h"
 #include "db/registry.h"
 #include "db/secrets.h"
+#include "db/text_util.h"
 
 namespace brovan {
 
@@ -30,12 +31,6 @@ std::atomic<long long> lastQueryId = 0;
 
 bool blankOnly(std::string_view s) {
     return s.find_first_not_of(' ') == std::string_view::npos;
-}
-
-std::string trimmed(std::string_view s) {
-    size_t b = s.find_first_not_of(' ');
-    if (b == std::string_view::npos) return {};
-    return std::string(s.substr(b, s.find_last_not_of(' ') - b + 1));
 }
 
 // How a statement touches the transaction of its session.
@@ -105,7 +100,7 @@ std::shared_ptr<TBrovanSrv> TBrovanSrv::New(const NewOptions& o) {
     s->bOnError = o.bOnError;
     s->lError = false;
     s->nInternalError = 0;
-    s->cDBName = trimmed(o.cDBName);
+    s->cDBName = std::string(text::trimSpaces(o.cDBName));
     s->lReConnect = true;
     // The limits hold from the first connection on.
     if (o.nConnectTimeout) s->nConnectTimeout = *o.nConnectTimeout;
@@ -207,7 +202,8 @@ bool TBrovanSrv::linkAlive() {
             noteExchange();
             return true;
         }
-        return MYSQLGETERRNO(hMysql) == 2014;  // out of sync: alive, the statement will say
+        return MYSQLGETERRNO(hMysql) ==
+               kOutOfSyncError;  // out of sync: alive, the statement will say
     };
     switch (MYSQLLINKSTATE(hMysql)) {
         case LinkState::Closed:
@@ -231,7 +227,7 @@ bool TBrovanSrv::readyToSend(std::string_view cSql) {
         if (word == TxWord::None || word == TxWord::Commit) {
             // What the caller means to commit, or to add to the transaction, is gone.
             if (word == TxWord::Commit) transactionLost_ = false;
-            nInternalError = 9046;
+            nInternalError = kTransactionLostError;
             CheckError(std::nullopt, std::string(cSql));
             return false;
         }
@@ -245,7 +241,7 @@ bool TBrovanSrv::readyToSend(std::string_view cSql) {
     if (lostWork) {
         // After a refused BEGIN the statements meant for it are refused as well.
         transactionLost_ = word != TxWord::Commit;
-        nInternalError = 9046;
+        nInternalError = kTransactionLostError;
         CheckError(std::nullopt, std::string(cSql));
         return false;
     }
@@ -276,7 +272,7 @@ bool TBrovanSrv::SqlQuery(std::string_view cSql) {
     lError = false;
     matchedRows_ = -1;
     if (blankOnly(cSql)) {
-        nInternalError = 9006;
+        nInternalError = kEmptyStatementError;
         CheckError();
         return false;
     }
@@ -328,7 +324,7 @@ bool TBrovanSrv::MultiQuery(const std::vector<std::string>& aSql, bool lTransact
     if (callback) bOnMultiQry = std::move(callback);
     if (lTransaction && scopedTransactionRefused("MultiQuery")) return false;
     if (aSql.empty()) {
-        nInternalError = 9024;
+        nInternalError = kMultiQueryArrayError;
         CheckError();
         return false;
     }
@@ -337,7 +333,7 @@ bool TBrovanSrv::MultiQuery(const std::vector<std::string>& aSql, bool lTransact
         // it would stay whatever follows. Refused before anything runs.
         for (const std::string& sql : aSql) {
             if (!commitsByItself(sql)) continue;
-            nInternalError = 9066;
+            nInternalError = kSelfCommittingError;
             CheckError(std::nullopt, sql);
             return false;
         }
@@ -374,7 +370,7 @@ bool TBrovanSrv::MultiQuery(const std::vector<std::string>& aSql, bool lTransact
         inTransaction_ = false;
         transactionLost_ = false;
     }
-    nInternalError = 9025;
+    nInternalError = kMultiQueryError;
     CheckError(std::nullopt, current + cause);
     return false;
 }
@@ -443,9 +439,9 @@ int TBrovanSrv::RollBack() {
 
 bool TBrovanSrv::SelectDB(const std::string& cName) {
     lError = false;
-    std::string name = trimmed(cName);
+    std::string name(text::trimSpaces(cName));
     if (name.empty()) {
-        nInternalError = 9000;
+        nInternalError = kEmptyDatabaseNameError;
         CheckError();
         return false;
     }
@@ -477,7 +473,7 @@ bool TBrovanSrv::Ping() {
         return true;
     }
     if (hMysql && lReConnect && !connecting_ &&
-        (MYSQLGETERRNO(hMysql) == 2006 || MYSQLGETERRNO(hMysql) == 2013)) {
+        (MYSQLGETERRNO(hMysql) == kServerGoneError || MYSQLGETERRNO(hMysql) == kServerLostError)) {
         // Nothing was lost by the ping itself; a transaction is, and its next statement
         // says so.
         noteLoss();

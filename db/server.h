@@ -196,17 +196,28 @@ public:
                      bool lIfNotExists = true, bool lVerify = true);
     bool DeleteTables(const std::vector<std::string>& aTables, bool lIfExists = false);
     bool TableExist(const std::string& cTable);
-    // A field is a name, or {name, 1 ASC / 2 DESC}. nType 0 INDEX, 1 UNIQUE, 2 FULLTEXT,
-    // 3 SPATIAL, 4 PRIMARY KEY; nAlgorithm 0 none, 1 BTREE, 2 HASH, 3 RTREE.
+    // A field is a name, or {name, 1 ASC / 2 DESC}; nType an IndexKind, nAlgorithm an
+    // IndexAlgorithm (other numbers: a plain INDEX, no USING).
+    enum IndexKind : int {
+        kIndex = 0,          // INDEX
+        kUniqueIndex = 1,    // UNIQUE
+        kFulltextIndex = 2,  // FULLTEXT
+        kSpatialIndex = 3,   // SPATIAL
+        kPrimaryKey = 4,     // PRIMARY KEY
+    };
+    enum IndexAlgorithm : int { kNoAlgorithm = 0, kBtree = 1, kHash = 2, kRtree = 3 };
+    enum IndexOrder : int { kAscending = 1, kDescending = 2 };  // the second of {name, order}
     bool CreateIndex(const std::string& cName, const std::string& cTable, const ValueArray& aFields,
-                     int nType = 0, int nAlgorithm = 0);
+                     int nType = kIndex, int nAlgorithm = kNoAlgorithm);
     bool DeleteIndex(const std::string& cName, const std::string& cTable, bool lPrimary = false);
-    // Actions 1 RESTRICT, 2 CASCADE, 3 SET NULL, 4 NO ACTION. False, and nothing sent,
+    // The actions of a foreign key (another number: NO ACTION). False, and nothing sent,
     // when a table is not InnoDB.
+    enum ForeignAction : int { kRestrict = 1, kCascade = 2, kSetNull = 3, kNoAction = 4 };
     bool CreateForeign(const std::string& cName, const std::string& cTable,
                        const ValueArray& aColumns, const std::string& cRefTable,
-                       const ValueArray& aRefColumns, bool lOnDelete = false, int nOnDelete = 4,
-                       bool lOnUpdate = false, int nOnUpdate = 4);
+                       const ValueArray& aRefColumns, bool lOnDelete = false,
+                       int nOnDelete = kNoAction, bool lOnUpdate = false,
+                       int nOnUpdate = kNoAction);
     bool DeleteForeign(const std::string& cName, const std::string& cTable);
     bool ChangeEngine(const std::string& cTable, const std::string& cEngine);
     void ChangeEngineAll(const std::string& cEngine);
@@ -258,9 +269,24 @@ public:
     // (code, table, number of tables, table number, rows so far); true asks to stop.
     using BackupCallback = std::function<bool(int nCode, const std::string& cTable, int nTables,
                                               int nTableNo, long long nRows)>;
+    // The codes of a BackupCallback.
+    enum BackupCode : int {
+        kBackupCancelled = 0,  // stopped by a cancel: no file written (the rest are 0)
+        kBackupStarting = 1,   // the snapshot is taken, the file begins (the rest are 0)
+        kBackupTable = 2,      // a table begins: its name, number of tables, its number
+        kBackupWritten = 3,    // the complete file is in place: cTable is its name
+        kBackupRows = 4,       // of the table: its rows written so far (a view: once, 0)
+    };
     // (code, current table, number of lines, line number); true asks to stop.
     using RestoreCallback = std::function<bool(int nCode, const std::string& cTable,
                                                long long nLines, long long nLineNo)>;
+    // The codes of a RestoreCallback.
+    enum RestoreCode : int {
+        kRestoreCancelled = 0,  // stopped by a cancel (the rest are empty or 0)
+        kRestoreStarting = 1,   // the file is read and checked: statements follow
+        kRestoreStatement = 3,  // the statement at line nLineNo of nLines (of cTable) runs next
+        kRestoreDone = 4,       // every statement ran
+    };
     // Writes the tables to cFile, read from one consistent snapshot on a connection of its
     // own. True when no complete backup was written: cancelled, or failed (then reported
     // and lError set). An earlier file of that name is only replaced by a complete one.

@@ -10,7 +10,7 @@ namespace {
 // The server dropped the connection: 2006 when it was gone before the statement, 2013 when
 // it went away during it (as after a KILL from another connection).
 bool connectionLost(int number) {
-    return number == 2006 || number == 2013;
+    return number == kServerGoneError || number == kServerLostError;
 }
 
 }  // namespace
@@ -25,13 +25,13 @@ void TBrovanSrv::CheckError(std::optional<int> nError, std::optional<std::string
         number = nInternalError;
         nInternalError = 0;
         internal = true;
-    } else if (!hMysql && noHandle_.nInternal != 9039) {
+    } else if (!hMysql && noHandle_.nInternal != kNoConnectionError) {
         // No connection, for a reason the library knows (the embedded server's).
         number = noHandle_.nInternal;
         internal = true;
         if (!cExtra) cExtra = noHandle_.cText;
     } else if (!hMysql) {
-        number = 9039;
+        number = kNoConnectionError;
     } else {
         number = nError ? *nError : static_cast<int>(ErrorNo());
     }

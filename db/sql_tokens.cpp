@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "db/text_util.h"
+
 namespace brovan {
 
 namespace {
@@ -13,20 +15,6 @@ bool wordByte(unsigned char c) {
 
 bool blankByte(unsigned char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-std::string upper(std::string_view s) {
-    std::string u(s);
-    for (char& c : u)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return u;
-}
-
-std::string trimmed(std::string_view s) {
-    size_t b = 0, e = s.size();
-    while (b < e && blankByte(static_cast<unsigned char>(s[b]))) ++b;
-    while (e > b && blankByte(static_cast<unsigned char>(s[e - 1]))) --e;
-    return std::string(s.substr(b, e - b));
 }
 
 }  // namespace
@@ -145,7 +133,7 @@ public:
                 continue;
             }
             if (depth != 0 || t.kind != SqlTokenKind::Word || !keywordPlace(i)) continue;
-            std::string w = upper(text(i));
+            std::string w = text::upperAscii(text(i));
             std::optional<Clause> clause;
             size_t skip = 1;
             if (w == "FROM") clause = Clause::From;
@@ -222,7 +210,8 @@ private:
     }
 
     bool isWord(size_t i, const char* w) const {
-        return i < tokens_.size() && tokens_[i].kind == SqlTokenKind::Word && upper(text(i)) == w;
+        return i < tokens_.size() && tokens_[i].kind == SqlTokenKind::Word &&
+               text::upperAscii(text(i)) == w;
     }
 
     // A word right after a dot or an @ is a name (t.order, @limit), never a keyword.
@@ -251,7 +240,7 @@ private:
             else
                 out.append(text(i));
         }
-        return trimmed(out);
+        return std::string(text::trimAsciiSpace(out));
     }
 
     std::vector<std::string> split(size_t b, size_t e) const {
@@ -290,7 +279,7 @@ std::string buildSelect(const std::vector<std::string>& columns,
         std::string out;
         for (size_t i = 0; i < items.size(); ++i) {
             if (i) out += ", ";
-            out += trimmed(items[i]);
+            out += std::string(text::trimAsciiSpace(items[i]));
         }
         return out;
     };
@@ -322,7 +311,9 @@ std::optional<std::string> singleTableOf(std::string_view entry) {
         end = 3;
     }
     size_t rest = end;
-    auto word = [&](size_t i) { return upper(entry.substr(t[i].begin, t[i].end - t[i].begin)); };
+    auto word = [&](size_t i) {
+        return text::upperAscii(entry.substr(t[i].begin, t[i].end - t[i].begin));
+    };
     if (rest < t.size() && t[rest].kind == SqlTokenKind::Word && word(rest) == "AS") ++rest;
     if (rest < t.size()) {
         // One alias, which must not be a word that starts a join or a hint.
@@ -334,7 +325,8 @@ std::optional<std::string> singleTableOf(std::string_view entry) {
                 if (w == k) return std::nullopt;
         }
     }
-    if (upper(entry.substr(t[0].begin, t[0].end - t[0].begin)) == "DUAL") return std::nullopt;
+    if (text::upperAscii(entry.substr(t[0].begin, t[0].end - t[0].begin)) == "DUAL")
+        return std::nullopt;
     return std::string(entry.substr(t[0].begin, t[end - 1].end - t[0].begin));
 }
 
@@ -344,8 +336,8 @@ std::optional<std::string> plainOrderColumn(std::string_view order) {
     if (t.empty() || t.size() > 2) return std::nullopt;
     std::string_view first = order.substr(t[0].begin, t[0].end - t[0].begin);
     if (t.size() == 2 &&
-        (t[1].kind != SqlTokenKind::Word || upper(order.substr(t[1].begin, 3)) != "ASC" ||
-         t[1].end - t[1].begin != 3))
+        (t[1].kind != SqlTokenKind::Word ||
+         text::upperAscii(order.substr(t[1].begin, 3)) != "ASC" || t[1].end - t[1].begin != 3))
         return std::nullopt;
     std::string name;
     if (t[0].kind == SqlTokenKind::Name) {
@@ -365,14 +357,7 @@ std::optional<std::string> plainOrderColumn(std::string_view order) {
     return name;
 }
 
-namespace {
-std::string trimmedSpace(std::string_view s) {
-    constexpr std::string_view kSpace = " \t\r\n\f\v";
-    size_t b = s.find_first_not_of(kSpace);
-    if (b == std::string_view::npos) return {};
-    return std::string(s.substr(b, s.find_last_not_of(kSpace) - b + 1));
-}
-}  // namespace
+namespace {}  // namespace
 
 std::vector<std::string> scriptStatements(std::string_view cScript, bool backslashEscapes) {
     std::vector<std::string> statements;
@@ -380,15 +365,17 @@ std::vector<std::string> scriptStatements(std::string_view cScript, bool backsla
     bool content = false;  // the piece holds more than blanks and comments
     for (const SqlToken& t : sqlTokens(cScript, backslashEscapes)) {
         if (t.kind == SqlTokenKind::Symbol && cScript[t.begin] == ';') {
-            statements.push_back(content ? trimmedSpace(cScript.substr(start, t.begin - start))
-                                         : std::string());
+            statements.push_back(
+                content ? std::string(text::trimAsciiSpace(cScript.substr(start, t.begin - start)))
+                        : std::string());
             start = t.end;
             content = false;
         } else if (t.kind != SqlTokenKind::Comment) {
             content = true;
         }
     }
-    statements.push_back(content ? trimmedSpace(cScript.substr(start)) : std::string());
+    statements.push_back(content ? std::string(text::trimAsciiSpace(cScript.substr(start)))
+                                 : std::string());
     return statements;
 }
 

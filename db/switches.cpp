@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "db/binding/field_desc.h"
+#include "db/text_util.h"
 
 namespace brovan {
 
@@ -29,10 +30,7 @@ bool B_LOGICALVALUE(std::optional<bool> lOn) {
 }
 
 std::string B_LOWERCASE(std::string_view cName) {
-    size_t b = cName.find_first_not_of(' ');
-    if (b == std::string_view::npos) return {};
-    size_t e = cName.find_last_not_of(' ');
-    std::string name(cName.substr(b, e - b + 1));
+    std::string name(text::trimSpaces(cName));
     return caseSensitive.load() ? name : lowerAscii(std::move(name));
 }
 

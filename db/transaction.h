@@ -2,19 +2,11 @@
 
 #include <memory>
 
+#include "db/error_codes.h"
+
 namespace brovan {
 
 class TBrovanSrv;
-
-// Internal numbers of transactions by scope.
-// A transaction is open on the connection already (a transaction object, BeginTransaction
-// or a batch of MultiQuery): the new one is refused and nothing is sent.
-constexpr int kTransactionOpenError = 9090;
-// Commit or RollBack of a transaction object that holds no transaction: refused, or ended.
-constexpr int kTransactionEndedError = 9091;
-// The transaction of the object was ended by other means (a COMMIT, ROLLBACK or BEGIN
-// statement, CommitTransaction, RollBack): what followed ran outside it, so its Commit fails.
-constexpr int kTransactionEndedElsewhere = 9092;
 
 // A transaction that rolls back when it leaves scope unless it was committed:
 //   auto t = srv->Transaction();

@@ -112,7 +112,7 @@ struct TypedCells {
     // The column of the name, or -1 after reporting 9013.
     static int column(TBrovanQry& q, std::string_view name) {
         int i = columnOf(q.aStructure, q.nFCount, name);
-        if (i < 0) q.report(9013, std::string(name));
+        if (i < 0) q.report(kFieldGetError, std::string(name));
         return i;
     }
 
@@ -147,7 +147,7 @@ struct TypedCells {
         int slot = r.uRow.findName(B_LOWERCASE(name));
         if (slot < 0) slot = r.uRow.findName(name);
         if (slot < 0) {
-            report(q, 9013, name);
+            report(q, kFieldGetError, name);
             return -1;
         }
         const Value& held = r.uRow.at(static_cast<size_t>(slot));
@@ -202,7 +202,7 @@ int faultNumber(Outcome outcome) {
         case Outcome::NoFit:
             return kValueFitError;
         default:
-            return 9013;
+            return kFieldGetError;
     }
 }
 

@@ -6,15 +6,15 @@
 #include <string_view>
 
 #include "core/date.h"
+#include "db/error_codes.h"
 
 namespace brovan {
 
 class TBrovanQry;
 class TBrovanRow;
 
-// Internal numbers of typed reads (Get<T>); a name that is no column is 9013, as for Get.
-constexpr int kNullReadError = 9093;  // NULL read as a value of a type that has no NULL
-constexpr int kValueFitError = 9094;  // the value is not one of the type read
+// Typed reads (Get<T>) report kNullReadError, kValueFitError, and kFieldGetError for a
+// name that is no column, as Get does.
 
 // Thrown by a typed read of a plain type (Get<long long>, Get<std::string>, ...) that has
 // no value of that type to give: the column is NULL (9093), holds what the type cannot

@@ -6,6 +6,7 @@
 #include "db/literals.h"
 #include "db/server.h"
 #include "db/switches.h"
+#include "db/text_util.h"
 #include "db/write_arguments.h"
 
 namespace brovan {
@@ -17,9 +18,7 @@ bool blank(const std::string& s) {
 }
 
 std::string trimmedLower(const std::string& s) {
-    size_t b = s.find_first_not_of(' ');
-    if (b == std::string::npos) return {};
-    return lowerAscii(s.substr(b, s.find_last_not_of(' ') - b + 1));
+    return lowerAscii(std::string(text::trimSpaces(s)));
 }
 
 // Names and values of a map, in its (ascending) order, less the generated columns.
@@ -67,11 +66,11 @@ bool WriteArgumentsFit(TBrovanSrv& srv, std::string_view cTable, std::size_t nCo
                        std::size_t nValues, bool lEitherEmpty) {
     int fault = 0;
     if (lEitherEmpty ? nColumns == 0 || nValues == 0 : nColumns == 0 && nValues == 0)
-        fault = 9007;
+        fault = kEmptyValuesError;
     else if (cTable.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos)
-        fault = 9008;
+        fault = kEmptyTableError;
     else if (nColumns != nValues)
-        fault = 9009;
+        fault = kColumnsValuesError;
     if (fault == 0) return true;
     srv.nInternalError = fault;
     srv.CheckError();
@@ -149,7 +148,7 @@ bool TBrovanSrv::Update(const std::string& cTable, const std::vector<std::string
         auto col = std::find_if(structure.begin(), structure.end(),
                                 [&](const FieldDesc& f) { return trimmedLower(f.name) == wanted; });
         if (col == structure.end()) {
-            nInternalError = 9012;
+            nInternalError = kFieldNameError;
             CheckError();
             return false;
         }
@@ -200,15 +199,15 @@ std::vector<FieldDesc> TBrovanSrv::TableStructure(const std::string& cTable) {
         fields = MYSQLLISTFIELDS(hMysql, cTable);
         if (fields) break;
         unsigned n = hMysql ? MYSQLGETERRNO(hMysql) : 0;
-        bool lost = n == 2006 || n == 2013;
+        bool lost = n == kServerGoneError || n == kServerLostError;
         if (lost && attempt == 0 && lReConnect && !connecting_ && !inTransaction_) {
             ReConnect();  // reports when it fails
             if (connected()) continue;
             structureLost_ = true;
             return {};
         }
-        if (n == 1047 && !inTransaction_ && ++moves < static_cast<int>(hostCount_) && lReConnect &&
-            !connecting_) {
+        if (n == kNodeNotReadyError && !inTransaction_ && ++moves < static_cast<int>(hostCount_) &&
+            lReConnect && !connecting_) {
             failingOver_ = true;
             ReConnect();  // reports when it fails
             if (connected()) continue;

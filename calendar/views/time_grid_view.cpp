@@ -37,7 +37,7 @@ void TTimeGridView::LButtonUp(int nRow, int nCol, int nKeyFlags) {
 
 void TTimeGridView::LDblClick(int nRow, int nCol, int) {
     const THit hit = HitTest(nRow, nCol);
-    if (hit.nKind == 4 && bOnOpen) {
+    if (hit.nKind == kHitBand && bOnOpen) {
         // The band: the whole-day appointment, or a new one for the day.
         if (const TCalInfoRef item = oMirel->oCalInfo) {
             oMirel->SelectCalInfo();
@@ -52,7 +52,7 @@ void TTimeGridView::LDblClick(int nRow, int nCol, int) {
         bOnOpen(nRow, nCol, this, d, d, 0, 2400);
         return;
     }
-    if (hit.nKind != 3 || !bOnOpen) return;
+    if (hit.nKind != kHitGrid || !bOnOpen) return;
     if (const TCalInfoRef item = oMirel->oCalInfo) {
         oMirel->SelectCalInfo();
         Refresh();
@@ -87,13 +87,13 @@ void TTimeGridView::RButtonUp(int nRow, int nCol, int) {
     int tStart = 0, tEnd = 0;
     // An appointment under the pointer that is not selected becomes the
     // selection, so that the menu is about it.
-    const bool onItem = hit.nKind == 3 || hit.nKind == 4;
+    const bool onItem = hit.nKind == kHitGrid || hit.nKind == kHitBand;
     if (onItem && c->oCalInfo && c->oCalInfo != c->oCalInfoSelected) {
         c->SelectCalInfo();
         v->ClearRange();
     }
     // Beside the bars of the band: a new whole-day appointment on that day.
-    if (hit.nKind == 4 && !c->oCalInfo) {
+    if (hit.nKind == kHitBand && !c->oCalInfo) {
         c->UnSelectCalInfo();
         v->ClearRange();
         const Date d = v->GetFirstDateWeek() + hit.nValue - 1;

@@ -16,6 +16,7 @@
 #include "db/binding/client_library.h"
 #include "db/binding/mysql_binding.h"
 #include "db/binding/option_files.h"
+#include "db/error_codes.h"
 
 #ifndef BROVAN_EMBEDDED_MESSAGES_DIR
 #define BROVAN_EMBEDDED_MESSAGES_DIR "/usr/share/mysql"
@@ -209,11 +210,11 @@ unsigned charsetMaxLen(unsigned charsetNumber) {
 
 ConnectionHandle MYSQLEMBEDDED(const std::string& cDatabase, const std::vector<std::string>& aArgs,
                                const std::vector<std::string>& aGroups) {
-    noteNoHandle(9039, {});
+    noteNoHandle(kNoConnectionError, {});
     std::string why;
     auto server = serverFor(aArgs, aGroups, why);
     if (!server) {
-        noteNoHandle(9051, std::move(why));
+        noteNoHandle(kEmbeddedUnavailableError, std::move(why));
         return nullptr;
     }
     MYSQL* mysql = mysql_init(nullptr);
@@ -226,7 +227,7 @@ ConnectionHandle MYSQLEMBEDDED(const std::string& cDatabase, const std::vector<s
     // handle then carries its error). The server stays up for the next try.
     if (!mysql_real_connect(mysql, nullptr, nullptr, nullptr, nullptr, 0, nullptr, 0)) {
         if (mysql_errno(mysql) != 0) return handle;
-        noteNoHandle(9051, "the embedded server refused the connection");
+        noteNoHandle(kEmbeddedUnavailableError, "the embedded server refused the connection");
         return nullptr;
     }
     if (!cDatabase.empty()) selectDatabase(mysql, cDatabase);

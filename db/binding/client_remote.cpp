@@ -7,6 +7,7 @@
 #include "db/binding/client_library.h"
 #include "db/binding/mysql_binding.h"
 #include "db/binding/option_files.h"
+#include "db/error_codes.h"
 
 namespace brovan {
 
@@ -74,7 +75,8 @@ OptionFileSettings MYSQLOPTIONFILES(const std::string& cFile, const std::string&
 
 ConnectionHandle MYSQLEMBEDDED(const std::string&, const std::vector<std::string>&,
                                const std::vector<std::string>&) {
-    noteNoHandle(9050, "link the program with brovan-embedded to use an embedded server");
+    noteNoHandle(kNoEmbeddedError,
+                 "link the program with brovan-embedded to use an embedded server");
     return nullptr;
 }
 

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "db/error_codes.h"
+
 namespace brovan::fault {
 
 namespace detail {
@@ -104,7 +106,6 @@ void lose(st_mysql* mysql, st_mysql_stmt* stmt) {
     (void)mysql;
     (void)stmt;
 #else
-    static constexpr unsigned kLost = 2013;
     static constexpr const char* kText = "Lost connection to server during query";
     // The connection's socket is replaced by one whose peer is gone: the server's end
     // closes (the session ends), and the client library reads end of file and writes
@@ -122,7 +123,7 @@ void lose(st_mysql* mysql, st_mysql_stmt* stmt) {
     mysql->server_status &= ~SERVER_MORE_RESULTS_EXIST;
     mysql->field_count = 0;
     auto setError = [](unsigned& number, char* text, char* state) {
-        number = kLost;
+        number = kServerLostError;
         std::strncpy(text, kText, MYSQL_ERRMSG_SIZE - 1);
         text[MYSQL_ERRMSG_SIZE - 1] = '\0';
         std::strcpy(state, "HY000");

@@ -54,7 +54,7 @@ bool noConnection(const ConnectionHandle& h, const char* operation) {
         threadReady();
         return false;
     }
-    raiseError({"BASE", 2020, 2, "Argument error", operation});
+    raiseError({"BASE", kArgumentError, 2, "Argument error", operation});
     return true;
 }
 
@@ -90,10 +90,10 @@ ConnectionHandle MYSQLCONNECT(const std::string& cHost, const std::string& cUser
                               const std::string& cPassword, int nPort, unsigned long nFlags,
                               const std::string& cDatabase, const DecodeCallback& decode,
                               const ConnectTimeouts& timeouts) {
-    noteNoHandle(9039, {});
+    noteNoHandle(kNoConnectionError, {});
     std::string why;
     if (!clientLibraryReady(why)) {
-        noteNoHandle(9051, std::move(why));
+        noteNoHandle(kEmbeddedUnavailableError, std::move(why));
         return nullptr;
     }
     threadReady();

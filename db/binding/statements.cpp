@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "db/binding/fault_injection.h"
+#include "db/error_codes.h"
 
 namespace brovan {
 
@@ -197,7 +198,7 @@ unsigned Statement::paramCount() const {
 }
 
 unsigned Statement::errorNo() const {
-    if (!stmt_) return conn_ && conn_->get() ? mysql_errno(conn_->get()) : 2008;
+    if (!stmt_) return conn_ && conn_->get() ? mysql_errno(conn_->get()) : kClientMemoryError;
     return mysql_stmt_errno(stmt_);
 }
 
@@ -208,7 +209,7 @@ std::string Statement::error() const {
 
 int Statement::bind(const ValueArray& aValues) {
     unsigned n = paramCount();
-    if (aValues.size() != n) return 9081;
+    if (aValues.size() != n) return kPlaceholderCountError;
 #ifndef EMBEDDED_LIBRARY
     if (arrays_) {
         unsigned one = 0;
@@ -226,7 +227,7 @@ int Statement::bind(const ValueArray& aValues) {
         const Value& v = aValues[i];
         MYSQL_BIND& b = p.binds[i];
         Slot s = kindSlot(v);
-        if (s == Slot::Bad) return 9080;
+        if (s == Slot::Bad) return kUnbindableValueError;
         if (s == Slot::Int) {
             p.numbers[i] = numberSlot(numberOf(v));
             s = p.numbers[i].slot;
@@ -263,7 +264,7 @@ int Statement::bind(const ValueArray& aValues) {
                 break;
         }
     }
-    return mysql_stmt_bind_param(stmt_, p.binds.data()) == 0 ? 0 : 9080;
+    return mysql_stmt_bind_param(stmt_, p.binds.data()) == 0 ? 0 : kUnbindableValueError;
 }
 
 int Statement::bindRows(const std::vector<ValueArray>& aRows, size_t from, size_t count) {
@@ -271,13 +272,13 @@ int Statement::bindRows(const std::vector<ValueArray>& aRows, size_t from, size_
     (void)aRows;
     (void)from;
     (void)count;
-    return 9082;
+    return kArrayBindingError;
 #else
-    if (!takesArrays()) return 9082;
+    if (!takesArrays()) return kArrayBindingError;
     unsigned n = paramCount();
-    if (n == 0) return 9082;  // nothing to put in arrays
+    if (n == 0) return kArrayBindingError;  // nothing to put in arrays
     for (size_t r = from; r < from + count; ++r)
-        if (aRows[r].size() != n) return 9081;
+        if (aRows[r].size() != n) return kPlaceholderCountError;
     Params& p = *params_;
     p.binds.assign(n, MYSQL_BIND{});
     p.columns.resize(n);
@@ -288,7 +289,7 @@ int Statement::bindRows(const std::vector<ValueArray>& aRows, size_t from, size_
         for (size_t r = from; r < from + count; ++r) {
             const Value& v = aRows[r][j];
             Slot s = kindSlot(v);
-            if (s == Slot::Bad) return 9080;
+            if (s == Slot::Bad) return kUnbindableValueError;
             if (s == Slot::Int) s = numberSlot(numberOf(v)).slot;
             if (s == Slot::Bytes) bytes = true;
             if (s == Slot::Null || s == col) continue;
@@ -379,9 +380,9 @@ int Statement::bindRows(const std::vector<ValueArray>& aRows, size_t from, size_
         }
     }
     auto size = static_cast<unsigned>(count);
-    if (mysql_stmt_attr_set(stmt_, STMT_ATTR_ARRAY_SIZE, &size) != 0) return 9082;
+    if (mysql_stmt_attr_set(stmt_, STMT_ATTR_ARRAY_SIZE, &size) != 0) return kArrayBindingError;
     arrays_ = true;
-    return mysql_stmt_bind_param(stmt_, p.binds.data()) == 0 ? 0 : 9080;
+    return mysql_stmt_bind_param(stmt_, p.binds.data()) == 0 ? 0 : kUnbindableValueError;
 #endif
 }
 

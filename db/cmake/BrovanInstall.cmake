@@ -19,6 +19,7 @@ install(FILES
     ${PROJECT_SOURCE_DIR}/db/brovan.h
     ${PROJECT_SOURCE_DIR}/db/builders.h
     ${PROJECT_SOURCE_DIR}/db/error.h
+    ${PROJECT_SOURCE_DIR}/db/error_codes.h
     ${PROJECT_SOURCE_DIR}/db/field_proxy.h
     ${PROJECT_SOURCE_DIR}/db/literals.h
     ${PROJECT_SOURCE_DIR}/db/prepared.h

@@ -30,14 +30,14 @@ std::shared_ptr<DbfTable> DBFUSE(const std::string& cFile, const std::string& cA
     DBFCLOSE(cAlias);
     std::string reason;
     std::shared_ptr<DbfTable> table;
-    int fault = 9041;
+    int fault = kEmptyAliasError;
     if (!key(cAlias).empty()) {
         table = DbfTable::Open(cFile, reason);
         if (table) {
             aliases()[key(cAlias)] = table;
             return table;
         }
-        fault = reason.ends_with("cannot be read") ? 9047 : 9048;
+        fault = reason.ends_with("cannot be read") ? kFileReadError : kDbfDamagedError;
     }
     if (!oServer) oServer = GETSERVERDEFAULT();
     if (oServer) {

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "core/date.h"
+#include "db/text_util.h"
 
 namespace brovan {
 
@@ -29,17 +30,6 @@ std::optional<std::string> readWhole(const std::string& file) {
     std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) return std::nullopt;
     return data;
-}
-
-std::string upperAscii(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
-std::string_view trimBlanks(std::string_view s) {
-    size_t b = s.find_first_not_of(' ');
-    if (b == std::string_view::npos) return {};
-    return s.substr(b, s.find_last_not_of(' ') - b + 1);
 }
 
 // The memo file beside the table: the same name with .dbt (or .DBT).
@@ -127,9 +117,9 @@ std::shared_ptr<DbfTable> DbfTable::Open(const std::string& cFile, std::string& 
 }
 
 std::optional<size_t> DbfTable::FieldPos(const std::string& cName) const {
-    std::string wanted = upperAscii(std::string(trimBlanks(cName)));
+    std::string wanted = text::upperLocale(text::trimSpaces(cName));
     for (size_t i = 0; i < fields_.size(); ++i)
-        if (upperAscii(fields_[i].name) == wanted) return i;
+        if (text::upperLocale(fields_[i].name) == wanted) return i;
     return std::nullopt;
 }
 
@@ -151,7 +141,7 @@ void DbfTable::Skip() {
 }
 
 std::optional<std::string> DbfTable::memo(std::string_view field, std::string& cError) const {
-    std::string_view digits = trimBlanks(field);
+    std::string_view digits = text::trimSpaces(field);
     if (digits.empty()) return std::string();
     unsigned long long block = 0;
     for (char c : digits) {
@@ -190,7 +180,7 @@ bool DbfTable::FieldBlank(size_t nField) const {
     const DbfField& f = fields_[nField];
     std::string_view raw(
         data_.data() + headerLen_ + static_cast<size_t>(recNo_ - 1) * recLen_ + f.offset, f.length);
-    return trimBlanks(raw).empty();
+    return text::trimSpaces(raw).empty();
 }
 
 std::optional<Value> DbfTable::FieldGet(size_t nField, std::string& cError) const {
@@ -204,12 +194,12 @@ std::optional<Value> DbfTable::FieldGet(size_t nField, std::string& cError) cons
     switch (f.type) {
         case 'N':
         case 'F': {
-            std::string_view n = trimBlanks(raw);
+            std::string_view n = text::trimSpaces(raw);
             if (n.empty()) return Value();
             return Value(Number::fromText(n));
         }
         case 'D': {
-            std::string_view s = trimBlanks(raw);
+            std::string_view s = text::trimSpaces(raw);
             if (s.size() != 8 ||
                 !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; }))
                 return Value(Date());

@@ -34,8 +34,10 @@ int main(int argc, char** argv) {
                                  {"notes", "M", 10, 0, false, brovan::Value()}},
                                 "id", "", "id", "ENGINE=InnoDB");
     // A unique index on name, descending.
+    using Srv = brovan::TBrovanSrv;
     ok = ok && srv->CreateIndex("by_name", "ex_people",
-                                {brovan::Value(brovan::ValueArray{"name", 2})}, 1);
+                                {brovan::Value(brovan::ValueArray{"name", Srv::kDescending})},
+                                Srv::kUniqueIndex);
     ok = ok && srv->TableExist("ex_people");
     std::printf("tables like ex_%%: %zu\n", srv->ListTables("ex\\_%").size());
     // [schema]

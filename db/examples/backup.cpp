@@ -24,12 +24,13 @@ int main() {
                                  .string();
 
     // [backup]
-    // Progress: (1) start, (2, table, tables, number) per table, (4, ..., rows so far)
-    // around each chunk of rows, (3, file) when done, (0) when cancelled. Returning true
-    // from a call of rows inside a chunk cancels.
+    // Progress: kBackupStarting, kBackupTable (table, tables, number) per table,
+    // kBackupRows (..., rows so far) around each chunk of rows, kBackupWritten (file) when
+    // done, kBackupCancelled when cancelled. Returning true from a call of rows inside a
+    // chunk cancels.
     auto progress = [](int code, const std::string& table, int nTables, int nTableNo,
                        long long nRows) {
-        if (code == 4)
+        if (code == brovan::TBrovanSrv::kBackupRows)
             std::printf("%s (%d/%d): %lld rows\n", table.c_str(), nTableNo, nTables, nRows);
         return false;  // go on
     };

@@ -10,6 +10,28 @@
 #include "db/server.h"
 #include "example_server.h"
 
+namespace {
+
+// [category]
+// What a caller does about an error follows from its category, not from each number.
+const char* advice(int nError, bool lInternal) {
+    switch (brovan::errorCategory(nError, lInternal)) {
+        case brovan::ErrorCategory::kFateUnknown:
+            return "the connection died under it: read back before sending it again";
+        case brovan::ErrorCategory::kDeadlock:
+            return "rolled back over a conflict: try the whole transaction again";
+        case brovan::ErrorCategory::kRowConflict:
+            return "someone else changed the row: reload it, then edit again";
+        case brovan::ErrorCategory::kServerRefusal:
+            return "the server refused it: change the statement or the data";
+        default:
+            return "see the number";
+    }
+}
+// [category]
+
+}  // namespace
+
 int main() {
     const auto settings = ExampleServer::fromEnv();
     if (!settings) return kNoServer;
@@ -43,12 +65,14 @@ int main() {
                      cExtra.value_or("").c_str());
     };
     bool done = srv->Execute("INSERT INTO no_such_table VALUES (1)");
-    // done is false and lastError 1146; srv->lError stays set until the next statement
+    // done is false and lastError brovan::kUnknownTableError (1146); srv->lError stays set
+    // until the next statement
     // [callback]
 
     const bool ok = refused && logged.size() == 1 &&
-                    logged[0].find("MYSQL/1146") != std::string::npos && lastError == 1146 &&
-                    !done && srv->lError;
+                    logged[0].find("MYSQL/1146") != std::string::npos &&
+                    lastError == brovan::kUnknownTableError && !done && srv->lError &&
+                    std::string(advice(lastError, false)).starts_with("the server refused");
     srv->bOnError = {};  // it refers to this function's locals
     srv->End();
     brovan::setErrorHandler(std::move(previous));

@@ -13,14 +13,12 @@
 #include "db/literals.h"
 #include "db/query.h"
 #include "db/server.h"
+#include "db/text_util.h"
 
 namespace brovan {
 
 bool sameName(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        auto low = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-        return low(x) == low(y);
-    });
+    return text::sameAscii(a, b);
 }
 
 unsigned long displayLength(const FieldDesc& f) {
@@ -83,7 +81,7 @@ std::shared_ptr<TBrovanExport> TBrovanExport::New(int nType, std::shared_ptr<TBr
     exp->cFileName = std::move(cFileName);
     exp->aColumns = std::move(aColumns);
     exp->aPictures = std::move(aPictures);
-    if (exp->cFileName.empty()) exp->report(9027, "the export has no file name");
+    if (exp->cFileName.empty()) exp->report(kExportNameError, "the export has no file name");
     switch (nType) {
         case Text:
             exp->oExport = TBrovanToText::New(*exp);
@@ -167,13 +165,13 @@ bool TBrovanExport::Write(std::string_view cText, bool lNoLineEnd) {
 bool TBrovanExport::Close() {
     if (!hFile.IsOpen()) return false;
     if (hFile.Commit()) return true;
-    report(9034, hFile.Error());
+    report(kExportFileError, hFile.Error());
     return false;
 }
 
 bool TBrovanExport::openFile(bool append, int nError) {
     if (cFileName.empty()) {
-        report(9027, "the export has no file name");
+        report(kExportNameError, "the export has no file name");
         return false;
     }
     if (hFile.Open(cFileName, append)) return true;
@@ -202,7 +200,7 @@ bool TBrovanExport::columns(std::vector<Column>& out) {
         for (int p = 1; p <= q.nFCount && !pos; ++p)
             if (sameName(q.aStructure[p - 1].name, names[i])) pos = p;
         if (!pos) {
-            report(9027, names[i]);
+            report(kExportNameError, names[i]);
             out.clear();
             return false;
         }
@@ -230,7 +228,7 @@ std::string TBrovanExport::shownText(const Column& c, Value& scratch, bool lUnpa
 }
 
 void TBrovanExport::notFound(std::string_view cName, bool lAssign) {
-    raiseError({"BASE", lAssign ? 1005 : 1004, 2, "Message not found",
+    raiseError({"BASE", lAssign ? kMessageAssignError : kMessageReadError, 2, "Message not found",
                 "TBROVANEXPORT: " + lowerAscii(std::string(cName))});
 }
 

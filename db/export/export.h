@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "db/atomic_file.h"
+#include "db/error_codes.h"
 #include "db/value.h"
 
 namespace brovan {
@@ -33,7 +34,7 @@ private:
 };
 
 // The rows of a query written to a file in one of six forms:
-//   auto exp = qry->Export(1, "citas.csv");        // or TBrovanExport::New("text", ...)
+//   auto exp = qry->Export(TBrovanExport::Text, "citas.csv");  // or New("text", ...)
 //   exp["cFieldDelimiter"] = ",";                  // a writer's own setting, by name
 //   exp->lAddHeader = true;
 //   if (!exp->Start()) ...                         // the failure went through CheckError
@@ -131,7 +132,7 @@ protected:
     // Reports an internal error through the query's server.
     void report(int nError, const std::string& cExtra = {});
     // Opens hFile on cFileName; a file that cannot be made is reported (nError).
-    bool openFile(bool append = false, int nError = 9034);
+    bool openFile(bool append = false, int nError = kExportFileError);
     bool fire(const Callback& b) {
         if (b) b(*this);
         return true;

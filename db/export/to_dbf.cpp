@@ -113,11 +113,11 @@ std::vector<std::string> TBrovanToDbf::ownNames() const {
 bool TBrovanToDbf::Export() {
     if (!oQuery) return false;
     if (!cDriver.empty() && lowerAscii(cDriver) != "dbf") {
-        report(9034, "table format " + cDriver + " is not written; use DBF");
+        report(kExportFileError, "table format " + cDriver + " is not written; use DBF");
         return false;
     }
     if (cFileName.empty()) {
-        report(9027, "the export has no file name");
+        report(kExportNameError, "the export has no file name");
         return false;
     }
     std::vector<Column> cols;
@@ -173,7 +173,7 @@ bool TBrovanToDbf::Export() {
             fieldOf(*cols[i].desc, lEscapeFormulas, scans[i] ? &*scans[i] : nullptr, anyRow));
     DbfWriter dbf;
     if (!dbf.Create(cFileName, std::move(fields))) {
-        report(9034, dbf.Error());
+        report(kExportFileError, dbf.Error());
         return false;
     }
     std::vector<std::optional<std::string_view>> texts(cols.size());
@@ -207,7 +207,7 @@ bool TBrovanToDbf::Export() {
             texts[i] = own[i];
         }
         if (!dbf.AppendTexts(texts)) {
-            report(9034, cFileName + ": " + dbf.Error());
+            report(kExportFileError, cFileName + ": " + dbf.Error());
             dbf.Discard();
             return false;
         }
@@ -216,7 +216,7 @@ bool TBrovanToDbf::Export() {
     }
     fire(bOnEnd);
     if (!dbf.Close()) {
-        report(9034, dbf.Error());
+        report(kExportFileError, dbf.Error());
         return false;
     }
     return true;

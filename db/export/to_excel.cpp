@@ -261,25 +261,25 @@ std::vector<std::string> TBrovanToExcel::ownNames() const {
 bool TBrovanToExcel::Export() {
     if (!oQuery) return false;
     if (cFileName.empty()) {
-        report(9027, "the export has no file name");
+        report(kExportNameError, "the export has no file name");
         return false;
     }
     std::vector<Column> cols;
     if (!columns(cols)) return false;
     if (cols.size() > 16384) {
-        report(9029, "more columns than a sheet holds (16384)");
+        report(kSpreadsheetError, "more columns than a sheet holds (16384)");
         return false;
     }
     TBrovanQry& q = *oQuery;
     const long long rows = q.Eof() ? 0 : q.nRecCount - q.nRecNo + 1;
     const long long first = lAddHeader ? 1 : 0;  // sheet rows from 0
     if (first + rows + (lMakeTotals ? 1 : 0) > 1048576) {
-        report(9029, "more rows than a sheet holds (1048576)");
+        report(kSpreadsheetError, "more rows than a sheet holds (1048576)");
         return false;
     }
     AtomicFile temp;
     if (!temp.OpenByName(cFileName)) {
-        report(9029, temp.Error());
+        report(kSpreadsheetError, temp.Error());
         return false;
     }
     // Where the workbook is made: beside a regular file, else in the temporary folder (never
@@ -293,11 +293,11 @@ bool TBrovanToExcel::Export() {
     book.wb = workbook_new_opt(temp.Path().c_str(), &options);
     lxw_worksheet* ws = book.wb ? workbook_add_worksheet(book.wb, nullptr) : nullptr;
     if (!ws) {
-        report(9029, cFileName + ": cannot start the workbook");
+        report(kSpreadsheetError, cFileName + ": cannot start the workbook");
         return false;
     }
     auto fail = [&](lxw_error e, const std::string& where) {
-        report(9029, cFileName + ": " + where + ": " + lxw_strerror(e));
+        report(kSpreadsheetError, cFileName + ": " + where + ": " + lxw_strerror(e));
         return false;
     };
     fire(bOnStart);
@@ -437,7 +437,7 @@ bool TBrovanToExcel::Export() {
     book.wb = nullptr;
     if (e) return fail(e, "writing the file");
     if (!temp.Commit()) {
-        report(9029, temp.Error());
+        report(kSpreadsheetError, temp.Error());
         return false;
     }
     return true;

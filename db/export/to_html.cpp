@@ -45,7 +45,7 @@ std::shared_ptr<TBrovanToHtml> TBrovanToHtml::New(TBrovanExport& oMain) {
     const std::string& name = w->cFileName;
     size_t dot = name.rfind('.');
     std::string ext = lowerAscii(dot == std::string::npos ? name : name.substr(dot + 1));
-    if (ext != "htm" && ext != "html") w->report(9030, name);
+    if (ext != "htm" && ext != "html") w->report(kHtmlExtensionError, name);
     return w;
 }
 

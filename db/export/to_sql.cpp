@@ -29,7 +29,7 @@ std::shared_ptr<TBrovanToSql> TBrovanToSql::New(TBrovanExport& oMain) {
     w->takeSettingsFrom(oMain);
     w->nType = Sql;
     if (w->oQuery && w->oQuery->IsSingleTable()) w->table_ = singleTableOf(w->oQuery->aTables[0]);
-    if (!w->table_) w->report(9033, w->oQuery ? w->oQuery->cQuery : std::string());
+    if (!w->table_) w->report(kExportNoTableError, w->oQuery ? w->oQuery->cQuery : std::string());
     return w;
 }
 

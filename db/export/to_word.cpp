@@ -113,21 +113,21 @@ std::optional<Value> TBrovanToWord::getOwn(std::string_view n) const {
 bool TBrovanToWord::Export() {
     if (!oQuery) return false;
     if (cFileName.empty()) {
-        report(9027, "the export has no file name");
+        report(kExportNameError, "the export has no file name");
         return false;
     }
     std::vector<Column> cols;
     if (!columns(cols)) return false;
     AtomicFile temp;
     if (!temp.OpenByName(cFileName)) {
-        report(9032, temp.Error());
+        report(kDocumentError, temp.Error());
         return false;
     }
     // The document's text goes to a scratch file (beside a regular target, else in the
     // temporary folder), then into the package.
     AtomicFile bodyName;
     if (!bodyName.OpenByName(cFileName)) {
-        report(9032, bodyName.Error());
+        report(kDocumentError, bodyName.Error());
         return false;
     }
     struct Close {
@@ -135,7 +135,7 @@ bool TBrovanToWord::Export() {
     };
     std::unique_ptr<std::FILE, Close> bodyFile(std::fopen(bodyName.Path().c_str(), "wb"));
     if (!bodyFile) {
-        report(9032, cFileName + ": cannot write the document's text");
+        report(kDocumentError, cFileName + ": cannot write the document's text");
         return false;
     }
     std::FILE* body = bodyFile.get();
@@ -176,7 +176,7 @@ bool TBrovanToWord::Export() {
     }
     put(kDocumentTail);
     if (std::fflush(body) != 0 || std::ferror(body)) {
-        report(9032, cFileName + ": cannot write the document's text");
+        report(kDocumentError, cFileName + ": cannot write the document's text");
         return false;
     }
     fire(bOnEnd);
@@ -185,7 +185,7 @@ bool TBrovanToWord::Export() {
     if (!za) {
         zip_error_t ze;
         zip_error_init_with_code(&ze, err);
-        report(9032, cFileName + ": " + zip_error_strerror(&ze));
+        report(kDocumentError, cFileName + ": " + zip_error_strerror(&ze));
         zip_error_fini(&ze);
         return false;
     }
@@ -203,10 +203,10 @@ bool TBrovanToWord::Export() {
               add("word/document.xml", zip_source_file(za, bodyName.Path().c_str(), 0, -1));
     if (ok && zip_close(za) == 0) {
         if (temp.Commit()) return true;
-        report(9032, temp.Error());
+        report(kDocumentError, temp.Error());
         return false;
     }
-    report(9032, cFileName + ": " + zip_strerror(za));
+    report(kDocumentError, cFileName + ": " + zip_strerror(za));
     zip_discard(za);
     return false;
 }

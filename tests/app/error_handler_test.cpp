@@ -70,7 +70,8 @@ TEST_F(ErrorHandlerTest, DialogShowsTheRecordLogsItAndEndsTheProgram) {
 }
 
 TEST_F(ErrorHandlerTest, InternalErrorTextAndOperation) {
-    const ErrorRecord internal{"TBROVAN", 9006, 2, "Internal Error:Empty Statement ", ""};
+    const ErrorRecord internal{"TBROVAN", kEmptyStatementError, 2,
+                               "Internal Error:Empty Statement ", ""};
     EXPECT_EQ(ErrorDialogText(internal), "Error TBROVAN/9006  Internal Error:Empty Statement ");
     const ErrorRecord withOperation{"BASE", 1004, 2, "No exported method", "SUBJEC"};
     EXPECT_EQ(ErrorDialogText(withOperation), "Error BASE/1004  No exported method: SUBJEC");

@@ -449,7 +449,7 @@ TEST_F(ShellE2E, FailedConnectionAtStartReachesTheErrorHandler) {
     }
     ASSERT_FALSE(errors.empty());
     EXPECT_EQ(errors.front().subsystem, "MYSQL");
-    EXPECT_EQ(errors.front().subcode, 1045);  // access denied
+    EXPECT_EQ(errors.front().subcode, kAccessDeniedError);  // access denied
     EXPECT_EQ(errorRecordText(errors.front()).find("not-the-password"), std::string::npos);
     EXPECT_TRUE(shown.startsWith(
         "The appointments could not be loaded: no connection to the database server. "))

@@ -122,8 +122,8 @@ TEST_F(Band, AWholeDayLeavesTheTimedBoxesTheirWidthAndSitsAboveTheGrid) {
 
     const QImage img = cal.Shot();
     const QPoint bar = Mid(*whole);
-    EXPECT_NE(Pixel(img, bar.x(), bar.y()), RGB(255, 255, 255));  // the bar's fill
-    EXPECT_EQ(v->HitTest(v->BandTop() - 5, bar.x()).nKind, 1);    // the day names above it
+    EXPECT_NE(Pixel(img, bar.x(), bar.y()), RGB(255, 255, 255));           // the bar's fill
+    EXPECT_EQ(v->HitTest(v->BandTop() - 5, bar.x()).nKind, kHitDayNames);  // the day names above it
     EXPECT_NE(Pixel(img, Mid(*dentist).x(), Mid(*dentist).y()), RGB(255, 255, 255));
 
     // Tooltip, selection, menu and opening as any other box.

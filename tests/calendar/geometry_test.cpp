@@ -46,14 +46,15 @@ TEST(Geometry, HitTestKindsAndStrictEdges) {
         int y, x, kind, value;
     };
     const Case cases[] = {
-        {59, 5, 1, 1},   {59, 400, 1, 4}, {36, 690, 1, 7}, {60, 20, 2, 1},
-        {60, 400, 0, 0}, {61, 50, 0, 0},  {61, 49, 2, 1},  {100, 20, 2, 2},
-        {20, 20, 2, 0},  {35, 400, 0, 0}, {61, 51, 3, 0},  {899, 400, 0, 0},
+        {59, 5, kHitDayNames, 1},  {59, 400, kHitDayNames, 4}, {36, 690, kHitDayNames, 7},
+        {60, 20, kHitLabels, 1},   {60, 400, kHitOutside, 0},  {61, 50, kHitOutside, 0},
+        {61, 49, kHitLabels, 1},   {100, 20, kHitLabels, 2},   {20, 20, kHitLabels, 0},
+        {35, 400, kHitOutside, 0}, {61, 51, kHitGrid, 0},      {899, 400, kHitOutside, 0},
     };
     for (const Case& c : cases) {
         const THit hit = cal.week()->HitTest(c.y, c.x);
         EXPECT_EQ(hit.nKind, c.kind) << c.y << "," << c.x;
-        if (c.kind != 3) {
+        if (c.kind != kHitGrid) {
             EXPECT_EQ(hit.nValue, c.value) << c.y << "," << c.x;
         }
     }

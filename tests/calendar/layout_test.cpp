@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "cal_fixture.h"
+#include "calendar/overlap_layout.h"
 #include "toolkit/dc.h"
 
 namespace {
@@ -33,9 +34,9 @@ struct DayLayout : ::testing::Test {
 
 TEST_F(DayLayout, OverlapPutsItemsSideBySideAndTheNextGroupAtFullWidth) {
     auto it = Lay({{900, 1000}, {930, 1030}, {1030, 1100}});
-    EXPECT_EQ(it[0]->nFlags, 0);
-    EXPECT_EQ(it[1]->nFlags, 8);
-    EXPECT_EQ(it[2]->nFlags, 0);
+    EXPECT_EQ(it[0]->nFlags, kGroupLeader);
+    EXPECT_EQ(it[1]->nFlags, kSideBySide);
+    EXPECT_EQ(it[2]->nFlags, kGroupLeader);
     EXPECT_EQ(cal.day()->CheckChildren(it[0]), 2);
     EXPECT_DOUBLE_EQ(it[0]->nLeft(), 50);
     EXPECT_DOUBLE_EQ(it[0]->nRight(), 50 + 323);
@@ -50,8 +51,8 @@ TEST_F(DayLayout, OverlapPutsItemsSideBySideAndTheNextGroupAtFullWidth) {
 
 TEST_F(DayLayout, AnItemStartingWhereThePreviousEndsIsStackedInItsSubColumn) {
     auto it = Lay({{900, 1100}, {930, 1000}, {1000, 1030}});
-    EXPECT_EQ(it[1]->nFlags, 8);
-    EXPECT_EQ(it[2]->nFlags, 4);
+    EXPECT_EQ(it[1]->nFlags, kSideBySide);
+    EXPECT_EQ(it[2]->nFlags, kStacked);
     EXPECT_EQ(cal.day()->CheckChildren(it[0]), 2);
     EXPECT_DOUBLE_EQ(it[2]->nLeft(), it[1]->nLeft());
     EXPECT_DOUBLE_EQ(it[2]->nRight(), it[1]->nRight());
@@ -60,9 +61,9 @@ TEST_F(DayLayout, AnItemStartingWhereThePreviousEndsIsStackedInItsSubColumn) {
 
 TEST_F(DayLayout, CheckChildrenCountsPartnersOfTheNextLeadersSlot) {
     auto it = Lay({{900, 930}, {910, 940}, {1000, 1030}, {1010, 1040}});
-    EXPECT_EQ(it[1]->nFlags, 8);
-    EXPECT_EQ(it[2]->nFlags, 0);
-    EXPECT_EQ(it[3]->nFlags, 8);
+    EXPECT_EQ(it[1]->nFlags, kSideBySide);
+    EXPECT_EQ(it[2]->nFlags, kGroupLeader);
+    EXPECT_EQ(it[3]->nFlags, kSideBySide);
     EXPECT_EQ(cal.day()->CheckChildren(it[0]), 3);
     EXPECT_EQ(cal.day()->CheckChildren(it[2]), 2);
     EXPECT_NEAR(it[0]->nRight() - it[0]->nLeft(), 646.0 / 3, 1e-9);

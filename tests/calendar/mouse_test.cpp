@@ -370,7 +370,7 @@ TEST(NarrowWeek, NoPointGivesADayOutsideTheWeek) {
     for (int x = -20; x <= 320; x += 3) {
         for (int y : {45, 59, 70, 300}) {
             const THit hit = cal.week()->HitTest(y, x);
-            if (hit.nKind == 1) {
+            if (hit.nKind == kHitDayNames) {
                 EXPECT_TRUE(hit.nValue >= 1 && hit.nValue <= 7) << x;
             }
             EXPECT_TRUE(cal.week()->nAtCol >= 0 && cal.week()->nAtCol <= 7) << x;

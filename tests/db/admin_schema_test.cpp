@@ -62,17 +62,21 @@ TEST_F(AdminSchema, StatementsAreWrittenAsTheServerTakesThem) {
          "DROP DATABASE brovan_shop"},
         {"unique index with an order",
          [&] {
-             return srv->CreateIndex("ix", "ADM_T", {ValueArray{"a", 2}, "b"}, 1);
+             return srv->CreateIndex("ix", "ADM_T", {ValueArray{"a", TBrovanSrv::kDescending}, "b"},
+                                     TBrovanSrv::kUniqueIndex);
          },
          "ALTER TABLE adm_t ADD UNIQUE ix (a DESC,b) "},
         // The bare algorithm name after the columns is refused by the server.
-        {"index with an algorithm", [&] { return srv->CreateIndex("ix2", "adm_t", {"c"}, 0, 1); },
+        {"index with an algorithm",
+         [&] {
+             return srv->CreateIndex("ix2", "adm_t", {"c"}, TBrovanSrv::kIndex, TBrovanSrv::kBtree);
+         },
          "ALTER TABLE adm_t ADD INDEX ix2 (c) USING BTREE"},
         {"drop index", [&] { return srv->DeleteIndex("ix2", "adm_t"); }, "DROP INDEX ix2 ON adm_t"},
         {"foreign key",
          [&] {
-             return srv->CreateForeign("fk_p", "adm_child", {"pid"}, "adm_parent", {"id"}, true, 2,
-                                       true, 3);
+             return srv->CreateForeign("fk_p", "adm_child", {"pid"}, "adm_parent", {"id"}, true,
+                                       TBrovanSrv::kCascade, true, TBrovanSrv::kSetNull);
          },
          "ALTER TABLE adm_child ADD CONSTRAINT fk_p FOREIGN KEY (pid) REFERENCES adm_parent "
          "(id) ON DELETE CASCADE ON UPDATE SET NULL "},
@@ -201,19 +205,26 @@ TEST_F(AdminSchema, CreateTableRefusesFaultyDefinitionsWithoutSendingAnything) {
         bool internal;
     };
     const Case cases[] = {
-        {"primary key not a field", {id}, "nokey", "", "", true, 9003, true},
-        {"unique key not a field", {id}, "id", "nokey", "", true, 9004, true},
-        {"auto-increment not a field", {id}, "id", "", "nokey", true, 9005, true},
-        {"definition too short", {{"id", "N", 9}}, "", "", "", true, 9001, false},
+        {"primary key not a field", {id}, "nokey", "", "", true, kPrimaryKeyError, true},
+        {"unique key not a field", {id}, "id", "nokey", "", true, kUniqueKeyError, true},
+        {"auto-increment not a field", {id}, "id", "", "nokey", true, kAutoIncrementError, true},
+        {"definition too short", {{"id", "N", 9}}, "", "", "", true, kStructureSizeError, false},
         {"not-null flag not logical",
          {{"id", "N", 9, 0, "yes", Value()}},
          "",
          "",
          "",
          true,
-         9002,
+         kNotNullValueError,
          false},
-        {"too short and not verified", {{"id", "N"}}, "", "", "", false, 9001, false},
+        {"too short and not verified",
+         {{"id", "N"}},
+         "",
+         "",
+         "",
+         false,
+         kStructureSizeError,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -300,7 +311,7 @@ TEST_F(AdminSchema, InitValuesFollowEachColumnsKindAndDefault) {
 
     EXPECT_FALSE(srv->TableInitValues("adm_no_such_table"));
     ASSERT_EQ(reported.size(), 1u);
-    EXPECT_EQ(reported[0].number, 9040);
+    EXPECT_EQ(reported[0].number, kNoTableError);
 }
 
 TEST_F(AdminSchema, AutoIncrementAndLastValue) {

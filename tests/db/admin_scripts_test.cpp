@@ -93,7 +93,7 @@ TEST_F(AdminScripts, RunsEachStatementInOneTransaction) {
     EXPECT_FALSE(srv->ExecuteScript(file, [&](int n, int t) { steps.push_back({n, t}); }));
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM adm_s").toInt(), 0);
     ASSERT_FALSE(reported.empty());
-    EXPECT_EQ(reported.back().number, 9025);
+    EXPECT_EQ(reported.back().number, kMultiQueryError);
     EXPECT_EQ(
         reported.back().extra.value_or("").rfind(
             "INSERT INTO adm_s VALUES (3, `no;such`) [MYSQL/1054 Unknown column 'no;such'", 0),
@@ -168,12 +168,12 @@ TEST_F(AdminScripts, AFileThatCannotBeReadIsReported) {
     sent.clear();
     EXPECT_FALSE(srv->ExecuteScript((dir / "missing.sql").string()));
     ASSERT_EQ(reported.size(), 1u);
-    EXPECT_EQ(reported[0].number, 9047);
+    EXPECT_EQ(reported[0].number, kFileReadError);
     EXPECT_TRUE(sent.empty());
     reported.clear();
     EXPECT_FALSE(srv->ExecuteScript(""));
     ASSERT_EQ(reported.size(), 1u);
-    EXPECT_EQ(reported[0].number, 9006);
+    EXPECT_EQ(reported[0].number, kEmptyStatementError);
 }
 
 TEST_F(AdminScripts, CallSendsLiteralsAndLeavesTheConnectionReady) {
@@ -209,7 +209,7 @@ TEST_F(AdminScripts, CallSendsLiteralsAndLeavesTheConnectionReady) {
 
     EXPECT_FALSE(srv->Call("adm_fail"));
     ASSERT_EQ(reported.size(), 1u);
-    EXPECT_EQ(reported[0].number, 1644);
+    EXPECT_EQ(reported[0].number, kSignalError);
     EXPECT_EQ(scalar("SELECT 7").toInt(), 7);
 }
 
@@ -221,7 +221,7 @@ TEST_F(AdminScripts, CallWithoutAProcedureNameIsRefused) {
     EXPECT_TRUE(sent.empty());
     ASSERT_EQ(reported.size(), 3u);
     for (const Reported& r : reported) {
-        EXPECT_EQ(r.number, 9045);
+        EXPECT_EQ(r.number, kCallArgumentsError);
         EXPECT_TRUE(r.internal);
     }
 }

@@ -96,7 +96,7 @@ protected:
     TBrovanSrv::BackupCallback recorder(std::vector<Call>& calls, long long stopAt = -1) {
         return [&calls, stopAt](int code, const std::string& t, int, int, long long rows) {
             calls.push_back({code, t, rows});
-            return code == 4 && rows == stopAt;
+            return code == TBrovanSrv::kBackupRows && rows == stopAt;
         };
     }
 
@@ -117,9 +117,12 @@ TEST_F(BackupTest, ChunksOfATableAndAnEmptyOne) {
 
     // Before each chunk, after every 500 rows inside one, and once after the table.
     std::vector<Call> expected = {
-        {1, "", 0},          {2, "bk_many", 0},    {4, "bk_many", 0},    {4, "bk_many", 500},
-        {4, "bk_many", 500}, {4, "bk_many", 1000}, {4, "bk_many", 1000}, {4, "bk_many", 1200},
-        {2, "bk_none", 0},   {4, "bk_none", 0},    {4, "bk_none", 0},    {3, file.string(), 0}};
+        {TBrovanSrv::kBackupStarting, "", 0},       {TBrovanSrv::kBackupTable, "bk_many", 0},
+        {TBrovanSrv::kBackupRows, "bk_many", 0},    {TBrovanSrv::kBackupRows, "bk_many", 500},
+        {TBrovanSrv::kBackupRows, "bk_many", 500},  {TBrovanSrv::kBackupRows, "bk_many", 1000},
+        {TBrovanSrv::kBackupRows, "bk_many", 1000}, {TBrovanSrv::kBackupRows, "bk_many", 1200},
+        {TBrovanSrv::kBackupTable, "bk_none", 0},   {TBrovanSrv::kBackupRows, "bk_none", 0},
+        {TBrovanSrv::kBackupRows, "bk_none", 0},    {TBrovanSrv::kBackupWritten, file.string(), 0}};
     EXPECT_EQ(calls, expected);
 
     std::string text = readAll(file);
@@ -210,7 +213,7 @@ TEST_F(BackupTest, CancelledBackupLeavesNoFinishedFile) {
     EXPECT_TRUE(
         srv->Backup({"bk_cancel"}, file, false, true, 10, {}, {}, false, recorder(calls, 20)));
     EXPECT_FALSE(srv->lError);
-    EXPECT_EQ(calls.back(), (Call{0, "", 0}));
+    EXPECT_EQ(calls.back(), (Call{TBrovanSrv::kBackupCancelled, "", 0}));
     EXPECT_EQ(readAll(file), "an earlier backup");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
@@ -227,9 +230,9 @@ TEST_F(BackupTest, FailuresAreReportedAndLeaveNoFile) {
     { std::ofstream(dir / "exists.sql") << "x"; }
     const Case cases[] = {
         {"missing table after a good one", {"bk_ok", "bk_missing"}, file, 1146},
-        {"no tables", {}, file, 9021},
-        {"existing file, no overwrite", {"bk_ok"}, dir / "exists.sql", 9020},
-        {"folder that does not exist", {"bk_ok"}, dir / "no" / "f.sql", 9037},
+        {"no tables", {}, file, brovan::kBackupNoTablesError},
+        {"existing file, no overwrite", {"bk_ok"}, dir / "exists.sql", brovan::kBackupFileError},
+        {"folder that does not exist", {"bk_ok"}, dir / "no" / "f.sql", brovan::kBackupCreateError},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -261,8 +264,10 @@ TEST_F(BackupTest, RestoreStopsAtAFailedStatementAndUnlocks) {
     }));
     EXPECT_TRUE(srv->lError);
     ASSERT_EQ(reported.size(), 1u);
-    EXPECT_EQ(reported[0].number, 1062);  // duplicate key
-    EXPECT_EQ(codes, (std::vector<int>{1, 3, 3, 3}));
+    EXPECT_EQ(reported[0].number, brovan::kDuplicateKeyError);  // duplicate key
+    EXPECT_EQ(codes,
+              (std::vector<int>{TBrovanSrv::kRestoreStarting, TBrovanSrv::kRestoreStatement,
+                                TBrovanSrv::kRestoreStatement, TBrovanSrv::kRestoreStatement}));
     // Not locked any more: another table can be written.
     EXPECT_TRUE(srv->Execute("INSERT INTO bk_other VALUES (1)"));
     // The table's rows went in as one transaction, rolled back.
@@ -272,7 +277,7 @@ TEST_F(BackupTest, RestoreStopsAtAFailedStatementAndUnlocks) {
     reported.clear();
     EXPECT_FALSE(srv->Restore((dir / "missing.sql").string()));
     ASSERT_EQ(reported.size(), 1u);
-    EXPECT_EQ(reported[0].number, 9020);
+    EXPECT_EQ(reported[0].number, brovan::kBackupFileError);
 }
 
 // A table's chunks go to the server joined into longer statements: a duplicate of a unique
@@ -294,7 +299,7 @@ TEST_F(BackupTest, RestoreIntoANewTableStillRefusesDuplicateKeys) {
     ASSERT_TRUE(srv->Execute("INSERT INTO bk_u VALUES (7)"));
     EXPECT_FALSE(srv->Restore(fileWith("dup.sql", "(3,30),(4,10)")));
     ASSERT_FALSE(reported.empty());
-    EXPECT_EQ(reported[0].number, 1062);
+    EXPECT_EQ(reported[0].number, brovan::kDuplicateKeyError);
     // The new table was built aside: the old one stays as it was, and the other goes.
     EXPECT_EQ(scalar("SELECT GROUP_CONCAT(id) FROM bk_u").toText(), "7");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = "
@@ -368,12 +373,16 @@ TEST_F(BackupTest, CancelledRestore) {
     EXPECT_FALSE(
         srv->Restore(file, false, [&](int code, const std::string&, long long n, long long no) {
             calls.push_back({code, no});
-            EXPECT_TRUE(code != 3 || n == 7);
-            return code == 3 && no == 6;
+            EXPECT_TRUE(code != TBrovanSrv::kRestoreStatement || n == 7);
+            return code == TBrovanSrv::kRestoreStatement && no == 6;
         }));
     EXPECT_FALSE(srv->lError);
-    EXPECT_EQ(calls, (std::vector<std::pair<int, long long>>{
-                         {1, 0}, {3, 3}, {3, 4}, {3, 5}, {3, 6}, {0, 0}}));
+    EXPECT_EQ(calls, (std::vector<std::pair<int, long long>>{{TBrovanSrv::kRestoreStarting, 0},
+                                                             {TBrovanSrv::kRestoreStatement, 3},
+                                                             {TBrovanSrv::kRestoreStatement, 4},
+                                                             {TBrovanSrv::kRestoreStatement, 5},
+                                                             {TBrovanSrv::kRestoreStatement, 6},
+                                                             {TBrovanSrv::kRestoreCancelled, 0}}));
     // The rows before the lock stay; the locked table's unfinished part is rolled back,
     // and the session is left unlocked, in autocommit.
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM bk_c").toInt(), 1);
@@ -666,7 +675,7 @@ TEST_F(BackupTest, WhatIsNoBackupIsRefusedBeforeAnythingRuns) {
         EXPECT_FALSE(srv->Restore(file));
         EXPECT_TRUE(srv->lError);
         ASSERT_EQ(reported.size(), 1u);
-        EXPECT_EQ(reported[0].number, 9020);
+        EXPECT_EQ(reported[0].number, brovan::kBackupFileError);
         EXPECT_EQ(scalar("SELECT COUNT(*) FROM bk_victim").toInt(), 1);
     }
 }
@@ -689,7 +698,7 @@ TEST_F(BackupTest, LineEndsOfEitherKindAndNamesThatWouldBreakALine) {
     EXPECT_TRUE(srv->Backup({"bk\r\nx"}, dir / "cr.sql"));
     srv->Execute("DROP TABLE `bk\r\nx`");
     ASSERT_EQ(reported.size(), 1u);
-    EXPECT_EQ(reported[0].number, 9040);
+    EXPECT_EQ(reported[0].number, brovan::kNoTableError);
     EXPECT_FALSE(fs::exists(dir / "cr.sql"));
 }
 
@@ -711,7 +720,7 @@ TEST_F(BackupTest, ReplacingRestoreThatCannotSucceedKeepsTheOldTable) {
            "** END bk_keep\r\n";
     EXPECT_FALSE(srv->Restore(file));
     ASSERT_FALSE(reported.empty());
-    EXPECT_EQ(reported[0].number, 9020);
+    EXPECT_EQ(reported[0].number, brovan::kBackupFileError);
     EXPECT_NE(reported[0].extra.value_or("").find("generated column v"), std::string::npos);
     EXPECT_EQ(scalar("SELECT SUM(id) FROM bk_keep").toInt(), 3);
     // A value the table cannot hold fails the same way, before the drop.
@@ -724,7 +733,7 @@ TEST_F(BackupTest, ReplacingRestoreThatCannotSucceedKeepsTheOldTable) {
     reported.clear();
     EXPECT_FALSE(srv->Restore(file));
     ASSERT_FALSE(reported.empty());
-    EXPECT_EQ(reported[0].number, 9020);
+    EXPECT_EQ(reported[0].number, brovan::kBackupFileError);
     EXPECT_NE(reported[0].extra.value_or("").find("1264"), std::string::npos);  // out of range
     EXPECT_EQ(scalar("SELECT SUM(id) FROM bk_keep").toInt(), 3);
     EXPECT_EQ(scalar("SELECT @@SESSION.foreign_key_checks").toInt(), 1);
@@ -916,12 +925,12 @@ TEST_F(BackupTest, TheOptionsFormWritesWhatThePositionalFormWrites) {
     EXPECT_EQ(countOf(text, "INSERT INTO `bk_opt`"), 3u);
     EXPECT_EQ(countOf(text, "DROP TABLE IF EXISTS `bk_opt`"), 1u);
     ASSERT_FALSE(calls.empty());
-    EXPECT_EQ(calls.back().code, 3);  // the progress reached its end
+    EXPECT_EQ(calls.back().code, TBrovanSrv::kBackupWritten);  // the progress reached its end
     // Not replaced unless asked.
     o.bOnBackUp = {};
     EXPECT_TRUE(srv->Backup({"bk_opt"}, named.string(), o));
     ASSERT_FALSE(reported.empty());
-    EXPECT_EQ(reported.back().number, 9020);
+    EXPECT_EQ(reported.back().number, brovan::kBackupFileError);
     o.lOverwrite = true;
     EXPECT_FALSE(srv->Backup({"bk_opt"}, named.string(), o));
 }

@@ -117,7 +117,7 @@ TEST_F(BatchTest, AllOrNothingRefusesAStatementThatCommitsByItself) {
         EXPECT_FALSE(srv->MultiQuery(
             {"INSERT INTO t_b VALUES (1)", commit, "INSERT INTO t_b VALUES (1)"}, true));
         ASSERT_EQ(reported.size(), 1u);
-        EXPECT_EQ(reported[0].number, 9066);
+        EXPECT_EQ(reported[0].number, kSelfCommittingError);
         EXPECT_EQ(reported[0].extra, commit);
         EXPECT_EQ(scalar("SELECT COUNT(*) FROM t_b").toInt(), 0);
         EXPECT_FALSE(srv->TableExist("t_b_made"));
@@ -150,12 +150,12 @@ TEST_F(BatchTest, TheBatchsTransactionEndsWithTheBatch) {
         onError(srv, n, internal, extra);
         // The server's end is closed (which rolls its transaction back); what is sent
         // from now on gets no answer.
-        if (n == 1062) dup2(silent[0], mysql_get_socket(srv.hMysql->get()));
+        if (n == kDuplicateKeyError) dup2(silent[0], mysql_get_socket(srv.hMysql->get()));
     };
     EXPECT_FALSE(s->MultiQuery({"INSERT INTO t_b VALUES (5)", "INSERT INTO t_b VALUES (5)"}));
     ASSERT_EQ(reported.size(), 2u);
-    EXPECT_EQ(reported[0].number, 1062);
-    EXPECT_EQ(reported[1].number, 9025);
+    EXPECT_EQ(reported[0].number, kDuplicateKeyError);
+    EXPECT_EQ(reported[1].number, kMultiQueryError);
     reported.clear();
     s->bOnError = onError;
     EXPECT_TRUE(s->Execute("INSERT INTO t_b VALUES (6)"));

@@ -62,18 +62,18 @@ TEST_F(BatchBoundTest, EveryRowGoesExactly) {
 TEST_F(BatchBoundTest, AllOrNothingNamesTheRowThatStoppedIt) {
     BatchReport r = srv->InsertBatch("t_batch", cols, rows(1234, 777), 500, true);
     EXPECT_FALSE(r.ok());
-    EXPECT_EQ(r.nError, 1062);
+    EXPECT_EQ(r.nError, kDuplicateKeyError);
     EXPECT_NE(r.cError.find("Duplicate"), std::string::npos) << r.cError;
     EXPECT_FALSE(r.lInternal);
     EXPECT_EQ(r.nFailedRow, 777);
     ASSERT_EQ(r.aRefused.size(), 1u);
     EXPECT_EQ(r.aRefused[0].nRow, 777);
-    EXPECT_EQ(r.aRefused[0].nError, 1062);
+    EXPECT_EQ(r.aRefused[0].nError, kDuplicateKeyError);
     EXPECT_EQ(r.nDone, 0);
     EXPECT_FALSE(r.lUnknown);
     EXPECT_EQ(count(), 0);
     ASSERT_EQ(reported.size(), 1u);
-    EXPECT_EQ(reported[0].number, 1062);
+    EXPECT_EQ(reported[0].number, kDuplicateKeyError);
     // The connection is fit for what follows, outside any transaction.
     EXPECT_TRUE(srv->InsertBound("t_batch", {"id"}, {5000}));
     EXPECT_TRUE(srv->RollBack() == 0);
@@ -94,14 +94,14 @@ TEST_F(BatchBoundTest, WithoutTheTransactionEveryRefusedRowIsNamed) {
         reported.clear();
         BatchReport r = srv->InsertBatch("t_batch", cols, all, step, false);
         EXPECT_FALSE(r.ok());
-        EXPECT_EQ(r.nError, 1062);
+        EXPECT_EQ(r.nError, kDuplicateKeyError);
         EXPECT_EQ(r.nFailedRow, 3);
         EXPECT_EQ(r.nDone, 1234);
         EXPECT_FALSE(r.lUnknown);
         ASSERT_EQ(r.aRefused.size(), repeats.size());
         for (size_t i = 0; i < repeats.size(); ++i) {
             EXPECT_EQ(r.aRefused[i].nRow, repeats[i].first);
-            EXPECT_EQ(r.aRefused[i].nError, 1062);
+            EXPECT_EQ(r.aRefused[i].nError, kDuplicateKeyError);
             EXPECT_NE(r.aRefused[i].cError.find("Duplicate"), std::string::npos)
                 << r.aRefused[i].cError;
         }
@@ -119,7 +119,7 @@ TEST_F(BatchBoundTest, WithoutTheTransactionEveryRefusedRowIsNamed) {
 // A statement the server refuses whole names no row and stops at once.
 TEST_F(BatchBoundTest, ARefusedStatementStopsTheBatch) {
     BatchReport r = srv->InsertBatch("t_none", cols, rows(20), 5, false);
-    EXPECT_EQ(r.nError, 1146);
+    EXPECT_EQ(r.nError, kUnknownTableError);
     EXPECT_EQ(r.nFailedRow, -1);
     EXPECT_TRUE(r.aRefused.empty());
     EXPECT_EQ(r.nDone, 0);
@@ -130,7 +130,7 @@ TEST_F(BatchBoundTest, AMisshapenBatchIsRefusedBeforeAnythingRuns) {
     std::vector<ValueArray> all = rows(10);
     all[6].pop_back();
     BatchReport r = srv->InsertBatch("t_batch", cols, all);
-    EXPECT_EQ(r.nError, 9081);
+    EXPECT_EQ(r.nError, kPlaceholderCountError);
     EXPECT_TRUE(r.lInternal);
     EXPECT_EQ(r.nFailedRow, 6);
     EXPECT_EQ(count(), 0);

@@ -282,8 +282,9 @@ TEST_F(BoundTest, WrongValuesAreRefusedBeforeSending) {
         ValueArray values;
         int error;
     };
-    for (const Case& c : {Case{"too few", {}, 9081}, Case{"too many", {1, 2}, 9081},
-                          Case{"an array", {Value(ValueArray{1, 2})}, 9080}}) {
+    for (const Case& c : {Case{"too few", {}, kPlaceholderCountError},
+                          Case{"too many", {1, 2}, kPlaceholderCountError},
+                          Case{"an array", {Value(ValueArray{1, 2})}, kUnbindableValueError}}) {
         SCOPED_TRACE(c.name);
         reported.clear();
         EXPECT_FALSE(srv->Execute("INSERT INTO t_bad VALUES (?)", c.values));
@@ -297,7 +298,7 @@ TEST_F(BoundTest, WrongValuesAreRefusedBeforeSending) {
     reported.clear();
     EXPECT_FALSE(srv->Execute("INSERT INTO t_none VALUES (?)", {1}));
     ASSERT_EQ(reported.size(), 1u);
-    EXPECT_EQ(reported[0].number, 1146);
+    EXPECT_EQ(reported[0].number, kUnknownTableError);
     makeTable("t_text", "t VARCHAR(10) CHARACTER SET utf8mb4");
     reported.clear();
     EXPECT_FALSE(srv->Execute("INSERT INTO t_text VALUES (?)", {std::string("\xFF\xFE", 2)}));
@@ -364,7 +365,7 @@ TEST_F(BoundTest, AStatementWhoseConnectionDiesWhileItRunsIsReportedNotResent) {
     killer.join();
     EXPECT_FALSE(ok);
     ASSERT_EQ(reported.size(), 1u);
-    EXPECT_EQ(reported[0].number, 2013);
+    EXPECT_EQ(reported[0].number, kServerLostError);
     EXPECT_LE(scalar("SELECT n FROM t_kill").toInt(), 1);
     EXPECT_TRUE(srv->Execute("UPDATE t_kill SET n = n + ? WHERE id = ?", {10, 1}));
     EXPECT_EQ(reported.size(), 1u);
@@ -379,7 +380,7 @@ TEST_F(BoundTest, ATransactionLostBetweenBoundStatementsIsNotContinued) {
     kill(*srv);
     EXPECT_FALSE(srv->Execute("INSERT INTO t_tx VALUES (?)", {2}));
     ASSERT_FALSE(reported.empty());
-    EXPECT_EQ(reported.back().number, 9046);
+    EXPECT_EQ(reported.back().number, kTransactionLostError);
     srv->RollBack();
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM t_tx").toInt(), 0);
 }

@@ -170,8 +170,8 @@ TEST_F(ClusterTest, ConflictingWritesFromTwoNodesEndCommittedOrReported) {
          true,
          {}},
         {"batch, once", 1, batch, true, {}},
-        {"batch, every run", retries + 1, batch, false, {1213, 9025}},
-        {"caller's transaction", 1, transaction, false, {1213}},
+        {"batch, every run", retries + 1, batch, false, {kDeadlockError, kMultiQueryError}},
+        {"caller's transaction", 1, transaction, false, {kDeadlockError}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -305,7 +305,7 @@ TEST_F(ClusterTest, RestoreSendsAChunkAgainAfterAConflict) {
     };
     const Case cases[] = {
         {"once", 1, true, {}, "1,2,3,4"},
-        {"every attempt", retries + 1, false, {1213}, ""},
+        {"every attempt", retries + 1, false, {kDeadlockError}, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -355,7 +355,7 @@ TEST_F(ClusterTest, AHungNodeIsLeftWithinSecondsAndItsReturnCostsNoWrite) {
     const auto hung = Clock::now();
     // Its fate is unknown (node 1 may still run it when it goes on): reported, not repeated.
     EXPECT_FALSE(writer->hInsert("t_c", {{"id", 1000}, {"n", 0}}));
-    ASSERT_EQ(numbers(), std::vector<int>{2013});
+    ASSERT_EQ(numbers(), std::vector<int>{kServerLostError});
     EXPECT_TRUE(writer->hInsert("t_c", {{"id", 3}, {"n", 0}}));
     const double toWrite = seconds(Clock::now() - hung);
     EXPECT_LT(toWrite, 5.0);
@@ -366,7 +366,7 @@ TEST_F(ClusterTest, AHungNodeIsLeftWithinSecondsAndItsReturnCostsNoWrite) {
     const double idleToWrite = seconds(Clock::now() - idleFrom);
     EXPECT_LT(idleToWrite, 5.0);
     EXPECT_NE(idle->CurrentHost(), cluster.node(1));
-    EXPECT_EQ(numbers(), std::vector<int>{2013});
+    EXPECT_EQ(numbers(), std::vector<int>{kServerLostError});
 
     // Node 1 goes on after about as long as it takes a cluster to drop it.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -424,7 +424,8 @@ TEST_F(ClusterTest, LosingTheNodeMovesToAnotherWithoutLosingOrRepeatingWrites) {
     EXPECT_FALSE(writer->Execute("UPDATE t_c SET n = n + 1 WHERE id = 1 AND SLEEP(2) = 0"));
     killer.join();
     ASSERT_EQ(reported.size(), 1u);
-    EXPECT_TRUE(reported[0].number == 2013 || reported[0].number == 2006) << reported[0].number;
+    EXPECT_TRUE(reported[0].number == kServerLostError || reported[0].number == kServerGoneError)
+        << reported[0].number;
     EXPECT_TRUE(writer->hInsert("t_c", {{"id", 6}, {"n", 0}}));
     EXPECT_NE(writer->CurrentHost(), cluster.node(1));
     EXPECT_EQ(open_query->RecCount(), 5);  // the open query ran again there

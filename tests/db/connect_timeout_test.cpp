@@ -73,7 +73,7 @@ TEST(ConnectTimeoutTest, AServerThatNeverAnswersIsGivenUpAfterTheTimeout) {
     EXPECT_EQ(s->nConnectTimeout, 1);
     EXPECT_LT(waited, std::chrono::seconds(5));
     EXPECT_TRUE(s->lError);
-    EXPECT_EQ(got, std::vector<int>{2013});  // lost while waiting for the greeting
+    EXPECT_EQ(got, std::vector<int>{kServerLostError});  // lost while waiting for the greeting
     s->End();
 }
 
@@ -94,14 +94,14 @@ TEST(ConnectTimeoutTest, AListWaitsForAnAnswerBrieflyExceptForLongStatements) {
     auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(s->Execute("DO SLEEP(3)"));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
-    EXPECT_EQ(got, std::vector<int>{2013});
+    EXPECT_EQ(got, std::vector<int>{kServerLostError});
     EXPECT_TRUE(s->Execute("DO 1"));
     {
         TBrovanSrv::LongStatements longer(*s);
         EXPECT_TRUE(s->Execute("DO SLEEP(1.5)"));
     }
     EXPECT_FALSE(s->Execute("DO SLEEP(1.5)"));  // short again
-    EXPECT_EQ(got, (std::vector<int>{2013, 2013}));
+    EXPECT_EQ(got, (std::vector<int>{kServerLostError, kServerLostError}));
     s->End();
 }
 
@@ -128,7 +128,7 @@ TEST(ConnectTimeoutTest, TheOptionsFormLimitsOneConnectionOnly) {
     auto s = TBrovanSrv::New(o);
     auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_LT(waited, std::chrono::seconds(5));
-    EXPECT_EQ(got, std::vector<int>{2013});
+    EXPECT_EQ(got, std::vector<int>{kServerLostError});
     EXPECT_EQ(s->nConnectTimeout, 1);
     EXPECT_EQ(s->nReadTimeout, defaultRead);
     EXPECT_EQ(s->cNameHost, "OPTIONS_SILENT");
@@ -154,7 +154,7 @@ TEST(ConnectTimeoutTest, TheOptionsFormLimitsOneConnectionOnly) {
     EXPECT_EQ(srv->cDBName, "brovan_man");
     EXPECT_FALSE(srv->SqlQuery("SELECT SLEEP(3)"));
     ASSERT_FALSE(got.empty());
-    EXPECT_EQ(got.front(), 2013);
+    EXPECT_EQ(got.front(), kServerLostError);
     EXPECT_EQ(TBrovanSrv::nDefaultReadTimeout, defaultRead);
     srv->End();
 }

@@ -252,11 +252,11 @@ TEST_F(DbfImport, FaultsAreReportedAndNothingIsSent) {
         int number;
     };
     const Case cases[] = {
-        {"no table", " ", "people", {}, 9008},
-        {"no alias", "adm_people", "", {}, 9041},
-        {"alias not open", "adm_people", "nobody", {}, 9049},
-        {"field not a column", "adm_narrow", "people", {}, 9042},
-        {"field not in the DBF", "adm_people", "people", {"name", "salary"}, 9042},
+        {"no table", " ", "people", {}, kEmptyTableError},
+        {"no alias", "adm_people", "", {}, kEmptyAliasError},
+        {"alias not open", "adm_people", "nobody", {}, kDbfAliasError},
+        {"field not a column", "adm_narrow", "people", {}, kDbfFieldsError},
+        {"field not in the DBF", "adm_people", "people", {"name", "salary"}, kDbfFieldsError},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -276,7 +276,7 @@ TEST_F(DbfImport, DamagedFilesAreReportedThroughTheServer) {
     writeAll(scratch.dir() / "bad.dbf", d);
     EXPECT_FALSE(DBFUSE((scratch.dir() / "bad.dbf").string(), "bad", srv));
     ASSERT_EQ(reported.size(), 1u);
-    EXPECT_EQ(reported[0].number, 9048);
+    EXPECT_EQ(reported[0].number, kDbfDamagedError);
     EXPECT_NE(reported[0].extra->find("beyond the file"), std::string::npos);
     EXPECT_FALSE(DBFSELECT("bad"));
 
@@ -291,7 +291,7 @@ TEST_F(DbfImport, DamagedFilesAreReportedThroughTheServer) {
     auto result = srv->InsertFromDbf("adm_people", "memo", 1);
     EXPECT_TRUE(result && !*result);
     ASSERT_EQ(reported.size(), 1u);
-    EXPECT_EQ(reported[0].number, 9048);
+    EXPECT_EQ(reported[0].number, kDbfDamagedError);
     EXPECT_NE(reported[0].extra->find("memo block 9999"), std::string::npos);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM adm_people").toInt(), 1);
 }

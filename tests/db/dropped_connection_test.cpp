@@ -122,7 +122,8 @@ TEST_F(DroppedConnectionTest, AWriteWhoseConnectionDiesWhileItRunsIsReported) {
     killer.join();
     EXPECT_FALSE(ok);
     ASSERT_EQ(reported.size(), 1u);
-    EXPECT_EQ(reported[0].number, 2013);
+    EXPECT_EQ(reported[0].number, kServerLostError);
+    EXPECT_EQ(errorCategory(reported[0].number, reported[0].internal), ErrorCategory::kFateUnknown);
     EXPECT_TRUE(srv->lError);
     EXPECT_LE(scalar("SELECT MAX(n) FROM t_w").toInt(), 1);
     EXPECT_EQ(reported.size(), 1u);  // the read above ran on a new connection
@@ -154,17 +155,17 @@ TEST_F(DroppedConnectionTest, ATransactionBrokenByAKilledConnectionCommitsNothin
             });
             EXPECT_FALSE(srv->Execute("INSERT INTO t_w SELECT 2, SLEEP(2)"));
             killer.join();
-            expected.push_back(2013);
+            expected.push_back(kServerLostError);
         } else {
             kill(*srv);
             EXPECT_FALSE(srv->hInsert("t_w", {{"id", 2}, {"n", 2}}));
-            expected.push_back(9046);
+            expected.push_back(kTransactionLostError);
         }
         EXPECT_FALSE(srv->Execute("INSERT INTO t_w VALUES (3, 3)"));
-        expected.push_back(9046);
+        expected.push_back(kTransactionLostError);
         if (c.commit) {
             EXPECT_FALSE(srv->CommitTransaction());
-            expected.push_back(9046);
+            expected.push_back(kTransactionLostError);
         } else {
             EXPECT_EQ(srv->RollBack(), 0);
         }
@@ -195,8 +196,10 @@ TEST_F(DroppedConnectionTest, MultiQueryLosingItsConnectionCommitsNothing) {
         EXPECT_FALSE(ok);
         EXPECT_EQ(positions.back(), killAfter);  // nothing ran after the loss
         ASSERT_EQ(reported.size(), 2u);
-        EXPECT_EQ(reported[0].number, 9046);
-        EXPECT_EQ(reported[1].number, 9025);
+        EXPECT_EQ(reported[0].number, kTransactionLostError);
+        EXPECT_EQ(errorCategory(reported[0].number, reported[0].internal),
+                  ErrorCategory::kConnectionLost);
+        EXPECT_EQ(reported[1].number, kMultiQueryError);
         EXPECT_EQ(scalar("SELECT COUNT(*) FROM t_w WHERE id > 10").toInt(), 0);
     }
 }
@@ -213,7 +216,7 @@ TEST_F(DroppedConnectionTest, AFailedReconnectionIsReportedForEveryWrite) {
     EXPECT_EQ(reported.size(), 2u);
     EXPECT_FALSE(srv->hUpdate("t_w", {{"n", 7}}, "id = 2"));
     EXPECT_EQ(reported.size(), 3u);
-    for (const auto& r : reported) EXPECT_NE(r.number, 9012);
+    for (const auto& r : reported) EXPECT_NE(r.number, kFieldNameError);
 
     srv->nPort = goodPort;
     EXPECT_TRUE(srv->hInsert("t_w", {{"id", 20}, {"n", 1}}));

@@ -170,7 +170,8 @@ TEST_F(EditingTest, EditsOfAJoinOrAComputedSourceAreRefused) {
         EXPECT_FALSE(q->Delete());
         std::vector<int> numbers;
         for (const Reported& r : reported) numbers.push_back(r.number);
-        EXPECT_EQ(numbers, (std::vector<int>{9015, 9016, 9022}));
+        EXPECT_EQ(numbers, (std::vector<int>{kMultiTableLoadError, kMultiTableSaveError,
+                                             kMultiTableDeleteError}));
     }
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM edit_t").toInt(), 3);
 }

@@ -177,7 +177,7 @@ TEST_F(EmbeddedTest, AnotherServerWithTheSameArgumentsSharesTheRunningOne) {
     EXPECT_EQ(refused->hMysql, nullptr);
     EXPECT_EQ(GETSERVERFROMNAME("refused"), refused);
     ASSERT_EQ(other.got.size(), 1u);
-    EXPECT_EQ(other.got[0].number, 9051);
+    EXPECT_EQ(other.got[0].number, kEmbeddedUnavailableError);
     EXPECT_TRUE(other.got[0].internal);
     EXPECT_TRUE(contains(other.got[0].extra, "other arguments")) << other.got[0].extra.value_or("");
 
@@ -279,7 +279,7 @@ const RefusedStart kRefusedStarts[] = {
     Recorder r;
     auto s = TBrovanSrv::Embedded("", c.args(), {}, r.callback());
     if (!s->lError || s->hMysql) fail("the start was not refused");
-    if (r.got.size() != 1 || r.got[0].number != 9051 || !r.got[0].internal ||
+    if (r.got.size() != 1 || r.got[0].number != kEmbeddedUnavailableError || !r.got[0].internal ||
         !contains(r.got[0].extra, c.says))
         fail("not reported as 9051 saying \"" + std::string(c.says) + "\"");
     auto later = TBrovanSrv::Embedded("", argsFor(freshDataFolder("later")), {}, r.callback());
@@ -305,7 +305,8 @@ TEST(EmbeddedStartTest, RemoteConnectionBeforeTheStartIsRefused) {
         {
             Recorder r;
             auto s = TBrovanSrv::New("127.0.0.1", "nobody", "x", 1, 0, {}, r.callback());
-            bool ok = s->lError && r.got.size() == 1 && r.got[0].number == 9051 &&
+            bool ok = s->lError && r.got.size() == 1 &&
+                      r.got[0].number == kEmbeddedUnavailableError &&
                       contains(r.got[0].extra, "start the embedded server first");
             auto later = TBrovanSrv::Embedded("", serverArgs(), {}, r.callback());
             ok = ok && !later->lError;

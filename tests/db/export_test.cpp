@@ -138,7 +138,7 @@ const std::vector<Cell> kHeader = {S("idx"),    S("subject"), S("texto"),
 TEST_F(ExportTest, CsvIsRfc4180AndReadsBackInACsvReader) {
     B_SETPADRIGHT(true);  // the library's padding never reaches the file
     auto q = rows();
-    ASSERT_TRUE(q->Export(1, path("citas.csv"))->Start());
+    ASSERT_TRUE(q->Export(TBrovanExport::Text, path("citas.csv"))->Start());
     Rows expected = {kHeader};
     expected.insert(expected.end(), kShown.begin(), kShown.end());
     EXPECT_EQ(readCells("csv", path("citas.csv"), ","), expected);
@@ -158,7 +158,7 @@ TEST_F(ExportTest, CsvIsRfc4180AndReadsBackInACsvReader) {
 
     // Appended rows get no second byte order mark.
     q->GoBottom();
-    auto more = q->Export(1, path("citas.csv"));
+    auto more = q->Export(TBrovanExport::Text, path("citas.csv"));
     (*more)["lAppend"] = true;
     more->lAddHeader = false;
     ASSERT_TRUE(more->Start());
@@ -171,7 +171,7 @@ TEST_F(ExportTest, TextDefaultsPadAndJoinWithSemicolons) {
     makeTable("t_pad", "n INT, name VARCHAR(6) CHARACTER SET latin1, flag TINYINT(1)");
     ASSERT_TRUE(srv->Execute("INSERT INTO t_pad VALUES (1, 'x', 1), (22, 'yz', NULL)"));
     auto q = srv->Query("SELECT n, name FROM t_pad ORDER BY n");
-    ASSERT_TRUE(q->Export(1, path("pad.txt"))->Start());
+    ASSERT_TRUE(q->Export(TBrovanExport::Text, path("pad.txt"))->Start());
     EXPECT_EQ(slurp(path("pad.txt")), "1;x     \r\n22;yz    \r\n");
 
     // Appending adds after what is there; the header pads names to the length and never
@@ -194,9 +194,11 @@ TEST_F(ExportTest, ExportFromTheLastRowWritesThatRow) {
         const char* file;
         const char* form;
     };
-    for (const Case& c :
-         {Case{1, "last.csv", "csv"}, Case{4, "last.html", "html"}, Case{5, "last.docx", "docx"},
-          Case{3, "last.dbf", "dbf"}, Case{2, "last.xlsx", "xlsx"}}) {
+    for (const Case& c : {Case{TBrovanExport::Text, "last.csv", "csv"},
+                          Case{TBrovanExport::Html, "last.html", "html"},
+                          Case{TBrovanExport::Word, "last.docx", "docx"},
+                          Case{TBrovanExport::Dbf, "last.dbf", "dbf"},
+                          Case{TBrovanExport::Excel, "last.xlsx", "xlsx"}}) {
         SCOPED_TRACE(c.file);
         auto q = rows();
         q->GoBottom();
@@ -215,13 +217,13 @@ TEST_F(ExportTest, HtmlEscapesValuesAndNames) {
     makeTable("t_markup", "`<i>` VARCHAR(40)");
     ASSERT_TRUE(srv->Execute("INSERT INTO t_markup VALUES ('<script>alert(1)</script>')"));
     auto q = rows();
-    ASSERT_TRUE(q->Export(4, path("citas.html"))->Start());
+    ASSERT_TRUE(q->Export(TBrovanExport::Html, path("citas.html"))->Start());
     Rows expected = {kHeader};
     expected.insert(expected.end(), kShown.begin(), kShown.end());
     EXPECT_EQ(readCells("html", path("citas.html")), expected);
 
     auto m = srv->Query("SELECT * FROM t_markup");
-    ASSERT_TRUE(m->Export(4, path("markup.htm"))->Start());
+    ASSERT_TRUE(m->Export(TBrovanExport::Html, path("markup.htm"))->Start());
     Rows markup = {{S("<i>")}, {S("<script>alert(1)</script>")}};
     EXPECT_EQ(readCells("html", path("markup.htm")), markup);  // no tag but the table's
     EXPECT_TRUE(reported.empty());
@@ -229,7 +231,7 @@ TEST_F(ExportTest, HtmlEscapesValuesAndNames) {
 
 TEST_F(ExportTest, DocumentTableHoldsTheValues) {
     auto q = rows();
-    auto exp = q->Export(5, path("citas.docx"));
+    auto exp = q->Export(TBrovanExport::Word, path("citas.docx"));
     ASSERT_TRUE(exp->Start());
     Rows expected = {kHeader};
     for (auto row : kShown) {
@@ -243,7 +245,7 @@ TEST_F(ExportTest, DocumentTableHoldsTheValues) {
 
 TEST_F(ExportTest, SpreadsheetHasTypedCellsFormatsAndTotals) {
     auto q = rows();
-    auto exp = q->Export(2, path("citas.xlsx"), {}, {"", "", "", "9,999.99"});
+    auto exp = q->Export(TBrovanExport::Excel, path("citas.xlsx"), {}, {"", "", "", "9,999.99"});
     (*exp)["lMakeTotals"] = true;
     ASSERT_TRUE(exp->Start());
     const Rows expected = {
@@ -271,7 +273,7 @@ TEST_F(ExportTest, SpreadsheetHasTypedCellsFormatsAndTotals) {
 
 TEST_F(ExportTest, DbfWithMemoReadsBackInADbfReader) {
     auto q = rows();
-    auto exp = q->Export(3, path("citas"));
+    auto exp = q->Export(TBrovanExport::Dbf, path("citas"));
     EXPECT_EQ(exp->cFileName, path("citas.dbf"));
     ASSERT_TRUE(exp->Start());
     EXPECT_TRUE(fs::exists(path("citas.dbt")));
@@ -298,7 +300,7 @@ TEST_F(ExportTest, SqlScriptReplaysToTheSameRows) {
     makeTable("t_export_orig", "x INT");
     auto q = srv->Query("SELECT * FROM t_export");
     q->GoBottom();  // every row is written whatever the current one
-    ASSERT_TRUE(q->Export(6, path("citas.sql"))->Start());
+    ASSERT_TRUE(q->Export(TBrovanExport::Sql, path("citas.sql"))->Start());
     q->End();
     const std::string script = slurp(path("citas.sql"));
     EXPECT_NE(script.find("DROP TABLE IF EXISTS t_export;\r\nCREATE TABLE"), std::string::npos);
@@ -322,23 +324,23 @@ TEST_F(ExportTest, SqlScriptReplaysToTheSameRows) {
 
 TEST_F(ExportTest, SqlOfAJoinIsRefused) {
     auto q = srv->Query("SELECT a.idx FROM t_export a, t_export b");
-    auto exp = q->Export(6, path("join.sql"));
+    auto exp = q->Export(TBrovanExport::Sql, path("join.sql"));
     ASSERT_EQ(reported.size(), 1u);
-    EXPECT_EQ(reported[0].number, 9033);
+    EXPECT_EQ(reported[0].number, kExportNoTableError);
     EXPECT_FALSE(exp->Start());
     EXPECT_FALSE(fs::exists(path("join.sql")));
 }
 
 TEST_F(ExportTest, BadNamesAreReported) {
     auto q = rows();
-    q->Export(4, path("report.txt"));
-    q->Export(1, "");
-    auto exp = q->Export(1, path("a.txt"), {"idx", "nosuch"});
+    q->Export(TBrovanExport::Html, path("report.txt"));
+    q->Export(TBrovanExport::Text, "");
+    auto exp = q->Export(TBrovanExport::Text, path("a.txt"), {"idx", "nosuch"});
     EXPECT_FALSE(exp->Start());
     ASSERT_EQ(reported.size(), 3u);
-    EXPECT_EQ(reported[0].number, 9030);
-    EXPECT_EQ(reported[1].number, 9027);
-    EXPECT_EQ(reported[2].number, 9027);
+    EXPECT_EQ(reported[0].number, kHtmlExtensionError);
+    EXPECT_EQ(reported[1].number, kExportNameError);
+    EXPECT_EQ(reported[2].number, kExportNameError);
     EXPECT_EQ(reported[2].extra, "nosuch");
     EXPECT_FALSE(fs::exists(path("a.txt")));
     // A setting no writer has reaches the error handler.
@@ -361,8 +363,11 @@ TEST_F(ExportTest, UnwritableTargetsAreReportedAndLeaveNoFile) {
         int type;
         int error;
     };
-    for (const Case& c : {Case{1, 9034}, Case{2, 9029}, Case{3, 9034}, Case{4, 9034}, Case{5, 9032},
-                          Case{6, 9034}}) {
+    for (const Case& c :
+         {Case{TBrovanExport::Text, kExportFileError},
+          Case{TBrovanExport::Excel, kSpreadsheetError}, Case{TBrovanExport::Dbf, kExportFileError},
+          Case{TBrovanExport::Html, kExportFileError}, Case{TBrovanExport::Word, kDocumentError},
+          Case{TBrovanExport::Sql, kExportFileError}}) {
         for (const fs::path& target :
              {dir / "missing" / "x.out", dir / "taken.out", dir / "ro" / "old.out"}) {
             if (root && target.parent_path() == dir / "ro") continue;
@@ -394,9 +399,9 @@ TEST_F(ExportTest, AFailureHalfwayKeepsTheOldFile) {
         srv->Execute("UPDATE t_export SET texto = CONCAT('a', CHAR(26), 'b') WHERE idx = 3"));
     { std::ofstream(path("citas.dbf")) << "old"; }
     auto q = rows();
-    EXPECT_FALSE(q->Export(3, path("citas.dbf"))->Start());
+    EXPECT_FALSE(q->Export(TBrovanExport::Dbf, path("citas.dbf"))->Start());
     ASSERT_EQ(reported.size(), 1u);
-    EXPECT_EQ(reported[0].number, 9034);
+    EXPECT_EQ(reported[0].number, kExportFileError);
     EXPECT_EQ(slurp(path("citas.dbf")), "old");
     EXPECT_EQ(filesIn(dir), std::vector<std::string>{"citas.dbf"});
 }
@@ -420,7 +425,7 @@ TEST_F(ExportTest, SpreadsheetKeepsEveryValue) {
         "(3, -12345678901234567.5, '1970-01-02 00:00:00', NULL, NULL, '" +
         emojiTail + "')"));
     auto q = srv->Query("SELECT * FROM t_cells ORDER BY n");
-    auto exp = q->Export(2, path("cells.xlsx"));
+    auto exp = q->Export(TBrovanExport::Excel, path("cells.xlsx"));
     ASSERT_TRUE(exp->Start());
     EXPECT_TRUE(reported.empty());
     EXPECT_EQ(exp->Get("cTruncated").text(), "row 2, column t; row 3, column t");
@@ -467,8 +472,9 @@ TEST_F(ExportTest, FormulasAreNeutralised) {
         size_t skip;  // header rows
     };
     for (bool escape : {true, false}) {
-        for (const Case& c : {Case{1, "f.csv", "csv", 1}, Case{4, "f.html", "html", 1},
-                              Case{3, "f.dbf", "dbf", 1}}) {
+        for (const Case& c : {Case{TBrovanExport::Text, "f.csv", "csv", 1},
+                              Case{TBrovanExport::Html, "f.html", "html", 1},
+                              Case{TBrovanExport::Dbf, "f.dbf", "dbf", 1}}) {
             SCOPED_TRACE(std::string(c.file) + (escape ? " escaped" : " as is"));
             auto q = srv->Query("SELECT * FROM t_formula ORDER BY n");
             auto exp = q->Export(c.type, path(c.file));
@@ -490,14 +496,14 @@ TEST_F(ExportTest, FormulasAreNeutralised) {
     }
     // A column name is a header cell like any other.
     auto named = srv->Query("SELECT 1 AS `=x`");
-    ASSERT_TRUE(named->Export(1, path("named.csv"))->Start());
+    ASSERT_TRUE(named->Export(TBrovanExport::Text, path("named.csv"))->Start());
     EXPECT_EQ(readCells("csv", path("named.csv"), ","), Rows({{S("'=x")}, {S("1")}}));
     named->GoTop();
-    ASSERT_TRUE(named->Export(4, path("named.html"))->Start());
+    ASSERT_TRUE(named->Export(TBrovanExport::Html, path("named.html"))->Start());
     EXPECT_EQ(readCells("html", path("named.html")), Rows({{S("'=x")}, {S("1")}}));
 
     auto q = srv->Query("SELECT s, m FROM t_formula ORDER BY n");
-    ASSERT_TRUE(q->Export(2, path("f.xlsx"))->Start());
+    ASSERT_TRUE(q->Export(TBrovanExport::Excel, path("f.xlsx"))->Start());
     Rows types = readCells("xlsx-types", path("f.xlsx"));
     ASSERT_EQ(types.size(), 5u);
     for (size_t r = 1; r < types.size(); ++r)
@@ -514,7 +520,7 @@ TEST_F(ExportTest, DbfKeepsNullsAndNamesItsCodePage) {
         srv->Execute("INSERT INTO t_dbfnull VALUES (NULL, NULL, NULL, NULL, NULL),"
                      "(0, 0, '', NULL, '\xC3\xA9t\xC3\xA9')"));
     auto q = srv->Query("SELECT * FROM t_dbfnull ORDER BY n");
-    ASSERT_TRUE(q->Export(3, path("nulls.DBF"))->Start());
+    ASSERT_TRUE(q->Export(TBrovanExport::Dbf, path("nulls.DBF"))->Start());
     const Rows expected = {
         {S("n:N:11:0"), S("flag:L:1:0"), S("memo:M:10:0"), S("d:D:8:0"), S("s:C:6:0")},
         {kNone, kNone, kNone, kNone, S("")},
@@ -582,7 +588,7 @@ TEST_F(ExportTest, DbfTextFieldsWhereTheyGiveTheValuesBack) {
             values.replace(at, 1, "'" + emoji + "'");
         ASSERT_TRUE(srv->Execute("INSERT INTO t_dbftext VALUES " + values));
         auto q = srv->Query("SELECT * FROM t_dbftext ORDER BY n");
-        ASSERT_TRUE(q->Export(3, path("t.dbf"))->Start());
+        ASSERT_TRUE(q->Export(TBrovanExport::Dbf, path("t.dbf"))->Start());
         Rows expected = {{S("n:N:11:0"), S(c.field), S(c.vField)}};
         expected.insert(expected.end(), c.rows.begin(), c.rows.end());
         EXPECT_EQ(readCells("dbf", path("t.dbf")), expected);
@@ -597,11 +603,11 @@ TEST_F(ExportTest, DbfTextFieldsWhereTheyGiveTheValuesBack) {
 TEST_F(ExportTest, AFullDiskIsReported) {
     if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
     auto q = rows();
-    auto exp = q->Export(1, "/dev/full");
+    auto exp = q->Export(TBrovanExport::Text, "/dev/full");
     (*exp)["lAppend"] = true;  // written in place
     EXPECT_FALSE(exp->Start());
     ASSERT_EQ(reported.size(), 1u);
-    EXPECT_EQ(reported[0].number, 9034);
+    EXPECT_EQ(reported[0].number, kExportFileError);
     EXPECT_NE(reported[0].extra->find("/dev/full"), std::string::npos);
 }
 

@@ -299,7 +299,7 @@ TEST_F(DbTest, SeamLosesTheConnectionForReal) {
     EXPECT_FALSE(srv->Execute("DO 1"));
     EXPECT_TRUE(brovan::fault::tally().fired);
     ASSERT_FALSE(reported.empty());
-    EXPECT_EQ(reported.back().number, 2013);
+    EXPECT_EQ(reported.back().number, brovan::kServerLostError);
     EXPECT_EQ(brovan::MYSQLLINKSTATE(srv->hMysql), brovan::LinkState::Closed);
     EXPECT_NE(brovan::MYSQLQUERY(srv->hMysql, "DO 1"), 0);
     EXPECT_EQ(brovan::MYSQLGETERRNO(srv->hMysql), 2006u);

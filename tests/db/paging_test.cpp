@@ -88,7 +88,7 @@ TEST_F(PagingTest, ARefusedFilterKeepsTheStatementAndReloadsIt) {
     EXPECT_EQ(q->SetOrder("subject"), "idx");
     EXPECT_EQ(q->cQuery, before);
     EXPECT_EQ(q->cOrder, "subject");
-    EXPECT_EQ(asked, std::vector<int>{4});
+    EXPECT_EQ(asked, std::vector<int>{TBrovanQry::kOrder});
     EXPECT_EQ(sent, std::vector<std::string>{before});
 }
 
@@ -99,7 +99,7 @@ TEST_F(PagingTest, CountsGroupsNotTheRowsUnderThem) {
     EXPECT_EQ(srv->GetRowsFromQry(plain), 240);
     EXPECT_EQ(srv->GetRowsFromQry(nullptr), 0);
     ASSERT_EQ(reported.size(), 1u);
-    EXPECT_EQ(reported[0].number, 9019);
+    EXPECT_EQ(reported[0].number, kMissingQueryError);
 }
 
 // 250 rows by 100: the last page holds the 50 rows after the full pages. Ordered by the
@@ -208,7 +208,7 @@ TEST_F(PagingTest, AFilterNeverSwallowsWhatFollowsIt) {
         reported.clear();
         EXPECT_EQ(q->SetWhere(filter), "n = 1 /* ones */");
         ASSERT_EQ(reported.size(), 1u);
-        EXPECT_EQ(reported[0].number, 9065);
+        EXPECT_EQ(reported[0].number, kClauseReachError);
         EXPECT_EQ(q->cWhere, "n = 1 /* ones */");
         EXPECT_EQ(q->cQuery, kept);
     }
@@ -226,7 +226,7 @@ TEST_F(PagingTest, AStatementTheClausesCannotCarryIsKept) {
         long long rows = q->RecCount();
         EXPECT_EQ(q->SetWhere("idx = 1"), "");
         ASSERT_EQ(reported.size(), 1u);
-        EXPECT_EQ(reported[0].number, 9064);
+        EXPECT_EQ(reported[0].number, kClauseRefusedError);
         EXPECT_EQ(reported[0].extra, std::optional<std::string>(sql));
         EXPECT_EQ(q->cQuery, sql);
         EXPECT_EQ(q->cWhere, "");

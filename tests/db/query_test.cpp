@@ -170,11 +170,11 @@ TEST_F(QueryTest, FieldsByNameThroughTheProxy) {
     EXPECT_EQ(r["nosuch"].toInt(), 0);
     r["nosuch"] = 5;
     ASSERT_EQ(reported.size(), 3u);
-    EXPECT_EQ(reported[0].number, 9013);
+    EXPECT_EQ(reported[0].number, kFieldGetError);
     EXPECT_TRUE(reported[0].internal);
     EXPECT_EQ(reported[0].extra, "nosuch");
-    EXPECT_EQ(reported[1].number, 9013);
-    EXPECT_EQ(reported[2].number, 9012);
+    EXPECT_EQ(reported[1].number, kFieldGetError);
+    EXPECT_EQ(reported[2].number, kFieldNameError);
     EXPECT_TRUE(handler.records.empty());
     // Without one, the process-wide handler gets the record of an unknown member.
     srv->bOnError = {};
@@ -192,7 +192,7 @@ TEST_F(QueryTest, FieldErrorsAndAssignmentRules) {
     auto q = srv->Query("SELECT id, vc, NULL AS nothing FROM t_kinds ORDER BY id");
     EXPECT_TRUE(q->FieldPut("id", "10").isNone());
     ASSERT_EQ(reported.size(), 1u);
-    EXPECT_EQ(reported[0].number, 9026);
+    EXPECT_EQ(reported[0].number, kFieldTypeError);
     EXPECT_EQ(reported[0].extra, "id");
     EXPECT_EQ(q->FieldGet("id"), Value(1));
 
@@ -208,7 +208,8 @@ TEST_F(QueryTest, FieldErrorsAndAssignmentRules) {
     EXPECT_TRUE(q->FieldGet("nosuch").isNone());
     std::vector<int> numbers;
     for (const auto& r : reported) numbers.push_back(r.number);
-    EXPECT_EQ(numbers, (std::vector<int>{9011, 9012, 9012, 9013}));
+    EXPECT_EQ(numbers, (std::vector<int>{kFieldNumberError, kFieldNameError, kFieldNameError,
+                                         kFieldGetError}));
     EXPECT_EQ(q->FieldName(2), "vc");
     EXPECT_EQ(q->FieldLen(9), 0u);
 }
@@ -249,7 +250,7 @@ TEST_F(QueryTest, ReloadKeepsThePositionWithinTheNewRows) {
     // A failed reload keeps the previous result.
     q->cQuery = "SELECT id FROM no_such_table";
     q->LoadQuery();
-    EXPECT_EQ(reported.back().number, 1146);
+    EXPECT_EQ(reported.back().number, kUnknownTableError);
     EXPECT_EQ(q->RecCount(), 5);
     EXPECT_EQ(q->FieldGet("id"), Value(5));
 
@@ -264,17 +265,17 @@ TEST_F(QueryTest, StatementsWithoutResultsAndQueriesWithoutServer) {
     EXPECT_TRUE(q->Eof());
     EXPECT_EQ(q->GetRow(1), 0);
     ASSERT_EQ(reported.size(), 1u);
-    EXPECT_EQ(reported[0].number, 9014);
+    EXPECT_EQ(reported[0].number, kResultHandleError);
 
     auto bad = srv->Query("SELECT * FROM no_such_table");
-    EXPECT_EQ(reported.back().number, 1146);
+    EXPECT_EQ(reported.back().number, kUnknownTableError);
     EXPECT_TRUE(bad->Eof());
     EXPECT_EQ(bad->RecCount(), 0);
 
     RecordingHandler handler;
     EXPECT_EQ(TBrovanQry::New("SELECT 1", std::string("no such server")), nullptr);
     ASSERT_EQ(handler.records.size(), 1u);
-    EXPECT_EQ(handler.records[0].subcode, 9035);
+    EXPECT_EQ(handler.records[0].subcode, kNoServerError);
 }
 
 TEST_F(QueryTest, BuildDatasRecoversTheClauses) {

@@ -92,14 +92,15 @@ TEST_F(ScopedTransactionTest, NestedUseIsRefused) {
     EXPECT_FALSE(srv->BeginTransaction());
     EXPECT_FALSE(srv->Execute("START TRANSACTION"));
     EXPECT_FALSE(srv->MultiQuery({"INSERT INTO t_tx VALUES (2)"}));
-    EXPECT_EQ(numbers(reported), (std::vector<int>{9090, 9090, 9090, 9090}));
+    EXPECT_EQ(numbers(reported), (std::vector<int>{kTransactionOpenError, kTransactionOpenError,
+                                                   kTransactionOpenError, kTransactionOpenError}));
     t.RollBack();
     EXPECT_EQ(count(), 0);  // nothing of it was committed by the refused BEGINs
     // A transaction begun by hand refuses an object as well.
     reported.clear();
     ASSERT_TRUE(srv->BeginTransaction());
     EXPECT_FALSE(srv->Transaction().Active());
-    EXPECT_EQ(numbers(reported), (std::vector<int>{9090}));
+    EXPECT_EQ(numbers(reported), (std::vector<int>{kTransactionOpenError}));
     srv->RollBack();
     EXPECT_TRUE(srv->Transaction().Active());  // and after it ends, one is made again
 }
@@ -112,11 +113,11 @@ TEST_F(ScopedTransactionTest, EndedByHandTheCommitFails) {
     ASSERT_TRUE(srv->Execute("ROLLBACK"));
     ASSERT_TRUE(srv->Execute("INSERT INTO t_tx VALUES (2)"));  // autocommitted
     EXPECT_FALSE(t.Commit());
-    EXPECT_EQ(numbers(reported), (std::vector<int>{9092}));
+    EXPECT_EQ(numbers(reported), (std::vector<int>{kTransactionEndedElsewhere}));
     RecordingHandler handler;  // an ended object has no server to report through
     EXPECT_FALSE(t.Commit());
     ASSERT_EQ(handler.records.size(), 1u);
-    EXPECT_EQ(handler.records[0].subcode, 9091);
+    EXPECT_EQ(handler.records[0].subcode, kTransactionEndedError);
     EXPECT_EQ(count(), 1);
 }
 
@@ -135,8 +136,8 @@ TEST_F(ScopedTransactionTest, ALostConnectionFailsTheCommit) {
                 EXPECT_FALSE(t.Commit());
             }
         }
-        std::vector<int> expected = {9046};
-        if (commit) expected.push_back(9046);
+        std::vector<int> expected = {kTransactionLostError};
+        if (commit) expected.push_back(kTransactionLostError);
         EXPECT_EQ(numbers(reported), expected);
         EXPECT_EQ(count(), 0);
         EXPECT_TRUE(srv->Execute("INSERT INTO t_tx VALUES (3)"));
@@ -149,7 +150,7 @@ TEST_F(ScopedTransactionTest, AFailedCommitLeavesNothingOpen) {
     auto t = srv->Transaction();
     kill(*srv);  // before any statement of it
     EXPECT_FALSE(t.Commit());
-    EXPECT_EQ(numbers(reported), (std::vector<int>{9046}));
+    EXPECT_EQ(numbers(reported), (std::vector<int>{kTransactionLostError}));
     reported.clear();
     EXPECT_TRUE(srv->Execute("INSERT INTO t_tx VALUES (2)"));
     EXPECT_TRUE(reported.empty());
@@ -236,16 +237,20 @@ TEST_F(TypedReadTest, MissingColumnsAndValuesThatDoNotFitAreReported) {
     };
     const Case cases[] = {
         {"optional of no column",
-         [&] { EXPECT_EQ(q->Get<std::optional<int>>("nope"), std::nullopt); }, 9013},
-        {"IsNull of no column", [&] { EXPECT_FALSE(q->IsNull("nope")); }, 9013},
-        {"plain of no column", [&] { EXPECT_THROW(q->Get<double>("nope"), FieldReadError); }, 9013},
+         [&] { EXPECT_EQ(q->Get<std::optional<int>>("nope"), std::nullopt); }, kFieldGetError},
+        {"IsNull of no column", [&] { EXPECT_FALSE(q->IsNull("nope")); }, kFieldGetError},
+        {"plain of no column", [&] { EXPECT_THROW(q->Get<double>("nope"), FieldReadError); },
+         kFieldGetError},
         {"unsigned beyond long long",
-         [&] { EXPECT_EQ(q->Get<std::optional<long long>>("ubig"), std::nullopt); }, 9094},
-        {"double beyond int", [&] { EXPECT_THROW(q->Get<int>("d"), FieldReadError); }, 9094},
-        {"text as number", [&] { EXPECT_THROW(q->Get<long long>("v"), FieldReadError); }, 9094},
+         [&] { EXPECT_EQ(q->Get<std::optional<long long>>("ubig"), std::nullopt); },
+         kValueFitError},
+        {"double beyond int", [&] { EXPECT_THROW(q->Get<int>("d"), FieldReadError); },
+         kValueFitError},
+        {"text as number", [&] { EXPECT_THROW(q->Get<long long>("v"), FieldReadError); },
+         kValueFitError},
         {"decimal with a fraction as whole",
-         [&] { EXPECT_THROW(q->Get<long long>("dec_"), FieldReadError); }, 9094},
-        {"text as date", [&] { EXPECT_THROW(q->Get<Date>("v"), FieldReadError); }, 9094},
+         [&] { EXPECT_THROW(q->Get<long long>("dec_"), FieldReadError); }, kValueFitError},
+        {"text as date", [&] { EXPECT_THROW(q->Get<Date>("v"), FieldReadError); }, kValueFitError},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -278,6 +283,6 @@ TEST_F(TypedReadTest, AssignedValuesAndRowObjects) {
     EXPECT_FALSE(row->IsNull("n"));
     EXPECT_TRUE(reported.empty());
     EXPECT_EQ(row->Get<std::optional<int>>("nope"), std::nullopt);
-    EXPECT_EQ(numbers(reported), (std::vector<int>{9013}));
+    EXPECT_EQ(numbers(reported), (std::vector<int>{kFieldGetError}));
     q->End();
 }

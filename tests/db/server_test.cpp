@@ -40,7 +40,7 @@ TEST(ServerFailureTest, WrongPasswordStillMakesARegisteredDefaultServer) {
     EXPECT_EQ(GETSERVERFROMNAME("REFUSED"), s);
     ASSERT_EQ(handler.records.size(), 1u);
     EXPECT_EQ(handler.records[0].subsystem, "MYSQL");
-    EXPECT_EQ(handler.records[0].subcode, 1045);
+    EXPECT_EQ(handler.records[0].subcode, kAccessDeniedError);
     EXPECT_NE(handler.records[0].description.find("Access denied"), std::string::npos);
 
     // Without a connection a statement is the argument error, then 9039.
@@ -48,7 +48,7 @@ TEST(ServerFailureTest, WrongPasswordStillMakesARegisteredDefaultServer) {
     ASSERT_EQ(handler.records.size(), 3u);
     EXPECT_EQ(handler.records[1].subsystem, "BASE");
     EXPECT_EQ(handler.records[1].subcode, 2020);
-    EXPECT_EQ(handler.records[2].subcode, 9039);
+    EXPECT_EQ(handler.records[2].subcode, kNoConnectionError);
     for (const auto& r : handler.records) {
         EXPECT_EQ(r.description.find(secret), std::string::npos);
         EXPECT_EQ(r.operation.find(secret), std::string::npos);
@@ -92,7 +92,7 @@ TEST_F(DbTest, StatementErrorsReachTheCallback) {
 
     for (const char* empty : {"", "   "}) {
         EXPECT_FALSE(srv->SqlQuery(empty));
-        EXPECT_EQ(reported.back().number, 9006);
+        EXPECT_EQ(reported.back().number, kEmptyStatementError);
         EXPECT_TRUE(reported.back().internal);
     }
     EXPECT_EQ(reported.size(), 3u);
@@ -116,7 +116,7 @@ TEST_F(DbTest, WithoutCallbackErrorsReachTheGlobalHandler) {
     EXPECT_FALSE(srv->SqlQuery(""));
     ASSERT_EQ(handler.records.size(), 2u);
     EXPECT_EQ(handler.records[0].subsystem, "MYSQL");
-    EXPECT_EQ(handler.records[0].subcode, 1146);
+    EXPECT_EQ(handler.records[0].subcode, kUnknownTableError);
     EXPECT_EQ(handler.records[1].subsystem, "TBROVAN");
     EXPECT_EQ(handler.records[1].description, "Internal Error:Empty Statement ");
     EXPECT_TRUE(srv->lError);
@@ -159,7 +159,7 @@ TEST_F(DbTest, CloseHostsAllAndUnknownHosts) {
     EXPECT_EQ(_SELECTHOST(std::string("nobody")), std::nullopt);
     ASSERT_EQ(handler.records.size(), 2u);
     for (const auto& r : handler.records) {
-        EXPECT_EQ(r.subcode, 9036);
+        EXPECT_EQ(r.subcode, kServerNameError);
         EXPECT_EQ(r.description, "Internal Error:Invalid Host ");
     }
     _CLOSEHOSTS(std::string(" all "));
@@ -172,7 +172,7 @@ TEST_F(DbTest, CloseHostsAllAndUnknownHosts) {
 
 TEST_F(DbTest, SelectDbAndLastInsertId) {
     EXPECT_FALSE(srv->SelectDB("  "));
-    EXPECT_EQ(reported.back().number, 9000);
+    EXPECT_EQ(reported.back().number, kEmptyDatabaseNameError);
     EXPECT_FALSE(srv->SelectDB("no_such_db_x"));
     EXPECT_EQ(srv->cDBName, "");
     EXPECT_EQ(reported.back().number, 1049);
@@ -202,7 +202,7 @@ TEST_F(DbTest, MultiQueryCommitsInOneTransaction) {
     EXPECT_TRUE(reported.empty());
 
     EXPECT_FALSE(srv->MultiQuery({}));
-    EXPECT_EQ(reported.back().number, 9024);
+    EXPECT_EQ(reported.back().number, kMultiQueryArrayError);
 }
 
 // A script may hold statements that give rows; they must not block the next statement.
@@ -233,8 +233,8 @@ TEST_F(DbTest, MultiQueryWithCallbackStopsAtTheFirstFailure) {
              "INSERT INTO t_multi VALUES (3, 30)"},
             transaction));
         ASSERT_EQ(reported.size(), 2u);
-        EXPECT_EQ(reported[0].number, 1062);  // duplicate key
-        EXPECT_EQ(reported[1].number, 9025);
+        EXPECT_EQ(reported[0].number, kDuplicateKeyError);  // duplicate key
+        EXPECT_EQ(reported[1].number, kMultiQueryError);
         // The batch's report names the statement and the server's own error.
         EXPECT_EQ(reported[1].extra.value_or("").rfind("INSERT INTO t_multi VALUES (1, 20) "
                                                        "[MYSQL/1062 Duplicate entry '1'",
@@ -253,7 +253,7 @@ TEST_F(DbTest, MultiQueryRollsBackWhenAStatementFails) {
         srv->MultiQuery({"INSERT INTO t_multi VALUES (1, 10)", "INSERT INTO t_multi VALUES (1, 20)",
                          "INSERT INTO t_multi VALUES (3, 30)"}));
     ASSERT_EQ(handler.records.size(), 1u);
-    EXPECT_EQ(handler.records[0].subcode, 9025);
+    EXPECT_EQ(handler.records[0].subcode, kMultiQueryError);
     EXPECT_EQ(handler.records[0].description.rfind(
                   "Internal Error:MultiQuery Faulire INSERT INTO t_multi VALUES (1, 20) "
                   "[MYSQL/1062 Duplicate entry '1'",
@@ -296,7 +296,8 @@ TEST_F(DbTest, ReconnectsSilentlyAfterTheServerDroppedTheConnection) {
     killer->End();
     EXPECT_FALSE(srv->Execute("DO 1"));
     ASSERT_EQ(reported.size(), 1u);
-    EXPECT_TRUE(reported[0].number == 2006 || reported[0].number == 2013) << reported[0].number;
+    EXPECT_TRUE(reported[0].number == kServerGoneError || reported[0].number == kServerLostError)
+        << reported[0].number;
     srv->lReConnect = true;
 }
 
@@ -352,13 +353,13 @@ TEST(ServerFailureTest, EmbeddedIsRefusedWithoutTheEmbeddedLibrary) {
     EXPECT_EQ(GETSERVERFROMNAME("INPROC"), s);
     ASSERT_EQ(handler.records.size(), 1u);
     EXPECT_EQ(handler.records[0].subsystem, "TBROVAN");
-    EXPECT_EQ(handler.records[0].subcode, 9050);
+    EXPECT_EQ(handler.records[0].subcode, kNoEmbeddedError);
     EXPECT_NE(handler.records[0].description.find("no tiene servidor incrustado"),
               std::string::npos);
     EXPECT_NE(handler.records[0].description.find("brovan-embedded"), std::string::npos);
     // Later use names the same cause, not a lack of memory.
     EXPECT_FALSE(s->SqlQuery("SELECT 1"));
     ASSERT_EQ(handler.records.size(), 3u);
-    EXPECT_EQ(handler.records[2].subcode, 9050);
+    EXPECT_EQ(handler.records[2].subcode, kNoEmbeddedError);
     s->End();
 }

@@ -249,8 +249,8 @@ TEST(BuilderTest, NamesThatAreNotPlainAreBackquoted) {
 
 TEST(BuilderTest, StructureChecks) {
     EXPECT_EQ(VERIFYSTRUCTURE({{"a", "C", 10, 0, true, Value()}}), std::nullopt);
-    EXPECT_EQ(VERIFYSTRUCTURE({{"a", "C", 10}}), 9001);
-    EXPECT_EQ(VERIFYSTRUCTURE({{"a", "C", 10, 0, 1, Value()}}), 9002);
+    EXPECT_EQ(VERIFYSTRUCTURE({{"a", "C", 10}}), kStructureSizeError);
+    EXPECT_EQ(VERIFYSTRUCTURE({{"a", "C", 10, 0, 1, Value()}}), kNotNullValueError);
     EXPECT_EQ(FNOTNULL({"a", "C", 10, 0, true, Value()}, "", ""), " NOT NULL ");
     EXPECT_EQ(FNOTNULL({"ID", "N", 10, 0, false, Value()}, "id", ""), " NOT NULL ");
     EXPECT_EQ(FNOTNULL({"b", "N", 10, 0, false, Value()}, "id", "idx"), "");
@@ -268,24 +268,86 @@ TEST(SwitchTest, ReturnPreviousAndChangeOnlyWithAValue) {
 }
 
 TEST(ErrorTest, MessageTablesAndLanguage) {
-    EXPECT_EQ(BRV_GETERROTEXT(9045), "Invalid parametres in Call Method");
+    EXPECT_EQ(BRV_GETERROTEXT(kCallArgumentsError), "Invalid parametres in Call Method");
     EXPECT_EQ(BRV_GETERROTEXT(9017), "");
     EXPECT_EQ(BRV_GETERROTEXT(1234), "");
     EXPECT_EQ(BRV_SETLANGUAGE("es"), "EN");
-    EXPECT_EQ(BRV_GETERROTEXT(9006), "No se envio sentencia");
+    EXPECT_EQ(BRV_GETERROTEXT(kEmptyStatementError), "No se envio sentencia");
     EXPECT_EQ(BRV_SETLANGUAGE("EN"), "ES");
-    EXPECT_EQ(BRV_GETERROTEXT(9006), "Empty Statement");
+    EXPECT_EQ(BRV_GETERROTEXT(kEmptyStatementError), "Empty Statement");
+}
+
+// A number the library reports shows its meaning in the error dialog: none may lack a text.
+TEST(ErrorTest, EveryNamedInternalNumberHasItsText) {
+    for (int code : {kEmptyDatabaseNameError, kStructureSizeError,    kNotNullValueError,
+                     kPrimaryKeyError,        kUniqueKeyError,        kAutoIncrementError,
+                     kEmptyStatementError,    kEmptyValuesError,      kEmptyTableError,
+                     kColumnsValuesError,     kInvalidFieldError,     kFieldNumberError,
+                     kFieldNameError,         kFieldGetError,         kResultHandleError,
+                     kMultiTableLoadError,    kMultiTableSaveError,   kBackupNoDatabaseError,
+                     kMissingQueryError,      kBackupFileError,       kBackupNoTablesError,
+                     kMultiTableDeleteError,  kMultiQueryArrayError,  kMultiQueryError,
+                     kFieldTypeError,         kExportNameError,       kExcelMissingError,
+                     kSpreadsheetError,       kHtmlExtensionError,    kWordMissingError,
+                     kDocumentError,          kExportNoTableError,    kExportFileError,
+                     kNoServerError,          kServerNameError,       kBackupCreateError,
+                     kBackupOpenError,        kNoConnectionError,     kNoTableError,
+                     kEmptyAliasError,        kDbfFieldsError,        kCallArgumentsError,
+                     kTransactionLostError,   kFileReadError,         kDbfDamagedError,
+                     kDbfAliasError,          kNoEmbeddedError,       kEmbeddedUnavailableError,
+                     kRowChangedError,        kNoRowKeyError,         kRowsMatchedError,
+                     kClauseRefusedError,     kClauseReachError,      kSelfCommittingError,
+                     kUnbindableValueError,   kPlaceholderCountError, kArrayBindingError,
+                     kTransactionOpenError,   kTransactionEndedError, kTransactionEndedElsewhere,
+                     kNullReadError,          kValueFitError}) {
+        EXPECT_NE(BRV_GETERROTEXT(code), "") << code;
+        EXPECT_NE(errorCategory(code, true), ErrorCategory::kNone) << code;
+    }
+}
+
+TEST(ErrorTest, CategoryOfARecord) {
+    struct Case {
+        const char* subsystem;
+        int subcode;
+        ErrorCategory category;
+    };
+    const Case cases[] = {
+        {"MYSQL", 0, ErrorCategory::kNone},
+        {"MYSQL", kServerLostError, ErrorCategory::kFateUnknown},
+        {"MYSQL", kServerGoneError, ErrorCategory::kFateUnknown},
+        {"MYSQL", kDeadlockError, ErrorCategory::kDeadlock},
+        {"MYSQL", kLockWaitTimeoutError, ErrorCategory::kDeadlock},
+        {"MYSQL", kDuplicateKeyError, ErrorCategory::kServerRefusal},
+        {"MYSQL", kAccessDeniedError, ErrorCategory::kServerRefusal},
+        {"MYSQL", 2003, ErrorCategory::kNoConnection},  // no server at that address
+        {"MYSQL", kOutOfSyncError, ErrorCategory::kUsage},
+        {"MYSQL", 2027, ErrorCategory::kOther},  // a malformed packet
+        {"TBROVAN", kTransactionLostError, ErrorCategory::kConnectionLost},
+        {"TBROVAN", kNoConnectionError, ErrorCategory::kNoConnection},
+        {"TBROVAN", kRowChangedError, ErrorCategory::kRowConflict},
+        {"TBROVAN", kMultiQueryError, ErrorCategory::kBatchFailed},
+        {"TBROVAN", kBackupCreateError, ErrorCategory::kFile},
+        {"TBROVAN", kNoTableError, ErrorCategory::kServerRefusal},
+        {"TBROVAN", kEmptyStatementError, ErrorCategory::kUsage},
+        // The same number means another thing from another subsystem.
+        {"BASE", kArgumentError, ErrorCategory::kUsage},
+        {"BASE", kMessageReadError, ErrorCategory::kUsage},
+    };
+    for (const Case& c : cases) {
+        const ErrorRecord r{c.subsystem, c.subcode, 2, "", ""};
+        EXPECT_EQ(r.category(), c.category) << c.subsystem << "/" << c.subcode;
+    }
 }
 
 TEST(ErrorTest, RecordOfAnInternalErrorWithoutServer) {
     std::vector<ErrorRecord> seen;
     auto previous = setErrorHandler([&](const ErrorRecord& r) { seen.push_back(r); });
-    BROVAN_DEFERROR(nullptr, 9036, true);
-    BROVAN_DEFERROR(nullptr, 9006, true, "SELECT 1");
+    BROVAN_DEFERROR(nullptr, kServerNameError, true);
+    BROVAN_DEFERROR(nullptr, kEmptyStatementError, true, "SELECT 1");
     setErrorHandler(previous);
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0].subsystem, "TBROVAN");
-    EXPECT_EQ(seen[0].subcode, 9036);
+    EXPECT_EQ(seen[0].subcode, kServerNameError);
     EXPECT_EQ(seen[0].severity, 2);
     EXPECT_EQ(seen[0].description, "Internal Error:Invalid Host ");
     EXPECT_EQ(seen[1].description, "Internal Error:Empty Statement SELECT 1");

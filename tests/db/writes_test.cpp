@@ -137,7 +137,8 @@ TEST_F(WritesTest, InsertOfSeveralRowsAndItsChecks) {
     EXPECT_FALSE(srv->Update("t_ab", {"a", "nosuch"}, {1, 2}));
     std::vector<int> numbers;
     for (const auto& r : reported) numbers.push_back(r.number);
-    EXPECT_EQ(numbers, (std::vector<int>{9007, 9008, 9009, 9007, 9009, 9012}));
+    EXPECT_EQ(numbers, (std::vector<int>{kEmptyValuesError, kEmptyTableError, kColumnsValuesError,
+                                         kEmptyValuesError, kColumnsValuesError, kFieldNameError}));
     EXPECT_EQ(sent.size(), before);  // nothing was sent
 }
 
@@ -154,15 +155,51 @@ TEST_F(WritesTest, TheWritesShareTheirArgumentChecks) {
         int insert, update, bound;  // the error of each call
     };
     const std::vector<Case> cases{
-        {"nothing", "t_ab", {}, {}, 9007, 9007, 9007},
-        {"nothing and no table", "", {}, {}, 9007, 9007, 9007},
-        {"values without columns", "t_ab", {}, {1}, 9009, 9007, 9007},
-        {"columns without values", "t_ab", {"a"}, {}, 9009, 9007, 9007},
-        {"empty table", "", {"a"}, {1}, 9008, 9008, 9008},
-        {"blank table", "   ", {"a"}, {1}, 9008, 9008, 9008},
-        {"white space table", " \t\n", {"a"}, {1}, 9008, 9008, 9008},
-        {"too few values", "t_ab", {"a", "b"}, {1}, 9009, 9009, 9009},
-        {"too many values", "t_ab", {"a"}, {1, 2}, 9009, 9009, 9009},
+        {"nothing", "t_ab", {}, {}, kEmptyValuesError, kEmptyValuesError, kEmptyValuesError},
+        {"nothing and no table",
+         "",
+         {},
+         {},
+         kEmptyValuesError,
+         kEmptyValuesError,
+         kEmptyValuesError},
+        {"values without columns",
+         "t_ab",
+         {},
+         {1},
+         kColumnsValuesError,
+         kEmptyValuesError,
+         kEmptyValuesError},
+        {"columns without values",
+         "t_ab",
+         {"a"},
+         {},
+         kColumnsValuesError,
+         kEmptyValuesError,
+         kEmptyValuesError},
+        {"empty table", "", {"a"}, {1}, kEmptyTableError, kEmptyTableError, kEmptyTableError},
+        {"blank table", "   ", {"a"}, {1}, kEmptyTableError, kEmptyTableError, kEmptyTableError},
+        {"white space table",
+         " \t\n",
+         {"a"},
+         {1},
+         kEmptyTableError,
+         kEmptyTableError,
+         kEmptyTableError},
+        {"too few values",
+         "t_ab",
+         {"a", "b"},
+         {1},
+         kColumnsValuesError,
+         kColumnsValuesError,
+         kColumnsValuesError},
+        {"too many values",
+         "t_ab",
+         {"a"},
+         {1, 2},
+         kColumnsValuesError,
+         kColumnsValuesError,
+         kColumnsValuesError},
     };
     using Call = std::function<bool(const Case&)>;
     const std::vector<std::pair<const char*, Call>> calls{
@@ -223,13 +260,13 @@ TEST_F(WritesTest, UpdateOfAnUnknownTableReportsTheRealFailureOnly) {
     size_t before = sent.size();
     EXPECT_FALSE(srv->Update("no_such_table", {"a"}, {1}));
     ASSERT_EQ(reported.size(), 1u);
-    EXPECT_EQ(reported[0].number, 1146);
+    EXPECT_EQ(reported[0].number, kUnknownTableError);
     EXPECT_EQ(sent.size(), before);
     // A column that is not in a table that is there still is one.
     reported.clear();
     EXPECT_FALSE(srv->Update("t_citas", {"no_such_column"}, {1}));
     ASSERT_EQ(reported.size(), 1u);
-    EXPECT_EQ(reported[0].number, 9012);
+    EXPECT_EQ(reported[0].number, kFieldNameError);
 }
 
 // lError tells of the last statement only: one that succeeds after a failure clears it.

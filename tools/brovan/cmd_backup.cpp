@@ -55,7 +55,8 @@ int runBackup(const ConnectionOptions& c, const BackupOptions& o) {
     bool cancelled =
         srv->Backup(tables, o.file, o.drop, o.overwrite, o.step, {}, {}, false,
                     [&](int code, const std::string& table, int n, int no, long long rows) {
-                        if (code == 2 || code == 4) {
+                        if (code == brovan::TBrovanSrv::kBackupTable ||
+                            code == brovan::TBrovanSrv::kBackupRows) {
                             // A thousand steps per table, moved by its rows.
                             auto e = estimates.find(table);
                             long long part = 0;

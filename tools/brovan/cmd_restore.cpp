@@ -17,7 +17,7 @@ int runRestore(const ConnectionOptions& c, const std::string& file) {
     bool done = srv->Restore(
         file, false,
         [&](int code, const std::string& table, long long n, long long no) {
-            if (code == 3) bar.show(table, no, n);
+            if (code == brovan::TBrovanSrv::kRestoreStatement) bar.show(table, no, n);
             return interrupted();
         },
         c.database);
