@@ -1,6 +1,6 @@
 // Databases, tables, indexes, foreign keys and engines.
-#include "db/admin_text.h"
 #include "db/builders.h"
+#include "db/internal/admin_text.h"
 #include "db/literals.h"
 #include "db/query.h"
 #include "db/server.h"

@@ -1,4 +1,4 @@
-#include "db/admin_text.h"
+#include "db/internal/admin_text.h"
 
 #include <cctype>
 #include <fstream>

@@ -15,9 +15,9 @@
 #include "db/atomic_file.h"
 #include "db/binding/backup_rows.h"
 #include "db/binding/mysql_binding.h"
+#include "db/internal/sql_tokens.h"
 #include "db/query.h"
 #include "db/server.h"
-#include "db/sql_tokens.h"
 #include "db/switches.h"
 
 namespace brovan {

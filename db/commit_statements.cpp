@@ -1,9 +1,9 @@
-#include "db/commit_statements.h"
+#include "db/internal/commit_statements.h"
 
 #include <string>
 #include <vector>
 
-#include "db/sql_tokens.h"
+#include "db/internal/sql_tokens.h"
 
 namespace brovan {
 

@@ -5,9 +5,9 @@
 #include <cstdio>
 
 #include "db/binding/mysql_binding.h"
+#include "db/internal/sql_tokens.h"
 #include "db/registry.h"
 #include "db/server.h"
-#include "db/sql_tokens.h"
 #include "db/switches.h"
 
 namespace brovan {

@@ -1,11 +1,11 @@
 #include <algorithm>
 
 #include "db/builders.h"
-#include "db/clause_fence.h"
+#include "db/internal/clause_fence.h"
+#include "db/internal/sql_tokens.h"
 #include "db/literals.h"
 #include "db/query.h"
 #include "db/server.h"
-#include "db/sql_tokens.h"
 
 namespace brovan {
 

@@ -8,12 +8,12 @@
 #include <string_view>
 #include <vector>
 
+#include "db/internal/restore_batch.h"
+#include "db/internal/restore_load.h"
+#include "db/internal/restore_reader.h"
+#include "db/internal/sql_tokens.h"
 #include "db/query.h"
-#include "db/restore_batch.h"
-#include "db/restore_load.h"
-#include "db/restore_reader.h"
 #include "db/server.h"
-#include "db/sql_tokens.h"
 
 namespace brovan {
 

@@ -1,6 +1,6 @@
 #include "db/secrets.h"
 
-#include "db/sql_tokens.h"
+#include "db/internal/sql_tokens.h"
 
 #include <algorithm>
 #include <utility>

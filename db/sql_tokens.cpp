@@ -1,4 +1,4 @@
-#include "db/sql_tokens.h"
+#include "db/internal/sql_tokens.h"
 
 #include <algorithm>
 

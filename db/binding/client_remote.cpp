@@ -6,7 +6,7 @@
 
 #include "db/binding/client_library.h"
 #include "db/binding/mysql_binding.h"
-#include "db/binding/option_files.h"
+#include "db/option_files.h"
 
 namespace brovan {
 

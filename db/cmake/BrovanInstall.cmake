@@ -103,13 +103,11 @@ install(FILES
     ${PROJECT_SOURCE_DIR}/db/export/to_text.h
     ${PROJECT_SOURCE_DIR}/db/export/to_word.h
     DESTINATION ${BROVAN_HEADER_DIR}/db/export COMPONENT Brovan_Development)
-# The file writer that the export object and the DBF writer hold.
+# The file writer that the export object holds.
 install(FILES ${PROJECT_SOURCE_DIR}/db/atomic_file.h
     DESTINATION ${BROVAN_HEADER_DIR}/db COMPONENT Brovan_Development)
-install(FILES ${PROJECT_SOURCE_DIR}/db/dbf/dbf_writer.h
-    DESTINATION ${BROVAN_HEADER_DIR}/db/dbf COMPONENT Brovan_Development)
-install(FILES ${PROJECT_SOURCE_DIR}/db/binding/platform.h
-    DESTINATION ${BROVAN_HEADER_DIR}/db/binding COMPONENT Brovan_Development)
+install(FILES ${PROJECT_SOURCE_DIR}/db/platform.h
+    DESTINATION ${BROVAN_HEADER_DIR}/db COMPONENT Brovan_Development)
 
 # The embedded-server variant: the same headers; its own library, imported target
 # (Brovan::brovan_embedded) and pkg-config file (brovan-embedded).

@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "check.h"
-#include "db/restore_batch.h"
-#include "db/restore_reader.h"
+#include "db/internal/restore_batch.h"
+#include "db/internal/restore_reader.h"
 
 using namespace brovan;
 
