@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "db/binding/mysql_binding.h"
 #include "db/error.h"
 #include "db/literals.h"
 #include "db/query.h"

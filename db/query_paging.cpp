@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "db/binding/mysql_binding.h"
 #include "db/builders.h"
 #include "db/internal/clause_fence.h"
 #include "db/internal/sql_tokens.h"

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "db/binding/mysql_binding.h"
 #include "db/internal/restore_batch.h"
 #include "db/internal/restore_load.h"
 #include "db/internal/restore_reader.h"

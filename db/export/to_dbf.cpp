@@ -9,6 +9,7 @@
 #include "db/binding/handles.h"
 #include "db/binding/mysql_binding.h"
 #include "db/internal/dbf_writer.h"
+#include "db/internal/export_writers.h"
 #include "db/query.h"
 
 namespace brovan {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "db/binding/field_desc.h"
+#include "db/internal/export_writers.h"
 #include "db/platform.h"
 #include "db/query.h"
 

@@ -2,6 +2,7 @@
 
 #include "db/binding/field_desc.h"
 #include "db/binding/mysql_binding.h"
+#include "db/internal/export_writers.h"
 #include "db/internal/sql_tokens.h"
 #include "db/query.h"
 #include "db/server.h"
