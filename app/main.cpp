@@ -7,7 +7,7 @@
 #include "app/sample_mirel.h"
 #include "app/screenshot.h"
 #include "app/settings.h"
-#include "db/binding/platform.h"
+#include "db/platform.h"
 #include "toolkit/clipboard.h"
 
 // No command line: the settings come from the environment.

@@ -1,11 +1,11 @@
 // Accounts and privileges. User, host and password go into the statements as escaped
 // literals; the password is masked wherever a statement is shown (db/secrets.h).
-#include "db/admin_text.h"
 #include "db/builders.h"
+#include "db/internal/admin_text.h"
+#include "db/internal/text_util.h"
 #include "db/literals.h"
 #include "db/server.h"
 #include "db/switches.h"
-#include "db/text_util.h"
 
 namespace brovan {
 

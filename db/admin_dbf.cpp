@@ -1,13 +1,13 @@
 // Copying an open DBF table into a table of the server.
 #include <algorithm>
 
-#include "db/admin_text.h"
 #include "db/builders.h"
 #include "db/dbf/dbf_aliases.h"
+#include "db/internal/admin_text.h"
+#include "db/internal/text_util.h"
 #include "db/literals.h"
 #include "db/server.h"
 #include "db/switches.h"
-#include "db/text_util.h"
 
 namespace brovan {
 

@@ -1,14 +1,14 @@
 // Table metadata, database and table lists, privileges.
 #include <algorithm>
 
-#include "db/admin_text.h"
 #include "db/binding/mysql_binding.h"
 #include "db/builders.h"
+#include "db/internal/admin_text.h"
+#include "db/internal/text_util.h"
 #include "db/literals.h"
 #include "db/query.h"
 #include "db/server.h"
 #include "db/switches.h"
-#include "db/text_util.h"
 
 namespace brovan {
 

@@ -1,11 +1,11 @@
 // Databases, tables, indexes, foreign keys and engines.
-#include "db/admin_text.h"
 #include "db/builders.h"
+#include "db/internal/admin_text.h"
+#include "db/internal/text_util.h"
 #include "db/literals.h"
 #include "db/query.h"
 #include "db/server.h"
 #include "db/switches.h"
-#include "db/text_util.h"
 
 namespace brovan {
 

@@ -2,14 +2,14 @@
 #include <algorithm>
 
 #include "db/admin.h"
-#include "db/admin_text.h"
 #include "db/binding/mysql_binding.h"
-#include "db/commit_statements.h"
+#include "db/internal/admin_text.h"
+#include "db/internal/commit_statements.h"
+#include "db/internal/sql_tokens.h"
+#include "db/internal/text_util.h"
 #include "db/literals.h"
 #include "db/query.h"
 #include "db/registry.h"
-#include "db/sql_tokens.h"
-#include "db/text_util.h"
 
 namespace brovan {
 

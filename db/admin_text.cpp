@@ -1,12 +1,12 @@
-#include "db/admin_text.h"
+#include "db/internal/admin_text.h"
 
 #include <cctype>
 #include <fstream>
 
 #include "db/binding/mysql_binding.h"
 #include "db/builders.h"
+#include "db/internal/text_util.h"
 #include "db/switches.h"
-#include "db/text_util.h"
 
 namespace brovan::admin {
 

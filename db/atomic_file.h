@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "db/brovan_export.h"
+
 namespace brovan {
 
 // The one way the library writes a file that a user names (backups and exports).
@@ -17,7 +19,7 @@ namespace brovan {
 // and extended. A form that must go back in what it wrote (seekable) writes a target that
 // is not a regular file through a temporary file in the temporary folder, copied into it
 // by Commit. Whatever is not committed is removed.
-class AtomicFile {
+class BROVAN_EXPORT AtomicFile {
 public:
     AtomicFile() = default;
     ~AtomicFile();
@@ -67,6 +69,6 @@ private:
 
 // The regular file a target names, following symbolic links: the path to rename over, or
 // the empty text when the target is "-" or exists as something else than a regular file.
-std::string RegularFileTarget(const std::string& target);
+BROVAN_EXPORT std::string RegularFileTarget(const std::string& target);
 
 }  // namespace brovan

@@ -15,11 +15,11 @@
 #include "db/atomic_file.h"
 #include "db/binding/backup_rows.h"
 #include "db/binding/mysql_binding.h"
+#include "db/internal/sql_tokens.h"
+#include "db/internal/text_util.h"
 #include "db/query.h"
 #include "db/server.h"
-#include "db/sql_tokens.h"
 #include "db/switches.h"
-#include "db/text_util.h"
 
 namespace brovan {
 

@@ -1,9 +1,9 @@
 #include "db/builders.h"
 
 #include "db/error_codes.h"
+#include "db/internal/text_util.h"
 #include "db/literals.h"
 #include "db/switches.h"
-#include "db/text_util.h"
 
 namespace brovan {
 

@@ -1,8 +1,8 @@
-#include "db/clause_fence.h"
+#include "db/internal/clause_fence.h"
 
 #include <vector>
 
-#include "db/sql_tokens.h"
+#include "db/internal/sql_tokens.h"
 
 namespace brovan {
 

@@ -1,10 +1,10 @@
-#include "db/commit_statements.h"
+#include "db/internal/commit_statements.h"
 
 #include <string>
 #include <vector>
 
-#include "db/sql_tokens.h"
-#include "db/text_util.h"
+#include "db/internal/sql_tokens.h"
+#include "db/internal/text_util.h"
 
 namespace brovan {
 

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "db/brovan_export.h"
 #include "db/error_codes.h"
 
 namespace brovan {
@@ -29,22 +30,22 @@ using ErrorHandler = std::function<void(const ErrorRecord&)>;
 
 // Replaces the process-wide error handler and returns the one it replaces. An empty
 // handler puts back the default, which writes the record to standard error and returns.
-ErrorHandler setErrorHandler(ErrorHandler handler);
+BROVAN_EXPORT ErrorHandler setErrorHandler(ErrorHandler handler);
 // Hands a record to the current handler.
-void raiseError(const ErrorRecord& record);
+BROVAN_EXPORT void raiseError(const ErrorRecord& record);
 // "Error TBROVAN/9006  Internal Error:Empty Statement " as the error dialog shows it.
-std::string errorRecordText(const ErrorRecord& record);
+BROVAN_EXPORT std::string errorRecordText(const ErrorRecord& record);
 
 // Builds the record of a library error and raises it. oServer may be null for internal
 // errors; for a client library number the description is the connection's error text.
-void BROVAN_DEFERROR(const TBrovanSrv* oServer, int nError, bool lInternal,
-                     const std::optional<std::string>& cExtra = std::nullopt);
+BROVAN_EXPORT void BROVAN_DEFERROR(const TBrovanSrv* oServer, int nError, bool lInternal,
+                                   const std::optional<std::string>& cExtra = std::nullopt);
 
 // The language of the library's own error texts: "EN" (the default) or "ES", case ignored.
 // Returns the previous language; any other text selects English.
-std::string BRV_SETLANGUAGE(const std::string& cLanguage);
-std::string BRV_GETLANGUAGE();
+BROVAN_EXPORT std::string BRV_SETLANGUAGE(const std::string& cLanguage);
+BROVAN_EXPORT std::string BRV_GETLANGUAGE();
 // The text of an internal error number in the current language; empty when it has none.
-std::string BRV_GETERROTEXT(int nCode);
+BROVAN_EXPORT std::string BRV_GETERROTEXT(int nCode);
 
 }  // namespace brovan

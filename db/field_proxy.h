@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "core/date.h"
+#include "db/brovan_export.h"
 #include "db/value.h"
 
 namespace brovan {
@@ -12,7 +13,7 @@ class TBrovanQry;
 
 // qry["subject"]: reads and assigns a field of the current row by name under the rules of
 // the query's fallback handler. It holds its own copy of the name; the query must outlive it.
-class FieldProxy {
+class BROVAN_EXPORT FieldProxy {
 public:
     // The field of that name of the query's current row.
     FieldProxy(TBrovanQry& qry, std::string name) : qry_(qry), name_(std::move(name)) {}

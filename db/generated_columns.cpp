@@ -1,4 +1,4 @@
-#include "db/generated_columns.h"
+#include "db/internal/generated_columns.h"
 
 #include <algorithm>
 #include <map>

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "db/text_util.h"
+#include "db/internal/text_util.h"
 
 namespace brovan {
 

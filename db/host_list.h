@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "db/brovan_export.h"
+
 namespace brovan {
 
 // One server of a host list.
@@ -21,7 +23,8 @@ struct HostEntry {
 // own becomes 127.0.0.1, since the client library takes "localhost" for its local socket
 // and would ignore the port. Nothing, with the reason in cError, for an empty entry or a
 // port that is not a number from 1 to 65535.
-std::optional<std::vector<HostEntry>> PARSEHOSTLIST(std::string_view cHosts, int nPort,
-                                                    std::string* cError = nullptr);
+BROVAN_EXPORT std::optional<std::vector<HostEntry>> PARSEHOSTLIST(std::string_view cHosts,
+                                                                  int nPort,
+                                                                  std::string* cError = nullptr);
 
 }  // namespace brovan

@@ -5,11 +5,11 @@
 #include <cstdio>
 
 #include "db/binding/mysql_binding.h"
+#include "db/internal/sql_tokens.h"
+#include "db/internal/text_util.h"
 #include "db/registry.h"
 #include "db/server.h"
-#include "db/sql_tokens.h"
 #include "db/switches.h"
-#include "db/text_util.h"
 
 namespace brovan {
 

@@ -3,11 +3,11 @@
 
 #include "db/binding/statements.h"
 #include "db/builders.h"
+#include "db/internal/write_arguments.h"
 #include "db/query.h"
 #include "db/secrets.h"
 #include "db/server.h"
 #include "db/switches.h"
-#include "db/write_arguments.h"
 
 namespace brovan {
 

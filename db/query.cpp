@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "db/binding/mysql_binding.h"
 #include "db/error.h"
 #include "db/server.h"
 #include "db/switches.h"

@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "db/binding/field_desc.h"
-#include "db/binding/handles.h"
-#include "db/binding/mysql_binding.h"
+#include "db/brovan_export.h"
+#include "db/field_desc.h"
 #include "db/field_proxy.h"
+#include "db/handles.h"
 #include "db/name_words.h"
 #include "db/registry.h"
 #include "db/row_buffer.h"
@@ -31,7 +31,7 @@ struct SearchCache;
 //   TBrovanQry& row = *q;
 //   while (!q->Eof()) { int start = row["start"]; ...; q->Skip(); }
 //   q->End();
-class TBrovanQry : public std::enable_shared_from_this<TBrovanQry> {
+class BROVAN_EXPORT TBrovanQry : public std::enable_shared_from_this<TBrovanQry> {
 public:
     using Callback = std::function<void(TBrovanQry&)>;
     using FillCallback = std::function<void(const ValueArray& aRow, int nCount)>;
@@ -305,6 +305,6 @@ private:
 };
 
 // oQry.VerifyValue(nPos, uValue)
-Value VERIFYVALUE(const TBrovanQry& oQry, int nPos, const Value& uValue);
+BROVAN_EXPORT Value VERIFYVALUE(const TBrovanQry& oQry, int nPos, const Value& uValue);
 
 }  // namespace brovan

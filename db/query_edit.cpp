@@ -1,12 +1,12 @@
 #include <algorithm>
 
 #include "db/error.h"
-#include "db/generated_columns.h"
+#include "db/internal/generated_columns.h"
+#include "db/internal/sql_tokens.h"
 #include "db/literals.h"
 #include "db/query.h"
 #include "db/row.h"
 #include "db/server.h"
-#include "db/sql_tokens.h"
 
 namespace brovan {
 

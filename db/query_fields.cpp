@@ -3,12 +3,13 @@
 #include <cstdint>
 #include <cstring>
 
+#include "db/binding/mysql_binding.h"
 #include "db/error.h"
+#include "db/internal/text_util.h"
 #include "db/literals.h"
 #include "db/query.h"
 #include "db/server.h"
 #include "db/switches.h"
-#include "db/text_util.h"
 
 namespace brovan {
 

@@ -1,11 +1,12 @@
 #include <algorithm>
 
+#include "db/binding/mysql_binding.h"
 #include "db/builders.h"
-#include "db/clause_fence.h"
+#include "db/internal/clause_fence.h"
+#include "db/internal/sql_tokens.h"
 #include "db/literals.h"
 #include "db/query.h"
 #include "db/server.h"
-#include "db/sql_tokens.h"
 
 namespace brovan {
 

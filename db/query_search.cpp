@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "db/binding/collation.h"
+#include "db/binding/mysql_binding.h"
 #include "db/binding/searches.h"
 #include "db/query.h"
 #include "db/server.h"

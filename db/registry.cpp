@@ -5,10 +5,10 @@
 
 #include "db/binding/field_desc.h"
 #include "db/error.h"
+#include "db/internal/text_util.h"
 #include "db/literals.h"
 #include "db/query.h"
 #include "db/server.h"
-#include "db/text_util.h"
 
 namespace brovan {
 

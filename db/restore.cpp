@@ -9,13 +9,14 @@
 #include <string_view>
 #include <vector>
 
+#include "db/binding/mysql_binding.h"
+#include "db/internal/restore_batch.h"
+#include "db/internal/restore_load.h"
+#include "db/internal/restore_reader.h"
+#include "db/internal/restore_swap.h"
+#include "db/internal/sql_tokens.h"
 #include "db/query.h"
-#include "db/restore_batch.h"
-#include "db/restore_load.h"
-#include "db/restore_reader.h"
-#include "db/restore_swap.h"
 #include "db/server.h"
-#include "db/sql_tokens.h"
 
 namespace brovan {
 

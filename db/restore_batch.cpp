@@ -1,4 +1,4 @@
-#include "db/restore_batch.h"
+#include "db/internal/restore_batch.h"
 
 #include <string>
 

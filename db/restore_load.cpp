@@ -1,4 +1,4 @@
-#include "db/restore_load.h"
+#include "db/internal/restore_load.h"
 
 #include "db/binding/fault_injection.h"
 #include "db/binding/file_requests.h"

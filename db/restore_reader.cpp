@@ -1,10 +1,10 @@
-#include "db/restore_reader.h"
+#include "db/internal/restore_reader.h"
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 
-#include "db/sql_tokens.h"
+#include "db/internal/sql_tokens.h"
 
 namespace brovan {
 

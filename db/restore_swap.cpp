@@ -1,9 +1,9 @@
-#include "db/restore_swap.h"
+#include "db/internal/restore_swap.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "db/sql_tokens.h"
+#include "db/internal/sql_tokens.h"
 
 namespace brovan {
 

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/date.h"
+#include "db/brovan_export.h"
 #include "db/row_buffer.h"
 #include "db/typed_read.h"
 #include "db/value.h"
@@ -19,7 +20,7 @@ class TBrovanQry;
 //   (*row)["subject"] = "Visit";
 //   row->Save();
 // The row keeps its query alive; the query refers to the row only while someone holds it.
-class TBrovanRow {
+class BROVAN_EXPORT TBrovanRow {
 public:
     class Field;
 

@@ -5,19 +5,20 @@
 #include <string_view>
 #include <vector>
 
+#include "db/brovan_export.h"
 #include "db/value.h"
 
 namespace brovan {
 
 // Names compared the way row buffers and columns are looked up: ASCII letters without regard
 // to case, every other byte as it is.
-bool sameIgnoringCase(std::string_view a, std::string_view b);
+BROVAN_EXPORT bool sameIgnoringCase(std::string_view a, std::string_view b);
 
 // A row buffer: "_" + column name -> value, one key per column in column order.
 // Keys are looked up without regard to letter case. Values of a fetched row may be left
 // pending: they are made by the fill function on first access, so a walk that reads a
 // field converts it once, straight from the stored row.
-class RowBuffer {
+class BROVAN_EXPORT RowBuffer {
 public:
     using Fill = std::function<Value(size_t)>;
 

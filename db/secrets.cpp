@@ -1,7 +1,7 @@
 #include "db/secrets.h"
 
-#include "db/sql_tokens.h"
-#include "db/text_util.h"
+#include "db/internal/sql_tokens.h"
+#include "db/internal/text_util.h"
 
 #include <algorithm>
 #include <utility>

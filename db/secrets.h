@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "db/brovan_export.h"
+
 namespace brovan {
 
 // A statement text as it may be shown: every password literal in it (IDENTIFIED BY 'x',
@@ -12,10 +14,10 @@ struct MaskedStatement {
     std::string text;
     std::vector<std::string> secrets;  // the literals masked, as written in the statement
 };
-MaskedStatement maskSecrets(std::string_view cSql);
+BROVAN_EXPORT MaskedStatement maskSecrets(std::string_view cSql);
 
 // A message about a statement (a server's error text quotes the statement): the statement's
 // secrets, and any password literal of the message itself, masked.
-std::string scrubSecrets(std::string_view cText, std::string_view cStatement);
+BROVAN_EXPORT std::string scrubSecrets(std::string_view cText, std::string_view cStatement);
 
 }  // namespace brovan

@@ -1,8 +1,8 @@
 #include <string>
 #include <vector>
 
+#include "db/internal/sql_tokens.h"
 #include "db/query.h"
-#include "db/sql_tokens.h"
 
 namespace brovan {
 

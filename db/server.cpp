@@ -8,12 +8,12 @@
 
 #include "db/binding/mysql_binding.h"
 #include "db/builders.h"
-#include "db/commit_statements.h"
 #include "db/error.h"
+#include "db/internal/commit_statements.h"
+#include "db/internal/text_util.h"
 #include "db/query.h"
 #include "db/registry.h"
 #include "db/secrets.h"
-#include "db/text_util.h"
 
 namespace brovan {
 

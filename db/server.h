@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "db/binding/field_desc.h"
-#include "db/binding/handles.h"
-#include "db/binding/mysql_binding.h"
+#include "db/brovan_export.h"
+#include "db/field_desc.h"
+#include "db/handles.h"
 #include "db/prepared.h"
 #include "db/transaction.h"
 #include "db/value.h"
@@ -44,7 +44,7 @@ struct TableKeyCache;
 // used by one thread at a time (any thread, not only the one that made them). What is
 // process-wide (the registry of servers and the default server, the error handler, the
 // switches, the error language, the connection defaults) is locked and safe from any thread.
-class TBrovanSrv : public std::enable_shared_from_this<TBrovanSrv> {
+class BROVAN_EXPORT TBrovanSrv : public std::enable_shared_from_this<TBrovanSrv> {
 public:
     // (server, error number, internal number?, extra text)
     using ErrorCallback = std::function<void(TBrovanSrv& oServer, int nError, bool lInternal,

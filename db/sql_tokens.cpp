@@ -1,8 +1,8 @@
-#include "db/sql_tokens.h"
+#include "db/internal/sql_tokens.h"
 
 #include <algorithm>
 
-#include "db/text_util.h"
+#include "db/internal/text_util.h"
 
 namespace brovan {
 

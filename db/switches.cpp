@@ -3,7 +3,7 @@
 #include <atomic>
 
 #include "db/binding/field_desc.h"
-#include "db/text_util.h"
+#include "db/internal/text_util.h"
 
 namespace brovan {
 

@@ -1,4 +1,4 @@
-#include "db/text_util.h"
+#include "db/internal/text_util.h"
 
 #include <algorithm>
 #include <cctype>

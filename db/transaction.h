@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "db/brovan_export.h"
 #include "db/error_codes.h"
 
 namespace brovan {
@@ -16,7 +17,7 @@ class TBrovanSrv;
 // It follows the server's rules for transactions: a transaction lost with its connection
 // refuses every further statement (9046) until the object commits (which then fails) or
 // rolls back, and so ends it.
-class TBrovanTransaction {
+class BROVAN_EXPORT TBrovanTransaction {
 public:
     TBrovanTransaction() = default;  // holds no transaction
     ~TBrovanTransaction();           // rolls back what was not committed

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/date.h"
+#include "db/brovan_export.h"
 #include "db/error_codes.h"
 
 namespace brovan {
@@ -19,7 +20,7 @@ class TBrovanRow;
 // Thrown by a typed read of a plain type (Get<long long>, Get<std::string>, ...) that has
 // no value of that type to give: the column is NULL (9093), holds what the type cannot
 // (9094), or does not exist (9013). The fault was reported through the server first.
-class FieldReadError : public std::runtime_error {
+class BROVAN_EXPORT FieldReadError : public std::runtime_error {
 public:
     // The error of a read of that column, with the internal number reported.
     FieldReadError(int number, const std::string& column);
@@ -34,23 +35,27 @@ enum class Outcome { Value, Null, NoColumn, NoFit };
 
 // One overload per type that Get<T> reads; each reports a missing column or a value
 // that does not fit, and a NULL when lNullIsFault.
-Outcome read(TBrovanQry& q, std::string_view name, long long& out, bool lNullIsFault);
-Outcome read(TBrovanQry& q, std::string_view name, int& out, bool lNullIsFault);
-Outcome read(TBrovanQry& q, std::string_view name, unsigned long long& out, bool lNullIsFault);
-Outcome read(TBrovanQry& q, std::string_view name, double& out, bool lNullIsFault);
-Outcome read(TBrovanQry& q, std::string_view name, std::string& out, bool lNullIsFault);
-Outcome read(TBrovanQry& q, std::string_view name, Date& out, bool lNullIsFault);
-Outcome read(TBrovanQry& q, std::string_view name, bool& out, bool lNullIsFault);
-Outcome read(TBrovanRow& r, std::string_view name, long long& out, bool lNullIsFault);
-Outcome read(TBrovanRow& r, std::string_view name, int& out, bool lNullIsFault);
-Outcome read(TBrovanRow& r, std::string_view name, unsigned long long& out, bool lNullIsFault);
-Outcome read(TBrovanRow& r, std::string_view name, double& out, bool lNullIsFault);
-Outcome read(TBrovanRow& r, std::string_view name, std::string& out, bool lNullIsFault);
-Outcome read(TBrovanRow& r, std::string_view name, Date& out, bool lNullIsFault);
-Outcome read(TBrovanRow& r, std::string_view name, bool& out, bool lNullIsFault);
+BROVAN_EXPORT Outcome read(TBrovanQry& q, std::string_view name, long long& out, bool lNullIsFault);
+BROVAN_EXPORT Outcome read(TBrovanQry& q, std::string_view name, int& out, bool lNullIsFault);
+BROVAN_EXPORT Outcome read(TBrovanQry& q, std::string_view name, unsigned long long& out,
+                           bool lNullIsFault);
+BROVAN_EXPORT Outcome read(TBrovanQry& q, std::string_view name, double& out, bool lNullIsFault);
+BROVAN_EXPORT Outcome read(TBrovanQry& q, std::string_view name, std::string& out,
+                           bool lNullIsFault);
+BROVAN_EXPORT Outcome read(TBrovanQry& q, std::string_view name, Date& out, bool lNullIsFault);
+BROVAN_EXPORT Outcome read(TBrovanQry& q, std::string_view name, bool& out, bool lNullIsFault);
+BROVAN_EXPORT Outcome read(TBrovanRow& r, std::string_view name, long long& out, bool lNullIsFault);
+BROVAN_EXPORT Outcome read(TBrovanRow& r, std::string_view name, int& out, bool lNullIsFault);
+BROVAN_EXPORT Outcome read(TBrovanRow& r, std::string_view name, unsigned long long& out,
+                           bool lNullIsFault);
+BROVAN_EXPORT Outcome read(TBrovanRow& r, std::string_view name, double& out, bool lNullIsFault);
+BROVAN_EXPORT Outcome read(TBrovanRow& r, std::string_view name, std::string& out,
+                           bool lNullIsFault);
+BROVAN_EXPORT Outcome read(TBrovanRow& r, std::string_view name, Date& out, bool lNullIsFault);
+BROVAN_EXPORT Outcome read(TBrovanRow& r, std::string_view name, bool& out, bool lNullIsFault);
 
 // The internal number a failed plain read reports and throws.
-int faultNumber(Outcome outcome);
+BROVAN_EXPORT int faultNumber(Outcome outcome);
 
 template <class T>
 struct As {

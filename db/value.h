@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/date.h"
+#include "db/brovan_export.h"
 
 namespace brovan {
 
@@ -16,7 +17,7 @@ namespace brovan {
 // digits beyond that range) keeps the text's own digits beside a double for arithmetic,
 // so that it is written back exactly as it was read. Computed numbers are doubles with
 // the count of decimals their SQL literal shows.
-class Number {
+class BROVAN_EXPORT Number {
 public:
     Number() = default;
     // A whole number.
@@ -54,7 +55,7 @@ private:
 };
 
 // The double with that many decimals ("inf", "-inf", "nan" when not finite).
-std::string fixedText(double value, int decimals);
+BROVAN_EXPORT std::string fixedText(double value, int decimals);
 
 class Value;
 using ValueArray = std::vector<Value>;
@@ -64,7 +65,7 @@ using ValueMap = std::map<std::string, Value>;
 // One value of the library. Kind() gives its letter: N number, C text, M long text,
 // D date, L logical, T timestamp, U no value; A array and H map hold other values.
 // Text is bytes and may hold zero bytes.
-class Value {
+class BROVAN_EXPORT Value {
 public:
     Value() = default;  // no value
     // A number, a text (C), a date, a logical, an array or a map.

@@ -2,12 +2,12 @@
 
 #include "db/binding/mysql_binding.h"
 #include "db/builders.h"
-#include "db/generated_columns.h"
+#include "db/internal/generated_columns.h"
+#include "db/internal/text_util.h"
+#include "db/internal/write_arguments.h"
 #include "db/literals.h"
 #include "db/server.h"
 #include "db/switches.h"
-#include "db/text_util.h"
-#include "db/write_arguments.h"
 
 namespace brovan {
 

@@ -15,8 +15,8 @@
 
 #include "db/binding/client_library.h"
 #include "db/binding/mysql_binding.h"
-#include "db/binding/option_files.h"
 #include "db/error_codes.h"
+#include "db/option_files.h"
 
 #ifndef BROVAN_EMBEDDED_MESSAGES_DIR
 #define BROVAN_EMBEDDED_MESSAGES_DIR "/usr/share/mysql"

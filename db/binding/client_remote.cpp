@@ -6,8 +6,8 @@
 
 #include "db/binding/client_library.h"
 #include "db/binding/mysql_binding.h"
-#include "db/binding/option_files.h"
 #include "db/error_codes.h"
+#include "db/option_files.h"
 
 namespace brovan {
 

@@ -39,6 +39,8 @@
 struct st_mysql_res;
 struct st_mysql_stmt;
 
+// The test seam is exported from the shared library, the one part of the binding that is:
+// the program's tests arm it through the library the program links.
 #define BROVAN_FAULT_API __attribute__((visibility("default")))
 
 namespace brovan::fault {
@@ -74,14 +76,15 @@ struct Tally {
 BROVAN_FAULT_API Tally tally();
 BROVAN_FAULT_API const char* callName(Call call);
 
+// Used by the binding's calls only, inside the library.
 namespace detail {
-extern BROVAN_FAULT_API std::atomic<bool> armed;
+extern std::atomic<bool> armed;
 // Counts the call; true (and the fate) when it is the one to fail.
-BROVAN_FAULT_API bool due(const Connection& c, Call call, Fate& fate);
+bool due(const Connection& c, Call call, Fate& fate);
 // Breaks the connection and sets the error as the client library does on a lost one.
-BROVAN_FAULT_API void lose(st_mysql* mysql, st_mysql_stmt* stmt);
+void lose(st_mysql* mysql, st_mysql_stmt* stmt);
 // Frees a result that the failed call read but does not hand over.
-BROVAN_FAULT_API void freeResult(st_mysql_res* res);
+void freeResult(st_mysql_res* res);
 }  // namespace detail
 
 // real() as the client library call it wraps, failed when it is the one due. The

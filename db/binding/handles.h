@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "db/handles.h"
+
 // The client library's own types, named here without its header so that users of the
 // library need neither its header nor its include path.
 struct st_mysql;
@@ -112,8 +114,5 @@ private:
     unsigned long long next_ = 0;    // the row the next fetch gives
     st_mysql_rows* last_ = nullptr;  // the row the last fetch gave (row next_ - 1)
 };
-
-using ConnectionHandle = std::shared_ptr<Connection>;
-using ResultHandle = std::shared_ptr<Result>;
 
 }  // namespace brovan

@@ -298,6 +298,18 @@ std::string MYSQLERROR(const ConnectionHandle& h) {
     return mysql_error(h->get());
 }
 
+std::string MYSQLINFO(const ConnectionHandle& h) {
+    if (noConnection(h, "MYSQLINFO")) return {};
+    const char* info = mysql_info(h->get());
+    return info ? info : std::string();
+}
+
+long long MYSQLAFFECTEDROWS(const ConnectionHandle& h) {
+    if (noConnection(h, "MYSQLAFFECTEDROWS")) return -1;
+    const my_ulonglong n = mysql_affected_rows(h->get());
+    return n == static_cast<my_ulonglong>(-1) ? -1 : static_cast<long long>(n);
+}
+
 int MYSQLPING(const ConnectionHandle& h) {
     if (noConnection(h, "MYSQLPING")) return 1;
     return fault::call(*h, fault::Call::Ping, [&] { return mysql_ping(h->get()); });

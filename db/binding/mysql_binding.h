@@ -50,14 +50,7 @@ ConnectionHandle MYSQLEMBEDDED(const std::string& cDatabase,
                                const std::vector<std::string>& aArgs = {},
                                const std::vector<std::string>& aGroups = {});
 
-// Why the last MYSQLCONNECT or MYSQLEMBEDDED of this thread gave no handle: an internal
-// error number of the library (9039: no connection object could be made; 9050: this
-// library has no embedded server; 9051: the embedded server cannot be used) and what
-// more there is to say.
-struct NoHandleReason {
-    int nInternal = 9039;
-    std::string cText;
-};
+// Why the last MYSQLCONNECT or MYSQLEMBEDDED of this thread gave no handle.
 NoHandleReason MYSQLNOHANDLEREASON();
 
 // What an idle connection shows without asking the server: Quiet (nothing arrived), Closed
@@ -87,31 +80,7 @@ void MYSQLDATASEEK(const ResultHandle& hRes, unsigned long long nRow);  // const
 // there is no further row.
 ValueArray MYSQLFETCHROW(const ResultHandle& hRes, std::optional<unsigned> nColumns = {});
 
-// The next row without copying its texts: views into the stored result, which the row
-// keeps alive. The lengths are the row's own (the client library's lengths array is
-// shared by every fetch on the result). row is null when there is no further row.
-struct RawRow {
-    char** row = nullptr;
-    std::vector<unsigned long> lengths;  // copied, unless one of the two below applies
-    // The lengths the result keeps for this row, which stay where they are while it lives.
-    const unsigned long* kept = nullptr;
-    // A row stored by the client library: its texts lie one after the other, each ended by a
-    // zero byte, with one pointer more past the last, so a text's length is where the next
-    // one starts. Taken only for the texts read, not for the whole row on every fetch.
-    bool fromCells = false;
-    unsigned count = 0;
-    ResultHandle result;
-    bool isNull(unsigned i) const { return !row || row[i] == nullptr; }
-    std::string_view at(unsigned i) const {
-        if (!row || !row[i]) return std::string_view();
-        if (fromCells) {
-            unsigned next = i + 1;
-            while (!row[next]) ++next;  // row[count] is the end of the last text
-            return std::string_view(row[i], static_cast<size_t>(row[next] - row[i] - 1));
-        }
-        return std::string_view(row[i], kept ? kept[i] : lengths[i]);
-    }
-};
+// The next row without copying its texts (RawRow, db/handles.h).
 RawRow fetchRawRow(const ResultHandle& hRes);
 // The same into a row whose storage is reused.
 void fetchRawRow(const ResultHandle& hRes, RawRow& into);
@@ -123,7 +92,12 @@ std::vector<std::string> MYSQLLISTTBLS(const ConnectionHandle& h, const std::str
 int MYSQLSELECTDB(const ConnectionHandle& h, const std::string& cDatabase);  // 0 on success
 unsigned MYSQLGETERRNO(const ConnectionHandle& h);
 std::string MYSQLERROR(const ConnectionHandle& h);
-int MYSQLPING(const ConnectionHandle& h);                     // 0 alive
+int MYSQLPING(const ConnectionHandle& h);  // 0 alive
+// What the server said of the last statement ("Rows matched: ..." for an UPDATE); empty
+// when it said nothing.
+std::string MYSQLINFO(const ConnectionHandle& h);
+// The rows the last statement changed; -1 when the client library knows of none.
+long long MYSQLAFFECTEDROWS(const ConnectionHandle& h);
 int MYSQLCOMMIT(const ConnectionHandle& h);                   // 0 on success
 int MYSQLROLLBACK(const ConnectionHandle& h);                 // 0 on success
 int MYSQL_NEXT_RESULT(const ConnectionHandle& h);             // 0 more, -1 no more, > 0 error

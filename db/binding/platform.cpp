@@ -1,4 +1,4 @@
-#include "db/binding/platform.h"
+#include "db/platform.h"
 
 #include <clocale>
 #include <mutex>

@@ -7,7 +7,7 @@
 #include <iterator>
 
 #include "core/date.h"
-#include "db/text_util.h"
+#include "db/internal/text_util.h"
 
 namespace brovan {
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "db/brovan_export.h"
 #include "db/dbf/dbf_field.h"
 #include "db/value.h"
 
@@ -15,7 +16,7 @@ namespace brovan {
 // deleted are passed over. The whole file is checked when it is opened (header, field
 // descriptors, records inside the file), a memo block when its record is read: a damaged
 // file gives a reason, never a read outside it.
-class DbfTable {
+class BROVAN_EXPORT DbfTable {
 public:
     // Nothing, and the reason in cError, when the file cannot be read or is damaged.
     static std::shared_ptr<DbfTable> Open(const std::string& cFile, std::string& cError);

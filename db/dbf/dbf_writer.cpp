@@ -1,4 +1,4 @@
-#include "db/dbf/dbf_writer.h"
+#include "db/internal/dbf_writer.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -10,10 +10,11 @@
 #include "db/export/to_sql.h"
 #include "db/export/to_text.h"
 #include "db/export/to_word.h"
+#include "db/internal/export_writers.h"
+#include "db/internal/text_util.h"
 #include "db/literals.h"
 #include "db/query.h"
 #include "db/server.h"
-#include "db/text_util.h"
 
 namespace brovan {
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "db/atomic_file.h"
+#include "db/brovan_export.h"
 #include "db/error_codes.h"
 #include "db/value.h"
 
@@ -18,7 +19,7 @@ class TBrovanExport;
 struct FieldDesc;
 
 // exp["cFieldDelimiter"] = ",": one setting of an export, read or set by name.
-class ExportSetting {
+class BROVAN_EXPORT ExportSetting {
 public:
     // The setting of that name of the export; assigning sets it, reading gives it.
     ExportSetting(TBrovanExport& exp, std::string name) : exp_(exp), name_(std::move(name)) {}
@@ -43,7 +44,7 @@ private:
 // it. Texts, pages and the document start at the query's current row and leave it on the
 // last row with Eof() true. A file is written under a temporary name beside the target
 // and put in place at the end, so a failure leaves nothing half-written.
-class TBrovanExport : public std::enable_shared_from_this<TBrovanExport> {
+class BROVAN_EXPORT TBrovanExport : public std::enable_shared_from_this<TBrovanExport> {
 public:
     enum Type { Text = 1, Excel = 2, Dbf = 3, Html = 4, Word = 5, Sql = 6 };
     // (writer)
@@ -150,23 +151,5 @@ protected:
 private:
     void notFound(std::string_view cName, bool lAssign);
 };
-
-// A column's length in characters: the server gives text lengths in bytes of the
-// connection's character set.
-unsigned long displayLength(const FieldDesc& f);
-
-// A column that holds texts (not dates or times the server sends as text).
-bool isTextColumn(const FieldDesc& f);
-// Whether a spreadsheet program would take a text for a formula or a command: it starts
-// with "=", "+", "-", "@", a tab or a CR.
-bool opensAsFormula(std::string_view text);
-// Such a text of a text column with an apostrophe in front, which spreadsheet programs
-// show as text; other values are left as they are.
-void escapeFormula(std::string& text, const FieldDesc& f);
-
-// Texts of a setting, read leniently so that options given as text work.
-bool settingLogical(const Value& v);
-std::string settingText(const Value& v);
-bool sameName(std::string_view a, std::string_view b);  // case ignored
 
 }  // namespace brovan

@@ -8,7 +8,8 @@
 #include "db/binding/field_desc.h"
 #include "db/binding/handles.h"
 #include "db/binding/mysql_binding.h"
-#include "db/dbf/dbf_writer.h"
+#include "db/internal/dbf_writer.h"
+#include "db/internal/export_writers.h"
 #include "db/query.h"
 
 namespace brovan {

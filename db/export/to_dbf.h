@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "db/brovan_export.h"
 #include "db/export/export.h"
 
 namespace brovan {
@@ -13,7 +14,7 @@ namespace brovan {
 // empty memo). A .cpg file beside the table names the texts' code page (UTF-8). A text a
 // spreadsheet would run as a formula gets an apostrophe in front (lEscapeFormulas), for
 // which text fields are one byte wider.
-class TBrovanToDbf : public TBrovanExport {
+class BROVAN_EXPORT TBrovanToDbf : public TBrovanExport {
 public:
     // ".dbf" is added to a file name that does not hold it.
     static std::shared_ptr<TBrovanToDbf> New(TBrovanExport& oMain);

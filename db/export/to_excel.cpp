@@ -7,7 +7,8 @@
 #include <cstdlib>
 
 #include "db/binding/field_desc.h"
-#include "db/binding/platform.h"
+#include "db/internal/export_writers.h"
+#include "db/platform.h"
 #include "db/query.h"
 
 namespace brovan {

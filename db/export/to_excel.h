@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "db/brovan_export.h"
 #include "db/export/export.h"
 
 namespace brovan {
@@ -15,7 +16,7 @@ namespace brovan {
 // ground and named in aTruncated; the file is written all the same. A bold header
 // row with a medium bottom border, column widths from the columns, and with lMakeTotals a
 // bold row of SUM formulas under the numeric columns. Memory stays flat in the row count.
-class TBrovanToExcel : public TBrovanExport {
+class BROVAN_EXPORT TBrovanToExcel : public TBrovanExport {
 public:
     static std::shared_ptr<TBrovanToExcel> New(TBrovanExport& oMain);
     bool Export() override;

@@ -1,6 +1,7 @@
 #include "db/export/to_html.h"
 
 #include "db/binding/field_desc.h"
+#include "db/internal/export_writers.h"
 #include "db/literals.h"
 #include "db/query.h"
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "db/brovan_export.h"
 #include "db/export/export.h"
 
 namespace brovan {
@@ -12,7 +13,7 @@ namespace brovan {
 // row. Names and values are escaped for HTML, so a text shows as written; SQL NULL is an
 // empty cell. A text a spreadsheet would run as a formula gets an apostrophe in front
 // (lEscapeFormulas).
-class TBrovanToHtml : public TBrovanExport {
+class BROVAN_EXPORT TBrovanToHtml : public TBrovanExport {
 public:
     // A file name whose extension is not htm or html is reported (9030).
     static std::shared_ptr<TBrovanToHtml> New(TBrovanExport& oMain);
@@ -29,6 +30,6 @@ protected:
 };
 
 // The text with &, <, >, " and ' written as character references.
-std::string htmlEscape(std::string_view text);
+BROVAN_EXPORT std::string htmlEscape(std::string_view text);
 
 }  // namespace brovan

@@ -2,9 +2,10 @@
 
 #include "db/binding/field_desc.h"
 #include "db/binding/mysql_binding.h"
+#include "db/internal/export_writers.h"
+#include "db/internal/sql_tokens.h"
 #include "db/query.h"
 #include "db/server.h"
-#include "db/sql_tokens.h"
 
 namespace brovan {
 

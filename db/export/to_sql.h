@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "db/brovan_export.h"
 #include "db/export/export.h"
 
 namespace brovan {
@@ -13,7 +14,7 @@ namespace brovan {
 // Replayed into a server they give back the same rows byte for byte: SQL NULL stays NULL
 // and the empty text '', bytes of binary columns go as hexadecimal literals, names are
 // quoted, and the script sets the character set it is written in.
-class TBrovanToSql : public TBrovanExport {
+class BROVAN_EXPORT TBrovanToSql : public TBrovanExport {
 public:
     // A query that does not read one table is reported (9033); the writer then writes nothing.
     static std::shared_ptr<TBrovanToSql> New(TBrovanExport& oMain);

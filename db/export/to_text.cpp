@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "db/binding/field_desc.h"
+#include "db/internal/export_writers.h"
 #include "db/literals.h"
 #include "db/query.h"
 

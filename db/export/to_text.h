@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "db/brovan_export.h"
 #include "db/export/export.h"
 
 namespace brovan {
@@ -16,7 +17,7 @@ namespace brovan {
 // records, no padding, a header of the column names, and a UTF-8 byte order mark first so
 // that spreadsheet programs decode the text. Texts that a spreadsheet would run as a
 // formula get an apostrophe in front (lEscapeFormulas).
-class TBrovanToText : public TBrovanExport {
+class BROVAN_EXPORT TBrovanToText : public TBrovanExport {
 public:
     static std::shared_ptr<TBrovanToText> New(TBrovanExport& oMain);
     bool Export() override;

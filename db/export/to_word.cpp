@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "db/binding/field_desc.h"
+#include "db/internal/export_writers.h"
 #include "db/literals.h"
 #include "db/query.h"
 

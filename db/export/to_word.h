@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "db/brovan_export.h"
 #include "db/export/export.h"
 
 namespace brovan {
@@ -12,7 +13,7 @@ namespace brovan {
 // names (repeated on each page), then one row per query row, each cell the value through
 // its column's picture (SQL NULL empty). Line breaks and tabs in a value stay line breaks and tabs.
 // The document's text is streamed to disk, so memory stays flat in the row count.
-class TBrovanToWord : public TBrovanExport {
+class BROVAN_EXPORT TBrovanToWord : public TBrovanExport {
 public:
     static std::shared_ptr<TBrovanToWord> New(TBrovanExport& oMain);
     bool Export() override;
@@ -27,6 +28,6 @@ protected:
 };
 
 // A value as the runs of one paragraph: escaped, line breaks as <w:br/>, tabs as <w:tab/>.
-std::string wordRuns(std::string_view text, bool bold = false);
+BROVAN_EXPORT std::string wordRuns(std::string_view text, bool bold = false);
 
 }  // namespace brovan

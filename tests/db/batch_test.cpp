@@ -7,7 +7,7 @@
 #include <mysql.h>
 
 #include "db/binding/mysql_binding.h"
-#include "db/commit_statements.h"
+#include "db/internal/commit_statements.h"
 #include "test_server.h"
 
 using namespace brovan;

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "db/binding/mysql_binding.h"
+#include <mysql.h>
 
 // The test cluster of scripts/cluster.sh, as scripts/test.sh announces it:
 // MIREL_TEST_CLUSTER_PORTS (the nodes' SQL ports, separated by commas) and
@@ -36,19 +36,27 @@ struct TestCluster {
     // A status value of node n, read outside the library under test; empty when it does
     // not answer.
     std::string status(int n, const std::string& name) const {
-        using namespace brovan;
-        ConnectionHandle h = MYSQLCONNECT("127.0.0.1", user, password, ports.at(n - 1), 0, {}, {},
-                                          ConnectTimeouts{1, 1, 1});
-        if (!h || MYSQLGETERRNO(h) != 0 ||
-            MYSQLQUERY(h,
-                       "SELECT VARIABLE_VALUE FROM information_schema.GLOBAL_STATUS"
-                       " WHERE VARIABLE_NAME = '" +
-                           name + "'") != 0)
-            return {};
-        ResultHandle r = MYSQLSTORERESULT(h);
-        if (!r || MYSQLNUMROWS(r) == 0) return {};
-        auto row = MYSQLFETCHROW(r);
-        return row.empty() ? std::string() : row[0].toText();
+        MYSQL* m = mysql_init(nullptr);
+        if (!m) return {};
+        const unsigned timeout = 1;
+        mysql_options(m, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+        mysql_options(m, MYSQL_OPT_READ_TIMEOUT, &timeout);
+        mysql_options(m, MYSQL_OPT_WRITE_TIMEOUT, &timeout);
+        std::string value;
+        const std::string sql =
+            "SELECT VARIABLE_VALUE FROM information_schema.GLOBAL_STATUS"
+            " WHERE VARIABLE_NAME = '" +
+            name + "'";
+        if (mysql_real_connect(m, "127.0.0.1", user.c_str(), password.c_str(), nullptr,
+                               static_cast<unsigned>(ports.at(n - 1)), nullptr, 0) &&
+            mysql_real_query(m, sql.data(), sql.size()) == 0) {
+            if (MYSQL_RES* r = mysql_store_result(m)) {
+                if (MYSQL_ROW row = mysql_fetch_row(r); row && row[0]) value = row[0];
+                mysql_free_result(r);
+            }
+        }
+        mysql_close(m);
+        return value;
     }
     // Node n is back in the cluster as every other node sees it (a node that was frozen
     // says it is fine until it notices that it was left), synced and taking statements.

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "db/binding/platform.h"
 #include "db/dbf/dbf_aliases.h"
 #include "db/export/exports.h"
+#include "db/platform.h"
 #include "db/switches.h"
 #include "test_server.h"
 

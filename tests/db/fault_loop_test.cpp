@@ -10,6 +10,7 @@
 #include <sstream>
 #include <thread>
 
+#include "db/binding/mysql_binding.h"
 #include "fault_loop.h"
 #include "test_server.h"
 

@@ -2,6 +2,7 @@
 
 #include <climits>
 
+#include "db/binding/mysql_binding.h"
 #include "db/switches.h"
 #include "test_server.h"
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "db/restore_batch.h"
+#include "db/internal/restore_batch.h"
 
 using brovan::splitInsert;
 

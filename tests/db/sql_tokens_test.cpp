@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "db/sql_tokens.h"
+#include "db/internal/sql_tokens.h"
 
 using namespace brovan;
 

@@ -9,10 +9,10 @@
 #include <string_view>
 
 #include "check.h"
-#include "db/restore_batch.h"
-#include "db/restore_reader.h"
-#include "db/restore_swap.h"
-#include "db/sql_tokens.h"
+#include "db/internal/restore_batch.h"
+#include "db/internal/restore_reader.h"
+#include "db/internal/restore_swap.h"
+#include "db/internal/sql_tokens.h"
 
 using namespace brovan;
 

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "check.h"
-#include "db/sql_tokens.h"
+#include "db/internal/sql_tokens.h"
 
 using namespace brovan;
 

@@ -24,6 +24,52 @@ soname="$(find "$libdir" -maxdepth 1 -name 'libbrovan.so.*' -type l | head -n1)"
 if grep -rlE '#include *[<"](mysql|mariadb)' "$prefix/include"; then
     fail "an installed header includes the client library's headers"
 fi
+# Only public headers are installed, and every header one of them includes is installed too.
+incdir="$prefix/include/brovan"
+[ -d "$incdir/db" ] || fail "no headers in $incdir/db"
+if [ -e "$incdir/db/internal" ] || [ -e "$incdir/db/binding" ]; then
+    fail "the library's internal headers were installed"
+fi
+while IFS= read -r included; do
+    [ -f "$incdir/$included" ] || fail "an installed header includes $included, which is not installed"
+done < <(grep -rhoE '^#include "[^"]+"' "$incdir" | sed -E 's/^#include "(.*)"$/\1/' | sort -u)
+
+# Only the public interface is exported: every name of the library's namespace in the
+# exported symbols is declared in an installed header (comments aside), nothing is exported
+# of a class the headers only name (the binding's handles, the caches), and the public
+# classes and functions are. The one exception is the binding's test seam (brovan::fault),
+# which the program's tests arm through the shared library.
+command -v nm >/dev/null || fail "nm is missing"
+public_code="$(find "$incdir" -name '*.h' -exec cat {} + | sed -E 's://.*$::')"
+named_only="$(comm -23 \
+    <(grep -oE '^(class|struct) [A-Za-z_][A-Za-z0-9_]*;' <<<"$public_code" |
+      sed -E 's/^[a-z]+ //; s/;$//' | sort -u) \
+    <(grep -E '^(class|struct) ' <<<"$public_code" | grep -v ';' |
+      sed -E 's/^[a-z]+ (BROVAN_EXPORT )?([A-Za-z_][A-Za-z0-9_]*).*/\2/' | sort -u) |
+    paste -sd'|')"
+[ -n "$named_only" ] || fail "the public headers name no class of the binding (test out of date)"
+check_exports() {
+    local lib="$1" symbols name
+    symbols="$(nm -DC --defined-only "$lib" | cut -d' ' -f3-)"
+    while IFS= read -r name; do
+        grep -qwF -- "$name" <<<"$public_code" ||
+            fail "$(basename "$lib") exports brovan::$name, which no installed header declares"
+    done < <(grep -oE 'brovan::(\(anonymous namespace\)|[A-Za-z_][A-Za-z0-9_]*)' <<<"$symbols" |
+             sed 's/^brovan:://' | grep -vx fault | sort -u)
+    if grep -E '^brovan::fault::detail::' <<<"$symbols"; then
+        fail "$(basename "$lib") exports the inner parts of the test seam"
+    fi
+    if sed 's/(.*//' <<<"$symbols" | grep -E "(^|for |<)brovan::($named_only)(::|,|>|\$)"; then
+        fail "$(basename "$lib") exports classes that the public headers only name"
+    fi
+    for name in 'brovan::TBrovanSrv::New(' 'brovan::TBrovanQry::Skip(' 'brovan::TBrovanRow::' \
+                'brovan::TBrovanTransaction::' 'brovan::Value::toInt() const' \
+                'typeinfo for brovan::FieldReadError' 'vtable for brovan::TBrovanToExcel' \
+                'brovan::CLIPVALUE2SQL' 'brovan::MYSQLOPTIONFILES('; do
+        grep -qF -- "$name" <<<"$symbols" || fail "$(basename "$lib") does not export $name"
+    done
+}
+check_exports "$soname"
 
 # The guide, and the API reference beside it when the build made it.
 guide="$(find "$prefix" -name guide.md -path '*/doc/*' | head -n1)"
@@ -80,6 +126,7 @@ command -v ccache >/dev/null && cc=(ccache "$cxx")
 if [ -e "$build/db/libbrovan-embedded.so" ]; then
     [ -n "$(find "$libdir" -maxdepth 1 -name 'libbrovan-embedded.so.*' -type l)" ] ||
         fail "no libbrovan-embedded.so.N in $libdir"
+    check_exports "$(find "$libdir" -maxdepth 1 -name 'libbrovan-embedded.so.*' -type l | head -n1)"
     [ -e "$work/cmake/outside_embedded" ] ||
         fail "the CMake package gives no Brovan::brovan_embedded"
     # shellcheck disable=SC2046 # pkg-config's output is a list of flags

@@ -7,8 +7,8 @@
 #include <optional>
 
 #include "commands.h"
-#include "db/binding/option_files.h"
 #include "db/error.h"
+#include "db/option_files.h"
 #include "db/server.h"
 
 namespace brovan_tool {

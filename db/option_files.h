@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "db/brovan_export.h"
+
 namespace brovan {
 
 // What the client library's option files give for a connection: the groups [client],
@@ -15,6 +17,7 @@ struct OptionFileSettings {
     std::optional<std::string> host, user, password, socket, database;
     std::optional<int> port;
 };
-OptionFileSettings MYSQLOPTIONFILES(const std::string& cFile, const std::string& cGroup);
+BROVAN_EXPORT OptionFileSettings MYSQLOPTIONFILES(const std::string& cFile,
+                                                  const std::string& cGroup);
 
 }  // namespace brovan
