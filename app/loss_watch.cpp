@@ -1,6 +1,7 @@
 #include "app/loss_watch.h"
 
 #include "db/error.h"
+#include "db/error_codes.h"
 
 using namespace brovan;
 
@@ -8,7 +9,7 @@ LossWatch::LossWatch(TBrovanSrv& oServer, bool lStatements)
     : server_(oServer), previous_(oServer.bOnError) {
     server_.bOnError = [this, lStatements](TBrovanSrv& s, int nError, bool lInternal,
                                            const std::optional<std::string>& cExtra) {
-        if (!lInternal && (nError == 2006 || nError == 2013) &&
+        if (errorCategory(nError, lInternal) == ErrorCategory::kFateUnknown &&
             (!lStatements || (cExtra && !cExtra->empty())))
             lost_ = true;
         // An empty callback stands for the process-wide handler.
