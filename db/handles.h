@@ -1,9 +1,12 @@
 #pragma once
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "db/brovan_export.h"
 
 // What a program holds of the client library: handles it passes back to the library, never
 // opens. Their classes belong to the binding (db/binding/handles.h).
@@ -14,6 +17,12 @@ class Result;      // one stored result
 
 using ConnectionHandle = std::shared_ptr<Connection>;
 using ResultHandle = std::shared_ptr<Result>;
+
+struct RawRow;
+
+// The text of a cell a prepared statement's result still holds as a number or a date (see
+// RawRow::kHeldWhole), written into its place on first use.
+BROVAN_EXPORT std::string_view heldCellText(const RawRow& row, unsigned i);
 
 // A row of a stored result without copying its texts: views into the result, which the row
 // keeps alive. The lengths are the row's own (the client library's lengths array is shared
@@ -29,6 +38,10 @@ struct RawRow {
     bool fromCells = false;
     unsigned count = 0;
     ResultHandle result;
+    // Kept lengths that mark a cell still held as a value, not yet as text: a whole number
+    // (8 bytes, signed) or a date (year in 2 bytes, month, day), written out on first use.
+    static constexpr unsigned long kHeldWhole = ~0ul;
+    static constexpr unsigned long kHeldDate = ~0ul - 1;
     bool isNull(unsigned i) const { return !row || row[i] == nullptr; }
     std::string_view at(unsigned i) const {
         if (!row || !row[i]) return std::string_view();
@@ -37,7 +50,26 @@ struct RawRow {
             while (!row[next]) ++next;  // row[count] is the end of the last text
             return std::string_view(row[i], static_cast<size_t>(row[next] - row[i] - 1));
         }
-        return std::string_view(row[i], kept ? kept[i] : lengths[i]);
+        if (kept) {
+            if (kept[i] >= kHeldDate) return heldCellText(*this, i);
+            return std::string_view(row[i], kept[i]);
+        }
+        return std::string_view(row[i], lengths[i]);
+    }
+    // The whole number cell i still holds, without reading it from text.
+    bool heldWhole(unsigned i, long long& v) const {
+        if (!kept || !row || !row[i] || kept[i] != kHeldWhole) return false;
+        std::memcpy(&v, row[i], sizeof v);
+        return true;
+    }
+    // The date cell i still holds (zero parts for a zero date).
+    bool heldDate(unsigned i, int& year, unsigned& month, unsigned& day) const {
+        if (!kept || !row || !row[i] || kept[i] != kHeldDate) return false;
+        const auto* p = reinterpret_cast<const unsigned char*>(row[i]);
+        year = p[0] | p[1] << 8;
+        month = p[2];
+        day = p[3];
+        return true;
     }
 };
 

@@ -401,6 +401,7 @@ long long TBrovanQry::GetInt(std::string_view cName) {
     int i = nameSlot(cName);
     if (i >= 0 && i < nFCount && hRow.pending(i) && aStructure[i].kind == 'N') {
         long long whole;
+        if (raw_.heldWhole(static_cast<unsigned>(i), whole)) return whole;
         if (aStructure[i].type != kBitType && shortWhole(raw_.at(i), whole)) return whole;
         return rawNumber(aStructure[i], raw_.at(i)).toInt();
     }
@@ -409,8 +410,14 @@ long long TBrovanQry::GetInt(std::string_view cName) {
 
 Date TBrovanQry::GetDate(std::string_view cName) {
     int i = nameSlot(cName);
-    if (i >= 0 && i < nFCount && hRow.pending(i) && aStructure[i].kind == 'D')
+    if (i >= 0 && i < nFCount && hRow.pending(i) && aStructure[i].kind == 'D') {
+        int year;
+        unsigned month, day;
+        // As SQLDATE2CLIP reads the date's text: a zero month or day is no date.
+        if (raw_.heldDate(static_cast<unsigned>(i), year, month, day))
+            return month < 1 || day < 1 ? Date() : Date::fromYmd(year, month, day);
         return SQLDATE2CLIP(raw_.at(i));
+    }
     return readValue(*this, cName).toDate();
 }
 

@@ -3,11 +3,102 @@
 #include <mysql.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 
 namespace brovan {
 
 Connection::~Connection() {
     mysql_close(mysql_);
+}
+
+namespace {
+
+// The storage of owned rows a thread released last, up to this size, kept for the next.
+constexpr size_t kSpareLimit = size_t{64} << 20;
+thread_local std::unique_ptr<OwnedRows> spare;
+
+}  // namespace
+
+void OwnedRows::grow(size_t n) {
+    // Blocks kept from earlier rows first; one too small for n stays unused.
+    while (used_ < blocks_.size()) {
+        Block& b = blocks_[used_++];
+        if (b.size >= n) {
+            next_ = b.data.get();
+            left_ = b.size;
+            return;
+        }
+    }
+    size_t size = n > kBlock ? n : kBlock;
+    blocks_.push_back({std::make_unique_for_overwrite<char[]>(size), size});
+    used_ = blocks_.size();
+    next_ = blocks_.back().data.get();
+    left_ = size;
+}
+
+size_t OwnedRows::footprint() const {
+    size_t bytes = cells.capacity() * sizeof(char*) + lengths.capacity() * sizeof(unsigned long);
+    for (const Block& b : blocks_) bytes += b.size;
+    return bytes;
+}
+
+OwnedRows OwnedRows::reused() {
+    OwnedRows rows;
+    if (spare) {
+        rows = std::move(*spare);
+        spare.reset();
+        rows.columns = 0;
+        rows.cells.clear();
+        rows.lengths.clear();
+        rows.anyHeld = false;
+        rows.used_ = 0;
+        rows.next_ = nullptr;
+        rows.left_ = 0;
+    }
+    return rows;
+}
+
+void OwnedRows::release(std::unique_ptr<OwnedRows> rows) {
+    if (!rows) return;
+    const size_t bytes = rows->footprint();
+    if (bytes <= kSpareLimit && (!spare || spare->footprint() < bytes)) spare = std::move(rows);
+}
+
+std::string_view OwnedRows::text(size_t at) {
+    char* cell = cells[at];
+    unsigned long& length = lengths[at];
+    if (!cell) return {};
+    if (length == RawRow::kHeldWhole) {
+        // The cell has room for the longest text of its column kind.
+        long long v;
+        std::memcpy(&v, cell, sizeof v);
+        char* end = std::to_chars(cell, cell + 20, v).ptr;
+        *end = '\0';
+        length = static_cast<unsigned long>(end - cell);
+    } else if (length == RawRow::kHeldDate) {
+        const auto* p = reinterpret_cast<const unsigned char*>(cell);
+        unsigned year = p[0] | p[1] << 8, month = p[2], day = p[3];
+        const unsigned parts[] = {year / 1000 % 10, year / 100 % 10, year / 10 % 10, year % 10,
+                                  month / 10 % 10,  month % 10,      day / 10 % 10,  day % 10};
+        char* out = cell;
+        for (int k = 0; k < 8; ++k) {
+            if (k == 4 || k == 6) *out++ = '-';
+            *out++ = static_cast<char>('0' + parts[k]);
+        }
+        *out = '\0';
+        length = 10;
+    }
+    return std::string_view(cell, length);
+}
+
+std::string_view heldCellText(const RawRow& row, unsigned i) {
+    return row.result && row.row ? row.result->cellText(row.row, i) : std::string_view();
+}
+
+std::string_view Result::cellText(char** row, unsigned i) {
+    if (!owned_) return {};
+    return owned_->text(static_cast<size_t>(row - owned_->cells.data()) + i);
 }
 
 Result::Result(st_mysql_res* meta, OwnedRows rows)
@@ -53,6 +144,7 @@ void Result::lengths(char** row, unsigned n, unsigned long* out) const {
 }
 
 Result::~Result() {
+    OwnedRows::release(std::move(owned_));
     mysql_free_result(res_);
 }
 
@@ -98,10 +190,16 @@ void Result::restore(const Mark& m) {
     last_ = m.last;
 }
 
-MYSQL_ROW Result::fetch() {
+MYSQL_ROW Result::fetch(bool asText) {
     if (owned_) {
         if (next_ >= numRows()) return nullptr;
-        return owned_->cells.data() + next_++ * owned_->columns;
+        const size_t at = next_++ * owned_->columns;
+        if (asText && owned_->anyHeld) {
+            const unsigned long* lengths = owned_->lengths.data() + at;
+            for (unsigned i = 0; i < owned_->columns; ++i)
+                if (lengths[i] >= RawRow::kHeldDate) owned_->text(at + i);
+        }
+        return owned_->cells.data() + at;
     }
     if (res_->data) {
         // A stored result: the next node of its row list, as the client library takes it.

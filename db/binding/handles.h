@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -38,29 +39,41 @@ private:
 
 // Rows the library keeps itself, one text per column as the text protocol sends them (a
 // prepared statement's result, turned into text): cells[row * columns + column], null for
-// SQL NULL, each followed by a zero byte.
+// SQL NULL, each followed by a zero byte. A whole number or a date may stay held as its
+// value until its text is asked for (see RawRow::kHeldWhole): its cell has room for both.
 struct OwnedRows {
     unsigned columns = 0;
     std::vector<char*> cells;
     std::vector<unsigned long> lengths;
-    std::vector<std::unique_ptr<char[]>> blocks;  // what the cells point into
+    bool anyHeld = false;  // some cell is held as a value
+
+    // Empty rows, in the storage of the last ones this thread released when there are any:
+    // running a query again reuses memory already in place instead of faulting in new pages.
+    static OwnedRows reused();
+    // Gives the storage of rows no longer needed to the next reused().
+    static void release(std::unique_ptr<OwnedRows> rows);
 
     // Room for n bytes that stays where it is.
     char* room(size_t n) {
-        if (n > left_) {
-            size_t size = n > kBlock ? n : kBlock;
-            blocks.push_back(std::make_unique_for_overwrite<char[]>(size));
-            next_ = blocks.back().get();
-            left_ = size;
-        }
+        if (n > left_) grow(n);
         char* at = next_;
         next_ += n;
         left_ -= n;
         return at;
     }
+    // The text of cell at, written over the value it holds first.
+    std::string_view text(size_t at);
 
 private:
+    void grow(size_t n);
+    size_t footprint() const;
     static constexpr size_t kBlock = 1 << 20;
+    struct Block {
+        std::unique_ptr<char[]> data;
+        size_t size = 0;
+    };
+    std::vector<Block> blocks_;  // what the cells point into
+    size_t used_ = 0;            // blocks_ before this one are in use
     char* next_ = nullptr;
     size_t left_ = 0;
 };
@@ -83,8 +96,11 @@ public:
     void seek(unsigned long long n) {
         if (n != next_) seekElsewhere(n);
     }
-    // The next row (one text per column, null for SQL NULL), or null past the end.
-    char** fetch();
+    // The next row (one text per column, null for SQL NULL), or null past the end. Without
+    // asText, cells of rows the result keeps may still hold values (see RawRow).
+    char** fetch(bool asText = true);
+    // The text of column i of row, a row fetched from this result.
+    std::string_view cellText(char** row, unsigned i);
     unsigned long long numRows() const;
     // The lengths of the row the last fetch gave.
     const unsigned long* lengths() const;

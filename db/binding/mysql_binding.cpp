@@ -230,7 +230,8 @@ void MYSQLDATASEEK(const ResultHandle& hRes, unsigned long long nRow) {
 
 void fetchRawRow(const ResultHandle& hRes, RawRow& into) {
     if (into.result != hRes) into.result = hRes;
-    into.row = hRes ? hRes->fetch() : nullptr;
+    // Held numbers and dates stay so: RawRow writes their texts when they are read.
+    into.row = hRes ? hRes->fetch(false) : nullptr;
     if (!into.row) {
         into.count = 0;
         return;

@@ -623,14 +623,30 @@ char* wholeText(char* out, unsigned long long bits, unsigned size, const MYSQL_F
 // bitmap, values); the embedded server keeps its own layout, so it always fetches.
 bool decodeStoredRows(MYSQL_STMT* stmt, MYSQL_FIELD* fields, unsigned n, OwnedRows& out) {
     std::vector<Wire> wires(n);
-    for (unsigned i = 0; i < n; ++i)
+    // Cells that stay held as values (see RawRow::kHeldWhole): whole numbers that are not
+    // ZEROFILL and dates. Their room fits the longest text of the kind, and at least the
+    // value; they only count their largest and smallest values, the rest is done at the end.
+    std::vector<unsigned> heldRoom(n, 0);
+    for (unsigned i = 0; i < n; ++i) {
         if ((wires[i] = wireOf(fields[i].type)) == Wire::Unknown) return false;
+        const bool zerofill = (fields[i].flags & ZEROFILL_FLAG) != 0;
+        if (wires[i] == Wire::Int1 || wires[i] == Wire::Int2)
+            heldRoom[i] = zerofill ? 0 : 8;
+        else if (wires[i] == Wire::Int4)
+            heldRoom[i] = zerofill ? 0 : 12;
+        else if (wires[i] == Wire::Int8)
+            heldRoom[i] = zerofill ? 0 : 21;
+        else if (fields[i].type == MYSQL_TYPE_DATE)
+            heldRoom[i] = 11;
+    }
     const size_t rows = static_cast<size_t>(stmt->result.rows);
-    OwnedRows decoded;
+    OwnedRows decoded = OwnedRows::reused();
     decoded.columns = n;
     decoded.cells.resize(rows * n);
     decoded.lengths.resize(rows * n);
     std::vector<unsigned long> maxLength(n, 0);
+    std::vector<long long> least(n, 0), most(n, 0);
+    std::vector<bool> anyWhole(n, false);
     const size_t bitmap = (n + 9) / 8;
     char scratch[320];
     size_t at = 0;
@@ -652,16 +668,35 @@ bool decodeStoredRows(MYSQL_STMT* stmt, MYSQL_FIELD* fields, unsigned n, OwnedRo
                 case Wire::Int1:
                 case Wire::Int2:
                 case Wire::Int4:
-                case Wire::Int8:
+                case Wire::Int8: {
                     wide = wires[i] == Wire::Int1   ? 1
                            : wires[i] == Wire::Int2 ? 2
                            : wires[i] == Wire::Int4 ? 4
                                                     : 8;
                     if (left(v) < wide) return false;
-                    size = static_cast<size_t>(wholeText(scratch, littleEndian(v, wide), wide, f) -
-                                               scratch);
+                    const unsigned long long bits = littleEndian(v, wide);
                     v += wide;
+                    if (heldRoom[i] != 0) {
+                        // Sign-extended from its size on the wire, unless unsigned; an
+                        // unsigned value past the signed range is written out now.
+                        const unsigned shift = 64 - 8 * wide;
+                        long long whole = (f.flags & UNSIGNED_FLAG)
+                                              ? static_cast<long long>(bits)
+                                              : static_cast<long long>(bits << shift) >> shift;
+                        if (whole >= 0 || !(f.flags & UNSIGNED_FLAG)) {
+                            char* cell = decoded.room(heldRoom[i]);
+                            std::memcpy(cell, &whole, sizeof whole);
+                            decoded.cells[at] = cell;
+                            decoded.lengths[at] = RawRow::kHeldWhole;
+                            if (!anyWhole[i] || whole < least[i]) least[i] = whole;
+                            if (!anyWhole[i] || whole > most[i]) most[i] = whole;
+                            anyWhole[i] = true;
+                            continue;
+                        }
+                    }
+                    size = static_cast<size_t>(wholeText(scratch, bits, wide, f) - scratch);
                     break;
+                }
                 case Wire::Float: {
                     if (left(v) < 4) return false;
                     float x;
@@ -708,6 +743,19 @@ bool decodeStoredRows(MYSQL_STMT* stmt, MYSQL_FIELD* fields, unsigned n, OwnedRo
                         if (len == 11) tm.second_part = littleEndian(t + 7, 4);
                     }
                     v += 1 + len;
+                    if (heldRoom[i] != 0 && tm.year <= 9999 && tm.month <= 99 && tm.day <= 99) {
+                        // A date: year, month and day, as RawRow reads them.
+                        char* cell = decoded.room(heldRoom[i]);
+                        cell[0] = static_cast<char>(tm.year & 0xFF);
+                        cell[1] = static_cast<char>(tm.year >> 8);
+                        cell[2] = static_cast<char>(tm.month);
+                        cell[3] = static_cast<char>(tm.day);
+                        decoded.cells[at] = cell;
+                        decoded.lengths[at] = RawRow::kHeldDate;
+                        decoded.anyHeld = true;
+                        maxLength[i] = 10;
+                        continue;
+                    }
                     size = timeText(scratch, tm, f);
                     break;
                 }
@@ -740,7 +788,18 @@ bool decodeStoredRows(MYSQL_STMT* stmt, MYSQL_FIELD* fields, unsigned n, OwnedRo
         }
     }
     if (at != decoded.cells.size()) return false;
-    for (unsigned i = 0; i < n; ++i) fields[i].max_length = maxLength[i];
+    for (unsigned i = 0; i < n; ++i) {
+        if (anyWhole[i]) {
+            // The longest text of a whole number is that of the largest or the smallest.
+            decoded.anyHeld = true;
+            for (long long whole : {least[i], most[i]}) {
+                const auto length = static_cast<unsigned long>(
+                    std::to_chars(scratch, scratch + sizeof scratch, whole).ptr - scratch);
+                maxLength[i] = std::max(maxLength[i], length);
+            }
+        }
+        fields[i].max_length = maxLength[i];
+    }
     out = std::move(decoded);
     return true;
 }

@@ -211,12 +211,28 @@ TEST_F(BoundTest, EveryRowOfABoundResultReadsAsTheTextProtocols) {
         for (size_t c = 0; c < columns.size(); ++c) {
             SCOPED_TRACE(std::string(columns[c].type) + " row " + std::to_string(text->RecNo()));
             const int pos = static_cast<int>(c) + 2;
+            // Whole numbers and dates read before anything else of the row come straight
+            // from the values the result holds, not from their texts.
+            const std::string name = "c" + std::to_string(c);
+            EXPECT_EQ(bound->GetInt(name), text->GetInt(name));
+            EXPECT_EQ(bound->GetDate(name), text->GetDate(name));
             EXPECT_EQ(bound->FieldIsNull(pos), text->FieldIsNull(pos));
             EXPECT_EQ(std::string(bound->FieldRaw(pos)), std::string(text->FieldRaw(pos)));
             EXPECT_EQ(bound->FieldGet(pos), text->FieldGet(pos));
         }
     }
     EXPECT_TRUE(bound->Eof());
+    // Searches read the same texts of the values held (rows in any order: Find).
+    for (const auto& [value, column] :
+         std::vector<std::pair<Value, std::string>>{{Value(2147483647), "c6"},
+                                                    {Value(-1), "c6"},
+                                                    {Value(0), "c8"},
+                                                    {Value(Date::fromYmd(2024, 2, 29)), "c16"},
+                                                    {Value(Date::fromYmd(1000, 1, 1)), "c16"}}) {
+        SCOPED_TRACE(column + " " + value.toText());
+        EXPECT_EQ(bound->Find({value}, {column}, 1), text->Find({value}, {column}, 1));
+        EXPECT_GT(bound->Find({value}, {column}, 1), 0);
+    }
     // The widths the reads pad to come from the longest value, as the text protocol's.
     for (size_t c = 0; c < columns.size(); ++c)
         EXPECT_EQ(bound->aStructure[c + 1].maxLength, text->aStructure[c + 1].maxLength)
