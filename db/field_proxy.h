@@ -16,7 +16,7 @@ class TBrovanQry;
 class BROVAN_EXPORT FieldProxy {
 public:
     // The field of that name of the query's current row.
-    FieldProxy(TBrovanQry& qry, std::string name) : qry_(qry), name_(std::move(name)) {}
+    FieldProxy(TBrovanQry& qry, std::string_view name) : qry_(qry), name_(name) {}
     FieldProxy(const FieldProxy&) = delete;
     // row["a"] = row["b"] assigns the value of b to a.
     FieldProxy& operator=(const FieldProxy& other) { return *this = other.value(); }
@@ -34,7 +34,8 @@ public:
     operator int() const { return static_cast<int>(toInt()); }
     operator bool() const { return toBool(); }
 
-    // Read without copying the buffer's value first: the walk over a result reads here.
+    // Read without copying the buffer's value first: the walk over a result reads here
+    // (the first three inline, in query.h).
     long long toInt() const;
     double toDouble() const;
     std::string toText() const;

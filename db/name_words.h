@@ -18,7 +18,7 @@ public:
     }
 
     // Whether the name is spelt exactly as the column's (byte for byte).
-    bool matches(std::string_view name) const {
+    [[gnu::always_inline]] bool matches(std::string_view name) const {
         if (name.size() != size_) return false;
         std::uint64_t head, tail;
         load(name, head, tail);

@@ -86,7 +86,7 @@ public:
     Value VerifyValue(int nPos, const Value& uValue) const;
 
     // The fallback handler: a member read or assigned by name.
-    FieldProxy operator[](std::string_view cName) { return FieldProxy(*this, std::string(cName)); }
+    FieldProxy operator[](std::string_view cName) { return FieldProxy(*this, cName); }
     Value Get(std::string_view cName);
     Value Set(std::string_view cName, const Value& uValue);
     // The value Get would give, by reference when the buffer already holds it typed;
@@ -264,7 +264,8 @@ private:
     // A walk names the fields in column order, spelt as the columns are: the column after
     // the one found last answers at once while the buffer's keys are the columns' names,
     // each its own.
-    int nameSlot(std::string_view cName) const {
+    // Inlined into the by-name reads: a walk calls it for every field of every row.
+    [[gnu::always_inline]] int nameSlot(std::string_view cName) const {
         int i = lastSlot_ + 1 < nFCount ? lastSlot_ + 1 : 0;
         if (walkNames_ == hRow.generation() && i < nFCount && nameWords_[i].matches(cName)) {
             lastSlot_ = i;
@@ -303,6 +304,17 @@ private:
     mutable bool uniqueNames_ = false;  // no two columns share a name
     mutable unsigned long uniqueNamesGeneration_ = static_cast<unsigned long>(-1);
 };
+
+// A walk's reads go straight to the query.
+inline long long FieldProxy::toInt() const {
+    return qry_.GetInt(name_);
+}
+inline std::string FieldProxy::toText() const {
+    return qry_.GetText(name_);
+}
+inline Date FieldProxy::toDate() const {
+    return qry_.GetDate(name_);
+}
 
 // oQry.VerifyValue(nPos, uValue)
 BROVAN_EXPORT Value VERIFYVALUE(const TBrovanQry& oQry, int nPos, const Value& uValue);

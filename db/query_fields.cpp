@@ -99,6 +99,28 @@ bool shortWhole(std::string_view s, long long& v) {
     return true;
 }
 
+// A whole number of 1 to 8 digits without a sign, read at once from the 8 bytes that start
+// with it, when those all lie before end: the digits are moved to the top and zeros put in
+// front, then all eight are checked and combined together, without a branch per digit.
+bool eightDigits(std::string_view s, const char* end, long long& v) {
+    if (s.empty() || s.size() > 8 || end - s.data() < 8) return false;
+    std::uint64_t w;
+    std::memcpy(&w, s.data(), 8);
+    if (s.size() < 8) {
+        const unsigned pad = 8 * static_cast<unsigned>(8 - s.size());
+        w = (w << pad) | (0x3030303030303030ULL >> (64 - pad));
+    }
+    // Every byte from '0' to '9'.
+    if ((((w + 0x4646464646464646ULL) | (w - 0x3030303030303030ULL)) & 0x8080808080808080ULL) != 0)
+        return false;
+    w -= 0x3030303030303030ULL;
+    w = (w * 10 + (w >> 8)) & 0x00FF00FF00FF00FFULL;
+    w = (w * 100 + (w >> 16)) & 0x0000FFFF0000FFFFULL;
+    w = (w * 10000 + (w >> 32)) & 0xFFFFFFFFULL;
+    v = static_cast<long long>(w);
+    return true;
+}
+
 }  // namespace
 
 Value TBrovanQry::fromRaw(int nPos, std::string_view raw) const {
@@ -402,6 +424,10 @@ long long TBrovanQry::GetInt(std::string_view cName) {
     if (i >= 0 && i < nFCount && hRow.pending(i) && aStructure[i].kind == 'N') {
         long long whole;
         if (raw_.heldWhole(static_cast<unsigned>(i), whole)) return whole;
+        // A stored row's texts lie together up to the pointer past the last (see RawRow).
+        if (raw_.fromCells && aStructure[i].type != kBitType &&
+            eightDigits(raw_.at(static_cast<unsigned>(i)), raw_.row[raw_.count], whole))
+            return whole;
         if (aStructure[i].type != kBitType && shortWhole(raw_.at(i), whole)) return whole;
         return rawNumber(aStructure[i], raw_.at(i)).toInt();
     }

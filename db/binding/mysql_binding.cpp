@@ -229,13 +229,16 @@ void MYSQLDATASEEK(const ResultHandle& hRes, unsigned long long nRow) {
 }
 
 void fetchRawRow(const ResultHandle& hRes, RawRow& into) {
-    if (into.result != hRes) into.result = hRes;
+    const bool same = into.result == hRes;
+    if (!same) into.result = hRes;
     // Held numbers and dates stay so: RawRow writes their texts when they are read.
     into.row = hRes ? hRes->fetch(false) : nullptr;
     if (!into.row) {
         into.count = 0;
         return;
     }
+    // The next row of the same stored result is laid out as the one before.
+    if (same && into.fromCells && into.count != 0) return;
     MYSQL_RES* res = hRes->get();
     into.count = res->field_count;  // mysql_num_fields, without a call per row
     into.fromCells = hRes->lengthsFromCells();

@@ -454,7 +454,8 @@ TEST_F(QueryTest, WalkReadsWholeNumbersOfEveryLengthExactly) {
     }
     for (const char* s :
          {"0", "-0", "10000000", "99999999", "100000000", "9223372036854775807",
-          "-9223372036854775808", "18446744073709551615", "12.5", "-0.5", "1234567890123456.75"})
+          "-9223372036854775808", "18446744073709551615", "12.5", "-0.5", "1234567890123456.75",
+          "00001234", "7"})  // the last column's digits end the row's texts
         literals.push_back(s);
     std::string sql = "SELECT ";
     for (size_t i = 0; i < literals.size(); ++i)
