@@ -5,6 +5,7 @@
 #include <set>
 
 #include "app/appointment_sql.h"
+#include "app/loss_watch.h"
 #include "app/series_store.h"
 #include "db/literals.h"
 #include "db/query.h"
@@ -207,7 +208,9 @@ bool StoreAppointments(TBrovanSrv& oServer, const std::vector<Appointment>& aRow
             return false;
         }
     }
+    LossWatch watch(oServer, false);
     if (!oServer.CommitTransaction()) {
+        oCount.lUnknown = watch.lost();
         oServer.RollBack();
         return false;
     }

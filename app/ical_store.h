@@ -25,12 +25,15 @@ struct StoreCount {
     int nSame = 0;    // already held exactly so
     int nSeries = 0;  // of the added and updated: repeating appointments
     bool lCancelled = false;
+    // The connection was lost under the COMMIT: the import may have been saved whole.
+    bool lUnknown = false;
 };
 
 // Writes the rows in one transaction: a row with a key that exists updates it
 // (when it differs), any other row is added unless an identical one is there.
 // False, with nothing changed, when a statement failed, or when bGoOn (asked before each
 // row with the rows done and their number) answers false: then oCount.lCancelled is set.
+// False with oCount.lUnknown when the COMMIT's answer was lost: it may have taken effect.
 // Series (in the same transaction): one whose UID names a series of this table is
 // written anew, one held exactly so already is left, any other is added with its rows.
 bool StoreAppointments(brovan::TBrovanSrv& oServer, const std::vector<Appointment>& aRows,

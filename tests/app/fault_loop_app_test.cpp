@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "app/appointment_sql.h"
+#include "app/ical_store.h"
 #include "app/series_store.h"
 #include "tests/db/fault_loop.h"
 #include "tests/db/test_server.h"
@@ -234,6 +235,30 @@ TEST_P(AppFaultLoop, SaveOfASeries) {
             return RewriteSeries(*srv, *asRead, mine, asRead->dFirst, Date::today()).kind;
         },
         false, true);
+}
+
+// An iCalendar import: one transaction of a new row and a changed one, whose COMMIT alone
+// may leave it unknown; never told as failed once saved.
+TEST_P(AppFaultLoop, ImportOfAFile) {
+    loop(
+        "StoreAppointments",
+        [&] {
+            Appointment added;
+            added.dDay = Date::fromYmd(2024, 5, 8);
+            added.nStart = 800;
+            added.nEnd = 830;
+            added.cSubject = "imported";
+            Appointment changed;
+            changed.nIdx = 1;
+            changed.dDay = Date::fromYmd(2024, 5, 6);
+            changed.nStart = 1400;
+            changed.nEnd = 1500;
+            changed.cSubject = "moved";
+            StoreCount count;
+            if (StoreAppointments(*srv, {added, changed}, count)) return WriteResult::Done;
+            return count.lUnknown ? WriteResult::Unknown : WriteResult::Failed;
+        },
+        false);
 }
 
 }  // namespace
