@@ -42,8 +42,11 @@ private:
     bool failed_ = false;
 };
 
+// A table's UPDATE_TIME is a whole second, and a write committed just after the stamp was
+// read has been seen to carry the second before: a stamp counts as settled only once it is
+// more than a second old (until then the checksum decides).
 const char* const kStampSql =
-    "SELECT UPDATE_TIME AS t, NOW() AS n FROM information_schema.TABLES "
+    "SELECT UPDATE_TIME AS t, NOW() - INTERVAL 1 SECOND AS n FROM information_schema.TABLES "
     "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'citas'";
 // Every column the calendar shows, NULL apart from empty.
 const char* const kRowCrc =
