@@ -61,6 +61,14 @@ TEST(ThreadsTest, EightConnectionsInsertAndReadAtOnce) {
                     "WHERE worker = " +
                     std::to_string(w));
                 ok = ok && q->Get<long long>("n") == round + 1 && q->Get<int>("last") == round;
+                // The same through a prepared statement, whose rows each thread keeps (and
+                // whose storage it reuses) on its own.
+                auto bound = srv->Query(
+                    "SELECT COUNT(*) AS n, MAX(round) AS last FROM t_threads WHERE worker = ?",
+                    {w});
+                ok = ok && bound && bound->GetInt("n") == round + 1 &&
+                     bound->FieldGet("last").toInt() == round;
+                if (bound) bound->End();
                 q->Get<std::optional<int>>("no_such_column");  // a report of its own
                 q->End();
                 if (!ok) ++failures;
