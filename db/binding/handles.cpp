@@ -15,8 +15,21 @@ Connection::~Connection() {
 namespace {
 
 // The storage of owned rows a thread released last, up to this size, kept for the next.
+// Plain pointers and flags, usable at any time: a result may be released while the thread's
+// objects are already going (a static that outlives them), and its storage then just goes.
 constexpr size_t kSpareLimit = size_t{64} << 20;
-thread_local std::unique_ptr<OwnedRows> spare;
+thread_local OwnedRows* spare = nullptr;
+thread_local bool spareClosed = false;
+
+struct SpareKeeper {
+    bool armed = false;
+    ~SpareKeeper() {
+        delete spare;
+        spare = nullptr;
+        spareClosed = true;
+    }
+};
+thread_local SpareKeeper keeper;  // made on first use in a thread, gone at its end
 
 }  // namespace
 
@@ -47,7 +60,8 @@ OwnedRows OwnedRows::reused() {
     OwnedRows rows;
     if (spare) {
         rows = std::move(*spare);
-        spare.reset();
+        delete spare;
+        spare = nullptr;
         rows.columns = 0;
         rows.cells.clear();
         rows.lengths.clear();
@@ -60,9 +74,12 @@ OwnedRows OwnedRows::reused() {
 }
 
 void OwnedRows::release(std::unique_ptr<OwnedRows> rows) {
-    if (!rows) return;
+    if (!rows || spareClosed) return;
     const size_t bytes = rows->footprint();
-    if (bytes <= kSpareLimit && (!spare || spare->footprint() < bytes)) spare = std::move(rows);
+    if (bytes > kSpareLimit || (spare && spare->footprint() >= bytes)) return;
+    keeper.armed = true;  // made now, so that it frees the spare when the thread ends
+    delete spare;
+    spare = rows.release();
 }
 
 std::string_view OwnedRows::text(size_t at) {
