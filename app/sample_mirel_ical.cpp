@@ -172,16 +172,13 @@ void SampleMirel::ImportIcs() {
                 oWnd.get());
         return;
     }
-    reloadShown();
     if (failure && count.lUnknown) {
-        // Said as it is: importing again is safe, rows already there are not added twice.
-        tellFailure("The import of " + shortName +
-                        " may have been saved: the connection to the database server was lost "
-                        "before the server confirmed it. The calendar shows the appointments as "
-                        "they are now; importing the file again adds none twice",
-                    *failure);
+        // Importing again is safe: rows already there are not added twice.
+        tellMaybeWritten(oMirel->oView, "The import of " + shortName + " may have been saved",
+                         *failure);
         return;
     }
+    reloadShown();
     if (failure) {
         tellFailure(shortName + " could not be imported (nothing was changed)", *failure);
         return;

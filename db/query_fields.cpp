@@ -424,12 +424,13 @@ long long TBrovanQry::GetInt(std::string_view cName) {
     if (i >= 0 && i < nFCount && hRow.pending(i) && aStructure[i].kind == 'N') {
         long long whole;
         if (raw_.heldWhole(static_cast<unsigned>(i), whole)) return whole;
-        // A stored row's texts lie together up to the pointer past the last (see RawRow).
-        if (raw_.fromCells && aStructure[i].type != kBitType &&
-            eightDigits(raw_.at(static_cast<unsigned>(i)), raw_.row[raw_.count], whole))
-            return whole;
-        if (aStructure[i].type != kBitType && shortWhole(raw_.at(i), whole)) return whole;
-        return rawNumber(aStructure[i], raw_.at(i)).toInt();
+        const std::string_view text = raw_.at(static_cast<unsigned>(i));
+        if (aStructure[i].type != kBitType) {
+            // A stored row's texts lie together up to the pointer past the last (see RawRow).
+            if (raw_.fromCells && eightDigits(text, raw_.row[raw_.count], whole)) return whole;
+            if (shortWhole(text, whole)) return whole;
+        }
+        return rawNumber(aStructure[i], text).toInt();
     }
     return readValue(*this, cName).toInt();
 }

@@ -3,8 +3,6 @@
 #include <mysql.h>
 
 #include <algorithm>
-#include <charconv>
-#include <cstring>
 
 namespace brovan {
 
@@ -80,33 +78,6 @@ void OwnedRows::release(std::unique_ptr<OwnedRows> rows) {
     keeper.armed = true;  // made now, so that it frees the spare when the thread ends
     delete spare;
     spare = rows.release();
-}
-
-std::string_view OwnedRows::text(size_t at) {
-    char* cell = cells[at];
-    unsigned long& length = lengths[at];
-    if (!cell) return {};
-    if (length == RawRow::kHeldWhole) {
-        // The cell has room for the longest text of its column kind.
-        long long v;
-        std::memcpy(&v, cell, sizeof v);
-        char* end = std::to_chars(cell, cell + 20, v).ptr;
-        *end = '\0';
-        length = static_cast<unsigned long>(end - cell);
-    } else if (length == RawRow::kHeldDate) {
-        const auto* p = reinterpret_cast<const unsigned char*>(cell);
-        unsigned year = p[0] | p[1] << 8, month = p[2], day = p[3];
-        const unsigned parts[] = {year / 1000 % 10, year / 100 % 10, year / 10 % 10, year % 10,
-                                  month / 10 % 10,  month % 10,      day / 10 % 10,  day % 10};
-        char* out = cell;
-        for (int k = 0; k < 8; ++k) {
-            if (k == 4 || k == 6) *out++ = '-';
-            *out++ = static_cast<char>('0' + parts[k]);
-        }
-        *out = '\0';
-        length = 10;
-    }
-    return std::string_view(cell, length);
 }
 
 std::string_view heldCellText(const RawRow& row, unsigned i) {

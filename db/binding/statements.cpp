@@ -501,6 +501,15 @@ char* putDigits(char* out, unsigned long long v, int width) {
     return out + len;
 }
 
+// "YYYY-MM-DD", as the server writes a date.
+char* dateText(char* out, unsigned year, unsigned month, unsigned day) {
+    out = putDigits(out, year, 4);
+    *out++ = '-';
+    out = putDigits(out, month, 2);
+    *out++ = '-';
+    return putDigits(out, day, 2);
+}
+
 // The text the server writes for a date or time of the field's decimals.
 size_t timeText(char* out, const MYSQL_TIME& t, const MYSQL_FIELD& f) {
     char* p = out;
@@ -508,11 +517,7 @@ size_t timeText(char* out, const MYSQL_TIME& t, const MYSQL_FIELD& f) {
         if (t.neg) *p++ = '-';
         p = putDigits(p, static_cast<unsigned long long>(t.day) * 24 + t.hour, 2);
     } else {
-        p = putDigits(p, t.year, 4);
-        *p++ = '-';
-        p = putDigits(p, t.month, 2);
-        *p++ = '-';
-        p = putDigits(p, t.day, 2);
+        p = dateText(p, t.year, t.month, t.day);
         if (f.type == MYSQL_TYPE_DATE) return static_cast<size_t>(p - out);
         *p++ = ' ';
         p = putDigits(p, t.hour, 2);
@@ -645,8 +650,8 @@ bool decodeStoredRows(MYSQL_STMT* stmt, MYSQL_FIELD* fields, unsigned n, OwnedRo
     decoded.cells.resize(rows * n);
     decoded.lengths.resize(rows * n);
     std::vector<unsigned long> maxLength(n, 0);
-    std::vector<long long> least(n, 0), most(n, 0);
-    std::vector<bool> anyWhole(n, false);
+    std::vector<long long> least(n, 0), most(n, 0);  // of a column's held whole numbers
+    std::vector<bool> held(n, false);                // the column holds a value somewhere
     const size_t bitmap = (n + 9) / 8;
     char scratch[320];
     size_t at = 0;
@@ -688,9 +693,9 @@ bool decodeStoredRows(MYSQL_STMT* stmt, MYSQL_FIELD* fields, unsigned n, OwnedRo
                             std::memcpy(cell, &whole, sizeof whole);
                             decoded.cells[at] = cell;
                             decoded.lengths[at] = RawRow::kHeldWhole;
-                            if (!anyWhole[i] || whole < least[i]) least[i] = whole;
-                            if (!anyWhole[i] || whole > most[i]) most[i] = whole;
-                            anyWhole[i] = true;
+                            if (!held[i] || whole < least[i]) least[i] = whole;
+                            if (!held[i] || whole > most[i]) most[i] = whole;
+                            held[i] = true;
                             continue;
                         }
                     }
@@ -752,8 +757,7 @@ bool decodeStoredRows(MYSQL_STMT* stmt, MYSQL_FIELD* fields, unsigned n, OwnedRo
                         cell[3] = static_cast<char>(tm.day);
                         decoded.cells[at] = cell;
                         decoded.lengths[at] = RawRow::kHeldDate;
-                        decoded.anyHeld = true;
-                        maxLength[i] = 10;
+                        held[i] = true;
                         continue;
                     }
                     size = timeText(scratch, tm, f);
@@ -789,13 +793,17 @@ bool decodeStoredRows(MYSQL_STMT* stmt, MYSQL_FIELD* fields, unsigned n, OwnedRo
     }
     if (at != decoded.cells.size()) return false;
     for (unsigned i = 0; i < n; ++i) {
-        if (anyWhole[i]) {
-            // The longest text of a whole number is that of the largest or the smallest.
+        if (held[i]) {
             decoded.anyHeld = true;
-            for (long long whole : {least[i], most[i]}) {
-                const auto length = static_cast<unsigned long>(
-                    std::to_chars(scratch, scratch + sizeof scratch, whole).ptr - scratch);
-                maxLength[i] = std::max(maxLength[i], length);
+            if (fields[i].type == MYSQL_TYPE_DATE) {
+                maxLength[i] = 10;
+            } else {
+                // The longest text of a whole number is that of the largest or the smallest.
+                for (long long whole : {least[i], most[i]}) {
+                    const auto length = static_cast<unsigned long>(
+                        std::to_chars(scratch, scratch + sizeof scratch, whole).ptr - scratch);
+                    maxLength[i] = std::max(maxLength[i], length);
+                }
             }
         }
         fields[i].max_length = maxLength[i];
@@ -810,6 +818,26 @@ bool decodeStoredRows(MYSQL_STMT*, MYSQL_FIELD*, unsigned, OwnedRows&) {
 #endif
 
 }  // namespace
+
+std::string_view OwnedRows::text(size_t at) {
+    char* cell = cells[at];
+    unsigned long& length = lengths[at];
+    if (!cell) return {};
+    // The cell has room for the longest text of its kind (see decodeStoredRows).
+    if (length == RawRow::kHeldWhole) {
+        long long v;
+        std::memcpy(&v, cell, sizeof v);
+        char* end = std::to_chars(cell, cell + 20, v).ptr;
+        *end = '\0';
+        length = static_cast<unsigned long>(end - cell);
+    } else if (length == RawRow::kHeldDate) {
+        const auto* p = reinterpret_cast<const unsigned char*>(cell);
+        char* end = dateText(cell, p[0] | p[1] << 8, p[2], p[3]);
+        *end = '\0';
+        length = static_cast<unsigned long>(end - cell);
+    }
+    return std::string_view(cell, length);
+}
 
 ResultHandle Statement::storeResult(bool& failed) {
     failed = false;
